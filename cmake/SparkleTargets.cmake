@@ -1,0 +1,51 @@
+# Shared target settings: include root, warnings, and small helpers for tests and benches.
+
+function(sparkle_target_defaults target)
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+                                             -Wno-unused-parameter)
+    if(SPARKLE_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+endfunction()
+
+# sparkle_library(NAME SOURCES ... [LIBS ...])
+function(sparkle_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    sparkle_target_defaults(${name})
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# sparkle_test(NAME SOURCES ... [LIBS ...]) : a GoogleTest program registered with ctest.
+function(sparkle_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    find_package(GTest REQUIRED)
+    add_executable(${name} ${ARG_SOURCES})
+    sparkle_target_defaults(${name})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    include(GoogleTest)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "SPARKLE_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;SPARKLE_BUILD=${PROJECT_BINARY_DIR}"
+                   LABELS "${ARG_LABELS}")
+endfunction()
+
+# sparkle_bench(NAME SOURCES ... [LIBS ...]) : a Google Benchmark program.
+function(sparkle_bench name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    find_package(benchmark REQUIRED)
+    add_executable(${name} ${ARG_SOURCES})
+    sparkle_target_defaults(${name})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()
+
+# Adds every immediate subfolder of the current source folder that has a CMakeLists.txt.
+function(sparkle_add_subfolders)
+    file(GLOB entries LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    list(SORT entries)
+    foreach(entry ${entries})
+        if(IS_DIRECTORY ${entry} AND EXISTS ${entry}/CMakeLists.txt)
+            add_subdirectory(${entry})
+        endif()
+    endforeach()
+endfunction()

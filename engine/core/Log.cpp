@@ -1,0 +1,85 @@
+#include "engine/core/Log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace engine {
+namespace {
+
+struct Sinks {
+    std::mutex mutex;
+    std::vector<std::pair<int, LogSink>> list;
+    int nextId = 1;
+    bool toStderr = true;
+};
+
+Sinks& sinks() {
+    static Sinks s;
+    return s;
+}
+
+}  // namespace
+
+void logLine(std::string_view line) {
+    Sinks& s = sinks();
+    std::lock_guard lock(s.mutex);
+    if (s.toStderr) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    for (auto& [id, sink] : s.list) sink(line);
+}
+
+void log(const char* format, ...) {
+    char stackBuf[512];
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(stackBuf, sizeof stackBuf, format, args);
+    va_end(args);
+    if (n < 0) {
+        va_end(copy);
+        return;
+    }
+    if (static_cast<size_t>(n) < sizeof stackBuf) {
+        va_end(copy);
+        logLine(std::string_view(stackBuf, n));
+        return;
+    }
+    std::string big(static_cast<size_t>(n) + 1, '\0');
+    std::vsnprintf(big.data(), big.size(), format, copy);
+    va_end(copy);
+    big.resize(n);
+    logLine(big);
+}
+
+int addLogSink(LogSink sink) {
+    Sinks& s = sinks();
+    std::lock_guard lock(s.mutex);
+    int id = s.nextId++;
+    s.list.emplace_back(id, std::move(sink));
+    return id;
+}
+
+void removeLogSink(int id) {
+    Sinks& s = sinks();
+    std::lock_guard lock(s.mutex);
+    std::erase_if(s.list, [id](const auto& e) { return e.first == id; });
+}
+
+void setLogToStderr(bool on) {
+    Sinks& s = sinks();
+    std::lock_guard lock(s.mutex);
+    s.toStderr = on;
+}
+
+LogCapture::LogCapture() : id_(addLogSink([this](std::string_view l) { lines_.emplace_back(l); })) {}
+LogCapture::~LogCapture() { removeLogSink(id_); }
+
+bool LogCapture::contains(std::string_view text) const {
+    for (const auto& l : lines_)
+        if (l.find(text) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace engine

@@ -1,0 +1,73 @@
+#pragma once
+// The trace: one JSON object per event, in the order events happen, each stamped with the
+// virtual time "t" and the kind "ev". The engine's services emit their events here; the
+// headless runner writes them to a file and tests read them back.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// Builds one event. Field order is kept.
+class TraceEvent {
+public:
+    explicit TraceEvent(std::string_view kind);
+    TraceEvent& str(std::string_view key, std::string_view value);
+    TraceEvent& num(std::string_view key, double value);
+    TraceEvent& integer(std::string_view key, long long value);
+    TraceEvent& boolean(std::string_view key, bool value);
+    TraceEvent& null(std::string_view key);
+    // A value that is already JSON text (an object, an array).
+    TraceEvent& raw(std::string_view key, std::string_view json);
+
+    const std::string& kind() const { return kind_; }
+    // The fields after "t" and "ev", as JSON members without braces.
+    const std::string& members() const { return members_; }
+
+private:
+    void key(std::string_view k);
+    std::string kind_;
+    std::string members_;
+};
+
+// Appends `text` to `out` as a JSON string literal (quotes included).
+void appendJsonString(std::string& out, std::string_view text);
+// Formats a number the way the trace writes it (shortest round-trip form).
+std::string formatJsonNumber(double value);
+
+class Trace {
+public:
+    using Sink = std::function<void(const std::string& line)>;
+
+    // The process-wide trace.
+    static Trace& get();
+
+    // The clock that stamps events (seconds since launch).
+    void setClock(std::function<double()> now) { now_ = std::move(now); }
+    // Where finished lines go; with no sink and no capture, emitting costs a branch.
+    void setSink(Sink sink) { sink_ = std::move(sink); }
+    bool enabled() const { return sink_ || capturing_; }
+
+    void emit(const TraceEvent& event);
+
+    // Keeps every line in memory (tests).
+    void startCapture() { capturing_ = true; }
+    void stopCapture() { capturing_ = false; captured_.clear(); }
+    const std::vector<std::string>& captured() const { return captured_; }
+    // Captured lines whose "ev" is `kind`.
+    std::vector<std::string> capturedOfKind(std::string_view kind) const;
+
+    // Drops sink, clock and capture.
+    void reset();
+
+private:
+    std::function<double()> now_;
+    Sink sink_;
+    bool capturing_ = false;
+    std::vector<std::string> captured_;
+};
+
+}  // namespace engine

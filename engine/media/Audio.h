@@ -1,0 +1,30 @@
+#pragma once
+// The audio player: one looping background-music channel and any number of sound effects.
+// Backends: sdl/ (a real device), recording/ (tests and the headless runner).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+using EffectId = uint32_t;  // 0 is never a valid id
+
+class Audio {
+public:
+    virtual ~Audio() = default;
+
+    // Starts `file` as the background music; the file already playing restarts from the start.
+    virtual void playMusic(std::string_view file, bool loop) = 0;
+    virtual void stopMusic() = 0;
+    // Volume 0..1 (clamped).
+    virtual void setMusicVolume(float volume) = 0;
+    virtual float musicVolume() const = 0;
+
+    // Plays an effect; returns its id, or 0 when nothing plays (a missing or undecodable file).
+    virtual EffectId playEffect(std::string_view file, bool loop, float pitch, float pan, float gain) = 0;
+    virtual void stopEffect(EffectId id) = 0;
+    virtual void stopAllEffects() = 0;
+};
+
+}  // namespace engine

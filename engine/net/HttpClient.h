@@ -1,0 +1,32 @@
+#pragma once
+// HTTP GET with a tag; the completion runs on the main thread at a frame boundary.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+struct HttpResponse {
+    std::string url;
+    std::string tag;
+    int status = 0;        // 0 when there was no response (refused, timed out, cut off, refused URL)
+    std::string body;
+    std::string error;     // why it failed, empty on success
+    bool succeeded() const { return status != 0 && error.empty(); }
+};
+
+class HttpClient {
+public:
+    using Completion = std::function<void(const HttpResponse&)>;
+    virtual ~HttpClient() = default;
+
+    // Starts a GET; `done` runs later on the main thread (never inside this call).
+    virtual void get(std::string_view url, std::string_view tag, Completion done) = 0;
+    // Connect time-out for requests started after this call.
+    virtual void setConnectTimeout(double seconds) = 0;
+    // Abandons every pending request: their completions never run.
+    virtual void shutdown() = 0;
+};
+
+}  // namespace engine
