@@ -1,7 +1,9 @@
 #include "engine/media/AudioBackendBase.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/core/Trace.h"
 #include "engine/platform/FileSystem.h"
@@ -12,6 +14,15 @@ namespace {
 float clampOr(float value, float low, float high, float fallback) {
     if (std::isnan(value)) return fallback;
     return std::clamp(value, low, high);
+}
+
+// The double nearest to the shortest decimal form of `value`, so that a volume of 0.1f is
+// traced as 0.1 rather than as 0.10000000149011612.
+double shortestDecimal(float value) {
+    char buf[32];
+    auto result = std::to_chars(buf, buf + sizeof buf - 1, value);
+    *result.ptr = '\0';
+    return std::strtod(buf, nullptr);
 }
 
 }  // namespace
@@ -31,7 +42,7 @@ void AudioBackendBase::stopMusic() { haltMusic(); }
 void AudioBackendBase::setMusicVolume(float volume) {
     musicVolume_ = clampOr(volume, 0.0f, 1.0f, 0.0f);
     applyMusicVolume(musicVolume_);
-    Trace::get().emit(TraceEvent("music_volume").num("value", musicVolume_));
+    Trace::get().emit(TraceEvent("music_volume").num("value", shortestDecimal(musicVolume_)));
 }
 
 EffectId AudioBackendBase::playEffect(std::string_view file, bool loop, float pitch, float pan, float gain) {

@@ -147,6 +147,18 @@ bool SdlAudio::isEffectPlaying(EffectId id) const {
     return channel >= 0 && Mix_Playing(channel) != 0;
 }
 
+double SdlAudio::musicPosition() const {
+    if (!music_ || !isMusicPlaying()) return 0.0;
+    return std::max(0.0, Mix_GetMusicPosition(music_));
+}
+
+int SdlAudio::mixerMusicVolume() const { return Mix_VolumeMusic(-1); }
+
+int SdlAudio::mixerEffectVolume(EffectId id) const {
+    if (!isEffectPlaying(id)) return -1;
+    return Mix_Volume(channelOf(id), -1);
+}
+
 void SdlAudio::haltEffect(EffectId id) {
     int channel = channelOf(id);
     if (channel < 0) return;

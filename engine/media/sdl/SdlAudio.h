@@ -30,6 +30,12 @@ public:
     bool isEffectPlaying(EffectId id) const;
     // Whether background music is playing.
     bool isMusicPlaying() const;
+    // Seconds into the music stream now playing; 0 when none plays or the decoder cannot tell.
+    double musicPosition() const;
+    // The mixer's music volume (0..128), as the device uses it.
+    int mixerMusicVolume() const;
+    // The mixer volume (0..128) of the channel that plays effect `id`; -1 when it is not playing.
+    int mixerEffectVolume(EffectId id) const;
     // How many decoded effects are cached.
     size_t cachedEffectCount() const { return chunks_.size(); }
 

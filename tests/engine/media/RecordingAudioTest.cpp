@@ -126,7 +126,7 @@ TEST_F(RecordingAudioTest, MusicVolumeIsClampedAndTraced) {
         const char* traced;
     };
     const Case cases[] = {
-        {0.5f, 0.5f, "0.5"}, {0.0f, 0.0f, "0"},  {1.0f, 1.0f, "1"},
+        {0.5f, 0.5f, "0.5"}, {0.1f, 0.1f, "0.1"}, {0.0f, 0.0f, "0"},  {1.0f, 1.0f, "1"},
         {-0.2f, 0.0f, "0"},  {7.0f, 1.0f, "1"},  {std::numeric_limits<float>::quiet_NaN(), 0.0f, "0"},
     };
     for (const Case& c : cases) {

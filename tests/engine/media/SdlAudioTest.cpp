@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <string>
 
 #include "engine/core/Log.h"
@@ -91,6 +93,37 @@ TEST_F(SdlAudioTest, StopAllHaltsEveryChannelEvenBeyondTheFirstSixteen) {
     audio_->stopAllEffects();
     for (EffectId id : ids) EXPECT_FALSE(audio_->isEffectPlaying(id)) << id;
     EXPECT_EQ(Trace::get().capturedOfKind("effects_stopped").size(), 1u);
+}
+
+TEST_F(SdlAudioTest, SameMusicAgainStartsOverFromTheBeginning) {
+    audio_->playMusic("tone.mp3", true);
+    // The dummy device consumes audio in real time; wait (bounded) until the stream has moved.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (audio_->musicPosition() < 0.15 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    double before = audio_->musicPosition();
+    ASSERT_GE(before, 0.15);
+    audio_->playMusic("tone.mp3", true);
+    EXPECT_LT(audio_->musicPosition(), before);
+    EXPECT_TRUE(audio_->isMusicPlaying());
+}
+
+TEST_F(SdlAudioTest, VolumesReachTheMixer) {
+    audio_->setMusicVolume(0.25f);
+    EXPECT_EQ(audio_->mixerMusicVolume(), 32);
+    audio_->playMusic("tone.mp3", true);  // a new stream keeps the volume set before it
+    EXPECT_EQ(audio_->mixerMusicVolume(), 32);
+    audio_->setMusicVolume(0.0f);
+    EXPECT_EQ(audio_->mixerMusicVolume(), 0);
+
+    struct Case {
+        float gain;
+        int mixer;
+    };
+    for (Case c : {Case{1.0f, 128}, Case{0.5f, 64}, Case{0.0f, 0}, Case{4.0f, 128}}) {
+        EffectId id = audio_->playEffect("tone.mp3", true, 1, 0, c.gain);
+        EXPECT_EQ(audio_->mixerEffectVolume(id), c.mixer) << c.gain;
+    }
 }
 
 TEST(SdlAudioOpen, SecondPlayerIsRefused) {
