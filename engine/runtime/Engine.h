@@ -1,0 +1,140 @@
+#pragma once
+// The engine context: one object that owns the stage, the frame's machinery (actions,
+// scheduler, events, main-thread tasks) and the platform services handed in at boot.
+// The game reaches it through Engine::get(); tests build a fresh one per case.
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/media/Audio.h"
+#include "engine/net/Downloader.h"
+#include "engine/net/HttpClient.h"
+#include "engine/platform/UrlOpener.h"
+#include "engine/runtime/TaskQueue.h"
+#include "engine/store/KeyValueStore.h"
+
+namespace engine {
+
+class ActionManager;
+class FileSystem;
+class Scheduler;
+class Settings;
+class Stage;
+
+struct EngineConfig {
+    Size designSize{640, 960};
+    double frameInterval = 1.0 / 60;
+    std::string assetRoot = ".";
+    std::string writableDir;  // empty: the desktop default
+};
+
+// Platform services; any left empty gets a quiet in-memory stand-in (logged).
+struct EngineServices {
+    std::unique_ptr<KeyValueStore> store;
+    std::unique_ptr<Audio> audio;
+    std::unique_ptr<UrlOpener> urlOpener;
+    // Makes the shared HTTP client; called again after each shutdown.
+    std::function<std::unique_ptr<HttpClient>(TaskQueue&)> makeHttpClient;
+    std::function<std::unique_ptr<Downloader>(TaskQueue&)> makeDownloader;
+};
+
+class Engine {
+public:
+    Engine(EngineConfig config, EngineServices services);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The current engine (the most recently constructed one still alive).
+    static Engine& get();
+    static bool exists();
+
+    Stage& stage() { return *stage_; }
+    ActionManager& actions() { return *actions_; }
+    Scheduler& scheduler() { return *scheduler_; }
+    EventDispatcher& events() { return *events_; }
+    TaskQueue& tasks() { return tasks_; }
+    FileSystem& files() { return *files_; }
+    Settings& settings() { return *settings_; }
+    KeyValueStore& store() { return *store_; }
+    Audio& audio() { return *audio_; }
+    UrlOpener& urlOpener() { return *urlOpener_; }
+    // The shared HTTP client, made on first use and after each shutdown.
+    HttpClient& http();
+    // Shuts the shared client down: pending requests are abandoned; the next user gets a fresh one.
+    void shutdownHttp();
+    Downloader& downloader();
+
+    // A per-engine object of type T, made on first use with T(Engine&) or T(); destroyed
+    // with the engine, in reverse order of creation.
+    template <class T>
+    T& service();
+
+    // ---- the frame
+    // Queues input for the next frame (window events, script lines).
+    void queueTouch(TouchPhase phase, Vec2 designPoint);
+    void queueKey(KeyCode key, bool pressed);
+    // One frame of `dt` seconds: main-thread tasks, input, scheduler and actions, transition,
+    // then the autorelease pool. Does nothing while the loop is stopped.
+    void frame(double dt);
+    // Seconds of frames run since launch (the virtual clock).
+    double time() const { return time_; }
+    uint64_t frameCount() const { return frames_; }
+
+    // Ends the main loop and asks for the process to exit with `code` (see exitRequested).
+    void requestExit(int code);
+    bool exitRequested() const { return exitCode_ >= 0; }
+    int exitCode() const { return exitCode_; }
+
+private:
+    struct QueuedInput {
+        bool isKey;
+        TouchPhase phase;
+        Vec2 point;
+        KeyCode key;
+        bool pressed;
+    };
+
+    Engine* previous_;
+    TaskQueue tasks_;
+    std::unique_ptr<FileSystem> files_;
+    std::unique_ptr<Settings> settings_;
+    std::unique_ptr<KeyValueStore> store_;
+    std::unique_ptr<Audio> audio_;
+    std::unique_ptr<UrlOpener> urlOpener_;
+    std::function<std::unique_ptr<HttpClient>(TaskQueue&)> makeHttp_;
+    std::function<std::unique_ptr<Downloader>(TaskQueue&)> makeDownloader_;
+    std::unique_ptr<HttpClient> http_;
+    std::unique_ptr<Downloader> downloader_;
+    std::unique_ptr<ActionManager> actions_;
+    std::unique_ptr<Scheduler> scheduler_;
+    std::unique_ptr<EventDispatcher> events_;
+    std::unique_ptr<Stage> stage_;
+    std::vector<std::pair<std::type_index, std::shared_ptr<void>>> services_;
+    std::deque<QueuedInput> input_;
+    double time_ = 0;
+    uint64_t frames_ = 0;
+    int exitCode_ = -1;
+};
+
+template <class T>
+T& Engine::service() {
+    for (auto& [type, ptr] : services_)
+        if (type == std::type_index(typeid(T))) return *static_cast<T*>(ptr.get());
+    std::shared_ptr<T> made;
+    if constexpr (std::is_constructible_v<T, Engine&>)
+        made = std::make_shared<T>(*this);
+    else
+        made = std::make_shared<T>();
+    services_.emplace_back(std::type_index(typeid(T)), made);
+    return *made;
+}
+
+}  // namespace engine

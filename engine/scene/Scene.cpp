@@ -1,0 +1,32 @@
+#include "engine/scene/Scene.h"
+
+#include "engine/runtime/Engine.h"
+#include "engine/runtime/Stage.h"
+
+namespace engine {
+
+Scene::Scene() {
+    setIgnoreAnchorForPosition(true);
+    setAnchor({0.5f, 0.5f});
+}
+
+Scene* Scene::create() { return createNode<Scene>(); }
+
+bool Scene::init() {
+    setContentSize(Engine::exists() ? Engine::get().stage().designSize() : Size(640, 960));
+    return true;
+}
+
+Layer::Layer() {
+    setIgnoreAnchorForPosition(true);
+    setAnchor({0.5f, 0.5f});
+}
+
+Layer* Layer::create() { return createNode<Layer>(); }
+
+bool Layer::init() {
+    setContentSize(Engine::exists() ? Engine::get().stage().visibleSize() : Size(640, 960));
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,33 @@
+#pragma once
+// A scene is the root of one screen's node tree; a layer is a full-screen node that scenes
+// put their content in. Both place their origin at their position and scale about their anchor.
+
+#include <string>
+
+#include "engine/scene/Node.h"
+
+namespace engine {
+
+class Scene : public Node {
+public:
+    static Scene* create();
+    Scene();
+    bool init() override;
+    const char* typeName() const override { return "Scene"; }
+    // The name the trace reports for this scene (the game's class name).
+    const std::string& className() const { return className_; }
+    void setClassName(std::string n) { className_ = std::move(n); }
+
+private:
+    std::string className_ = "Scene";
+};
+
+class Layer : public Node {
+public:
+    static Layer* create();
+    Layer();
+    bool init() override;
+    const char* typeName() const override { return "Layer"; }
+};
+
+}  // namespace engine
