@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/core/Random.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/media/Audio.h"
 #include "engine/net/Downloader.h"
@@ -71,6 +72,8 @@ public:
     // Shuts the shared client down: pending requests are abandoned; the next user gets a fresh one.
     void shutdownHttp();
     Downloader& downloader();
+    // Every random draw of the game and the engine comes from here.
+    Random& random() { return random_; }
 
     // A per-engine object of type T, made on first use with T(Engine&) or T(); destroyed
     // with the engine, in reverse order of creation.
@@ -119,6 +122,7 @@ private:
     std::unique_ptr<Stage> stage_;
     std::vector<std::pair<std::type_index, std::shared_ptr<void>>> services_;
     std::deque<QueuedInput> input_;
+    Random random_;
     double time_ = 0;
     uint64_t frames_ = 0;
     int exitCode_ = -1;
