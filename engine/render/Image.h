@@ -1,0 +1,55 @@
+#pragma once
+// Raster images in memory and their PNG form. Pixels are RGBA8, premultiplied by alpha,
+// rows top to bottom without padding. PNG is the only file format the engine reads.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class Settings;
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;  // width * height * 4 bytes, premultiplied RGBA
+
+    // A transparent image of the given size (an empty one for a size of zero or less).
+    static Image blank(int width, int height);
+    bool empty() const { return width <= 0 || height <= 0; }
+    size_t stride() const { return static_cast<size_t>(width) * 4; }
+    uint8_t* row(int y) { return pixels.data() + static_cast<size_t>(y) * stride(); }
+    const uint8_t* row(int y) const { return pixels.data() + static_cast<size_t>(y) * stride(); }
+    // The pixel at (x, y) from the top left; no bounds check.
+    const uint8_t* at(int x, int y) const { return row(y) + static_cast<size_t>(x) * 4; }
+};
+
+// What a decoder accepts. Images also come from the network, so every size is capped
+// before anything is allocated for it.
+struct ImageLimits {
+    int maxWidth = 4096;
+    int maxHeight = 4096;
+    size_t maxChunkBytes = 8u << 20;   // largest single chunk libpng will buffer
+    uint32_t maxAncillaryChunks = 256;  // text, zTXt, sPLT... chunks kept before giving up
+
+    // Reads "image_max_width" and "image_max_height"; the defaults above otherwise.
+    static ImageLimits fromSettings(const Settings& settings);
+};
+
+// Decodes a PNG held in memory into premultiplied RGBA8. On failure returns nothing and,
+// when `error` is given, says why (truncated, bad checksum, too large, not a PNG...).
+std::optional<Image> decodePng(std::string_view bytes, const ImageLimits& limits = {}, std::string* error = nullptr);
+
+// Encodes an image as an 8-bit RGBA PNG (alpha un-premultiplied) at zlib level 1, which
+// keeps screen captures quick. On failure returns nothing and, when asked, says why.
+std::optional<std::string> encodePng(const Image& image, std::string* error = nullptr);
+
+// Premultiplies (or undoes it on) straight RGBA8 pixels in place.
+void premultiplyRgba(uint8_t* pixels, size_t count);
+void unpremultiplyRgba(const uint8_t* in, uint8_t* out, size_t count);
+
+}  // namespace engine

@@ -1,0 +1,126 @@
+#include "engine/render/ScreenCapture.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "engine/core/Log.h"
+#include "engine/runtime/TaskQueue.h"
+
+namespace engine {
+
+namespace {
+
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void setError(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+}
+
+}  // namespace
+
+bool ScreenCapture::writePngFile(const Image& frame, const std::string& path, std::string* error) {
+    std::string why;
+    auto png = encodePng(frame, &why);
+    if (!png) {
+        setError(error, "encoding failed: " + why);
+        return false;
+    }
+    static std::atomic<unsigned> counter{0};
+    std::string temp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1));
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        setError(error, "cannot create " + temp + ": " + std::strerror(errno));
+        return false;
+    }
+    bool ok = writeAll(fd, png->data(), png->size());
+    int savedErrno = errno;
+    if (ok && ::fsync(fd) != 0) ok = false, savedErrno = errno;
+    if (::close(fd) != 0 && ok) ok = false, savedErrno = errno;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        setError(error, "cannot write " + temp + ": " + std::strerror(savedErrno));
+        return false;
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        savedErrno = errno;
+        ::unlink(temp.c_str());
+        setError(error, "cannot rename into " + path + ": " + std::strerror(savedErrno));
+        return false;
+    }
+    // Make the rename itself durable.
+    std::string dir = std::filesystem::path(path).parent_path().string();
+    int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+ScreenCapture::ScreenCapture(TaskQueue& mainThread) : mainThread_(mainThread), worker_([this] { run(); }) {}
+
+ScreenCapture::~ScreenCapture() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+}
+
+void ScreenCapture::save(const Image& frame, std::string path, Completion done) {
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back({frame, std::move(path), std::move(done)});
+    }
+    wake_.notify_one();
+}
+
+void ScreenCapture::waitIdle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+}
+
+void ScreenCapture::run() {
+    while (true) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;  // stopping, nothing left
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+            busy_ = true;
+        }
+        std::string error;
+        bool ok = writePngFile(job.frame, job.path, &error);
+        if (!ok) log("screen capture to %s failed: %s", job.path.c_str(), error.c_str());
+        if (job.done) {
+            mainThread_.post([done = std::move(job.done), ok, path = job.path] { done(ok, path); });
+        }
+        {
+            std::lock_guard lock(mutex_);
+            busy_ = false;
+        }
+        idle_.notify_all();
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,58 @@
+#pragma once
+// Writes frames to PNG files on a worker thread. A file is written to a temporary name
+// beside the target, flushed to disk and renamed into place, so readers never see half a
+// file; a failed write leaves nothing behind. Completion runs on the main thread through
+// the task queue, at the first frame after the write finished.
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "engine/render/Image.h"
+
+namespace engine {
+
+class TaskQueue;
+
+class ScreenCapture {
+public:
+    using Completion = std::function<void(bool succeeded, const std::string& path)>;
+
+    explicit ScreenCapture(TaskQueue& mainThread);
+    // Finishes the writes already asked for (their completions are still posted).
+    ~ScreenCapture();
+    ScreenCapture(const ScreenCapture&) = delete;
+    ScreenCapture& operator=(const ScreenCapture&) = delete;
+
+    // Copies `frame` and writes it to `path` (a full path) in the background; `done`
+    // receives the outcome and the path on the main thread.
+    void save(const Image& frame, std::string path, Completion done);
+
+    // Writes synchronously; true on success. Used by the worker, and by tools.
+    static bool writePngFile(const Image& frame, const std::string& path, std::string* error = nullptr);
+
+    // Blocks until every queued write has finished (tests, shutdown).
+    void waitIdle();
+
+private:
+    struct Job {
+        Image frame;
+        std::string path;
+        Completion done;
+    };
+    void run();
+
+    TaskQueue& mainThread_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<Job> jobs_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::thread worker_;
+};
+
+}  // namespace engine

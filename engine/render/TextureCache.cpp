@@ -1,0 +1,97 @@
+#include "engine/render/TextureCache.h"
+
+#include <filesystem>
+
+#include "engine/core/Log.h"
+#include "engine/platform/FileSystem.h"
+
+namespace engine {
+
+TextureCache::TextureCache(FileSystem& files, ImageLimits limits) : files_(files), limits_(limits) {}
+
+std::string TextureCache::keyFor(std::string_view name) const {
+    auto path = files_.resolve(name);
+    if (!path) return {};
+    std::error_code ec;
+    auto canonical = std::filesystem::weakly_canonical(*path, ec);
+    return ec ? *path : canonical.string();
+}
+
+RefPtr<Texture> TextureCache::load(std::string_view name, const std::string& path) {
+    auto bytes = readWholeFile(path);
+    if (!bytes) {
+        files_.reportMissing(name);
+        return nullptr;
+    }
+    std::string why;
+    auto image = decodePng(*bytes, limits_, &why);
+    if (!image) {
+        log("cannot decode image %s: %s", path.c_str(), why.c_str());
+        files_.reportMissing(name);
+        return nullptr;
+    }
+    return Texture::create(std::move(*image), std::string(name));
+}
+
+RefPtr<Texture> TextureCache::get(std::string_view name) {
+    std::string key = keyFor(name);
+    if (key.empty()) {
+        files_.reportMissing(name);
+        return nullptr;
+    }
+    if (auto it = textures_.find(key); it != textures_.end()) return it->second;
+    RefPtr<Texture> texture = load(name, key);
+    if (texture) textures_.emplace(key, texture);
+    return texture;
+}
+
+RefPtr<Texture> TextureCache::find(std::string_view name) const {
+    std::string key = keyFor(name);
+    auto it = textures_.find(key);
+    return it == textures_.end() ? nullptr : it->second;
+}
+
+RefPtr<Texture> TextureCache::reload(std::string_view name) {
+    std::string key = keyFor(name);
+    if (key.empty()) {
+        files_.reportMissing(name);
+        return nullptr;
+    }
+    textures_.erase(key);
+    RefPtr<Texture> texture = load(name, key);
+    if (texture) textures_.emplace(key, texture);
+    return texture;
+}
+
+void TextureCache::forget(std::string_view name) {
+    std::string key = keyFor(name);
+    if (!key.empty()) {
+        textures_.erase(key);
+        return;
+    }
+    // The file may be gone already: drop the entry whose path ends with the name.
+    std::error_code ec;
+    std::filesystem::path asked(name);
+    std::string wanted = asked.is_absolute() ? std::filesystem::weakly_canonical(asked, ec).string()
+                                             : "/" + asked.lexically_normal().string();
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        bool match = asked.is_absolute() ? it->first == wanted : it->first.ends_with(wanted);
+        it = match ? textures_.erase(it) : std::next(it);
+    }
+}
+
+size_t TextureCache::purgeUnused() {
+    size_t dropped = 0;
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        // The map's RefPtr is the cache's own reference; one more means someone uses it.
+        if (it->second->referenceCount() <= 1) {
+            it = textures_.erase(it);
+            ++dropped;
+        } else {
+            ++it;
+        }
+    }
+    return dropped;
+}
+
+}  // namespace engine

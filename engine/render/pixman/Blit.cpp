@@ -1,0 +1,174 @@
+#include "engine/render/pixman/Blit.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace engine::raster {
+
+namespace {
+
+inline unsigned div255(unsigned x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+inline uint16_t toFixed(float f) { return static_cast<uint16_t>(std::clamp(f, 0.0f, 1.0f) * 256.0f + 0.5f); }
+
+struct Pixel {
+    unsigned r, g, b, a;
+};
+
+inline Pixel load(const uint8_t* p, const Multiplier& m) {
+    return {(p[0] * unsigned{m.r}) >> 8, (p[1] * unsigned{m.g}) >> 8, (p[2] * unsigned{m.b}) >> 8,
+            (p[3] * unsigned{m.a}) >> 8};
+}
+
+// Factor value 0..255 for one channel.
+inline unsigned factor(BlendFactor f, bool isSource, unsigned srcA, unsigned dstA) {
+    switch (f) {
+        case BlendFactor::Zero: return 0;
+        case BlendFactor::One: return 255;
+        case BlendFactor::SrcAlpha: return isSource ? 255 : srcA;  // premultiplied source
+        case BlendFactor::OneMinusSrcAlpha: return 255 - srcA;
+        case BlendFactor::DstAlpha: return dstA;
+        case BlendFactor::OneMinusDstAlpha: return 255 - dstA;
+    }
+    return 0;
+}
+
+void blitGeneric(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride, int w, int h, Multiplier m,
+                 BlendFunc blend) {
+    for (int y = 0; y < h; ++y) {
+        uint8_t* d = dst + y * dstStride;
+        const uint8_t* s = src + y * srcStride;
+        for (int x = 0; x < w; ++x, d += 4, s += 4) {
+            Pixel p = load(s, m);
+            unsigned fs = factor(blend.src, true, p.a, d[3]);
+            unsigned fd = factor(blend.dst, false, p.a, d[3]);
+            unsigned in[4] = {p.r, p.g, p.b, p.a};
+            for (int c = 0; c < 4; ++c) d[c] = static_cast<uint8_t>(std::min(255u, div255(in[c] * fs) + div255(d[c] * fd)));
+        }
+    }
+}
+
+inline void overPixel(uint8_t* d, const uint8_t* s, const Multiplier& m) {
+    Pixel p = load(s, m);
+    unsigned ia = 255 - p.a;
+    d[0] = static_cast<uint8_t>(std::min(255u, p.r + div255(d[0] * ia)));
+    d[1] = static_cast<uint8_t>(std::min(255u, p.g + div255(d[1] * ia)));
+    d[2] = static_cast<uint8_t>(std::min(255u, p.b + div255(d[2] * ia)));
+    d[3] = static_cast<uint8_t>(std::min(255u, p.a + div255(d[3] * ia)));
+}
+
+inline void addPixel(uint8_t* d, const uint8_t* s, const Multiplier& m) {
+    Pixel p = load(s, m);
+    d[0] = static_cast<uint8_t>(std::min(255u, d[0] + p.r));
+    d[1] = static_cast<uint8_t>(std::min(255u, d[1] + p.g));
+    d[2] = static_cast<uint8_t>(std::min(255u, d[2] + p.b));
+    d[3] = static_cast<uint8_t>(std::min(255u, d[3] + p.a));
+}
+
+#if defined(__SSE2__)
+inline __m128i div255x8(__m128i x) {
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+inline __m128i alphaOf(__m128i v16) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v16, 0xFF), 0xFF);
+}
+#endif
+
+template <bool Add>
+void blitSimple(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride, int w, int h, Multiplier m) {
+    const bool identity = m.identity();
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i mv = _mm_set_epi16(static_cast<short>(m.a), static_cast<short>(m.b), static_cast<short>(m.g),
+                                     static_cast<short>(m.r), static_cast<short>(m.a), static_cast<short>(m.b),
+                                     static_cast<short>(m.g), static_cast<short>(m.r));
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i ff = _mm_set1_epi16(0xFF);
+#endif
+    for (int y = 0; y < h; ++y) {
+        uint8_t* d = dst + y * dstStride;
+        const uint8_t* s = src + y * srcStride;
+        int x = 0;
+#if defined(__SSE2__)
+        for (; x + 4 <= w; x += 4, d += 16, s += 16) {
+            __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            // Four fully transparent source pixels change nothing.
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, alphaMask), zero)) == 0xFFFF) continue;
+            __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+            __m128i slo = _mm_unpacklo_epi8(sv, zero), shi = _mm_unpackhi_epi8(sv, zero);
+            if (!identity) {
+                slo = _mm_srli_epi16(_mm_mullo_epi16(slo, mv), 8);
+                shi = _mm_srli_epi16(_mm_mullo_epi16(shi, mv), 8);
+            }
+            if constexpr (Add) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_adds_epu8(dv, _mm_packus_epi16(slo, shi)));
+            } else {
+                if (identity && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, alphaMask), alphaMask)) == 0xFFFF) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), sv);  // four opaque pixels
+                    continue;
+                }
+                __m128i dlo = _mm_unpacklo_epi8(dv, zero), dhi = _mm_unpackhi_epi8(dv, zero);
+                __m128i ialo = _mm_sub_epi16(ff, alphaOf(slo)), iahi = _mm_sub_epi16(ff, alphaOf(shi));
+                dlo = _mm_add_epi16(slo, div255x8(_mm_mullo_epi16(dlo, ialo)));
+                dhi = _mm_add_epi16(shi, div255x8(_mm_mullo_epi16(dhi, iahi)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(dlo, dhi));
+            }
+        }
+#endif
+        for (; x < w; ++x, d += 4, s += 4) {
+            if (s[3] == 0) continue;
+            if constexpr (Add)
+                addPixel(d, s, m);
+            else
+                overPixel(d, s, m);
+        }
+    }
+}
+
+}  // namespace
+
+Multiplier multiplierFor(Color3B tint, const Color4F& color, float opacity) {
+    Color4F c = color.clamped();
+    float alpha = c.a * std::clamp(opacity, 0.0f, 1.0f);
+    return {toFixed(tint.r / 255.0f * c.r * alpha), toFixed(tint.g / 255.0f * c.g * alpha),
+            toFixed(tint.b / 255.0f * c.b * alpha), toFixed(alpha)};
+}
+
+void blit(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride, int w, int h, Multiplier m,
+          BlendFunc blend) {
+    if (w <= 0 || h <= 0) return;
+    const bool srcIsOne = blend.src == BlendFactor::One || blend.src == BlendFactor::SrcAlpha;
+    if (srcIsOne && blend.dst == BlendFactor::OneMinusSrcAlpha) {
+        blitSimple<false>(dst, dstStride, src, srcStride, w, h, m);
+    } else if (srcIsOne && blend.dst == BlendFactor::One) {
+        blitSimple<true>(dst, dstStride, src, srcStride, w, h, m);
+    } else if (srcIsOne && blend.dst == BlendFactor::Zero && m.identity()) {
+        for (int y = 0; y < h; ++y) std::memcpy(dst + y * dstStride, src + y * srcStride, static_cast<size_t>(w) * 4);
+    } else {
+        blitGeneric(dst, dstStride, src, srcStride, w, h, m, blend);
+    }
+}
+
+void multiply(uint8_t* pixels, size_t stride, int w, int h, Multiplier m) {
+    if (m.identity()) return;
+    for (int y = 0; y < h; ++y) {
+        uint8_t* p = pixels + y * stride;
+        for (int x = 0; x < w; ++x, p += 4) {
+            p[0] = static_cast<uint8_t>((p[0] * m.r) >> 8);
+            p[1] = static_cast<uint8_t>((p[1] * m.g) >> 8);
+            p[2] = static_cast<uint8_t>((p[2] * m.b) >> 8);
+            p[3] = static_cast<uint8_t>((p[3] * m.a) >> 8);
+        }
+    }
+}
+
+}  // namespace engine::raster

@@ -1,0 +1,313 @@
+#include "engine/render/pixman/PixmanCanvas.h"
+
+#include <pixman.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <list>
+#include <unordered_map>
+
+#include "engine/core/Log.h"
+#include "engine/render/pixman/Blit.h"
+
+namespace engine {
+
+namespace {
+
+// pixman sees our R,G,B,A bytes as a8r8g8b8 (B,G,R,A on little-endian machines). Every
+// operation used here treats the three colour channels alike, so the swap is harmless and
+// it reaches pixman's fastest paths, which are written for that format.
+constexpr pixman_format_code_t kFormat = PIXMAN_a8r8g8b8;
+
+// A clipped whole-pixel rectangle in framebuffer pixels.
+struct Box {
+    int x0, y0, x1, y1;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+Box clipToFramebuffer(const Rect& r) {
+    Box b{static_cast<int>(std::floor(r.minX())), static_cast<int>(std::floor(r.minY())),
+          static_cast<int>(std::ceil(r.maxX())), static_cast<int>(std::ceil(r.maxY()))};
+    b.x0 = std::max(b.x0, 0);
+    b.y0 = std::max(b.y0, 0);
+    b.x1 = std::min(b.x1, kDesignWidth);
+    b.y1 = std::min(b.y1, kDesignHeight);
+    return b;
+}
+
+bool finite(const Affine& m) {
+    return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
+           std::isfinite(m.tx) && std::isfinite(m.ty) && std::fabs(m.tx) < 1e6f && std::fabs(m.ty) < 1e6f;
+}
+
+bool isTranslation(const Affine& m) {
+    constexpr float eps = 1e-4f;
+    return std::fabs(m.a - 1) < eps && std::fabs(m.d - 1) < eps && std::fabs(m.b) < eps && std::fabs(m.c) < eps;
+}
+
+pixman_transform_t toPixman(const Affine& m) {
+    pixman_transform_t t;
+    t.matrix[0][0] = pixman_double_to_fixed(m.a);
+    t.matrix[0][1] = pixman_double_to_fixed(m.c);
+    t.matrix[0][2] = pixman_double_to_fixed(m.tx);
+    t.matrix[1][0] = pixman_double_to_fixed(m.b);
+    t.matrix[1][1] = pixman_double_to_fixed(m.d);
+    t.matrix[1][2] = pixman_double_to_fixed(m.ty);
+    t.matrix[2][0] = 0;
+    t.matrix[2][1] = 0;
+    t.matrix[2][2] = pixman_fixed_1;
+    return t;
+}
+
+// A pixman view of a rectangle of a texture (no copy).
+pixman_image_t* viewOf(const Texture& texture, const PixelRect& r) {
+    auto* base = const_cast<uint8_t*>(texture.pixels()) + (static_cast<size_t>(r.y) * texture.width() + r.x) * 4;
+    return pixman_image_create_bits(kFormat, r.width, r.height, reinterpret_cast<uint32_t*>(base),
+                                    texture.width() * 4);
+}
+
+// Resamples `r` of `texture` through `fbToSource` (destination pixel -> source pixel)
+// into a new w x h image with bilinear filtering.
+Image resample(const Texture& texture, const PixelRect& r, const Affine& fbToSource, int w, int h) {
+    Image out = Image::blank(w, h);
+    pixman_image_t* src = viewOf(texture, r);
+    pixman_image_t* dst =
+        pixman_image_create_bits(kFormat, w, h, reinterpret_cast<uint32_t*>(out.pixels.data()), w * 4);
+    pixman_transform_t t = toPixman(fbToSource);
+    pixman_image_set_transform(src, &t);
+    pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
+    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, w, h);
+    pixman_image_unref(dst);
+    pixman_image_unref(src);
+    return out;
+}
+
+struct QuadKey {
+    uint64_t texture;
+    PixelRect rect;
+    int32_t a, b, c, d;
+    bool operator==(const QuadKey&) const = default;
+};
+
+struct QuadKeyHash {
+    size_t operator()(const QuadKey& k) const {
+        uint64_t h = k.texture * 0x9E3779B97F4A7C15ull;
+        auto mix = [&h](int64_t v) { h = (h ^ static_cast<uint64_t>(v)) * 0x100000001B3ull; };
+        mix(k.rect.x), mix(k.rect.y), mix(k.rect.width), mix(k.rect.height);
+        mix(k.a), mix(k.b), mix(k.c), mix(k.d);
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+};
+
+struct QuadEntry {
+    Image image;
+    int offsetX = 0, offsetY = 0;  // where pixel (0, 0) lies relative to the item's origin
+    std::list<QuadKey>::iterator lru;
+};
+
+}  // namespace
+
+struct PixmanCanvas::Impl {
+    pixman_image_t* target = nullptr;
+    std::unordered_map<QuadKey, QuadEntry, QuadKeyHash> quads;
+    std::list<QuadKey> lru;  // most recent first
+    size_t quadBytes = 0;
+    size_t quadBudget = 16u << 20;
+    bool warnedBlend = false;
+
+    void evictTo(size_t budget) {
+        while (quadBytes > budget && !lru.empty()) {
+            auto it = quads.find(lru.back());
+            quadBytes -= it->second.image.pixels.size();
+            quads.erase(it);
+            lru.pop_back();
+        }
+    }
+};
+
+PixmanCanvas::PixmanCanvas() : framebuffer_(Image::blank(kDesignWidth, kDesignHeight)), impl_(new Impl) {
+    impl_->target = pixman_image_create_bits(kFormat, kDesignWidth, kDesignHeight,
+                                             reinterpret_cast<uint32_t*>(framebuffer_.pixels.data()),
+                                             kDesignWidth * 4);
+}
+
+PixmanCanvas::~PixmanCanvas() { pixman_image_unref(impl_->target); }
+
+void PixmanCanvas::setQuadCacheBudget(size_t bytes) {
+    impl_->quadBudget = bytes;
+    impl_->evictTo(bytes);
+}
+
+void PixmanCanvas::beginFrame(const Color4F& clear) {
+    stats_ = {};
+    Color4F c = clear.clamped();
+    auto channel = [&](float v) { return static_cast<uint32_t>(std::lround(v * c.a * 255.0f)); };
+    uint8_t bytes[4] = {static_cast<uint8_t>(channel(c.r)), static_cast<uint8_t>(channel(c.g)),
+                        static_cast<uint8_t>(channel(c.b)), static_cast<uint8_t>(std::lround(c.a * 255.0f))};
+    uint32_t pattern;
+    std::memcpy(&pattern, bytes, 4);
+    auto* p = reinterpret_cast<uint32_t*>(framebuffer_.pixels.data());
+    std::fill_n(p, static_cast<size_t>(kDesignWidth) * kDesignHeight, pattern);
+}
+
+void PixmanCanvas::drawBlackOverlay(float alpha) {
+    if (!(alpha > 0)) return;
+    pixman_color_t black{0, 0, 0, static_cast<uint16_t>(std::lround(std::min(alpha, 1.0f) * 65535.0f))};
+    pixman_rectangle16_t all{0, 0, kDesignWidth, kDesignHeight};
+    pixman_image_fill_rectangles(PIXMAN_OP_OVER, impl_->target, &black, 1, &all);
+}
+
+void PixmanCanvas::draw(const DrawItem& item) {
+    const Texture* texture = item.texture.get();
+    if (!texture || texture->image().empty()) {
+        ++stats_.skipped;
+        return;
+    }
+    // Source rectangle, clipped to the texture.
+    PixelRect r = item.source;
+    int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+    int x1 = std::min(r.x + r.width, texture->width()), y1 = std::min(r.y + r.height, texture->height());
+    if (x1 <= x0 || y1 <= y0) {
+        ++stats_.skipped;
+        return;
+    }
+    // Local space keeps its origin at the bottom left of the requested rectangle.
+    float clipBottom = static_cast<float>((r.y + r.height) - y1);
+    float clipLeft = static_cast<float>(x0 - r.x);
+    r = {x0, y0, x1 - x0, y1 - y0};
+
+    raster::Multiplier m = raster::multiplierFor(item.tint, item.color, item.opacity);
+    const BlendFunc blend = item.blend;
+    const bool zeroIsNoop = blend.dst == BlendFactor::One || blend.dst == BlendFactor::OneMinusSrcAlpha;
+    if (m.a == 0 && zeroIsNoop) {
+        ++stats_.skipped;
+        return;
+    }
+
+    // Source pixels (x right, y down) -> local points -> design -> framebuffer pixels.
+    const Affine imageToLocal{1, 0, 0, -1, clipLeft, clipBottom + static_cast<float>(r.height)};
+    const Affine designToFb{1, 0, 0, -1, 0, static_cast<float>(kDesignHeight)};
+    const Affine toFb = designToFb * item.transform * imageToLocal;
+    if (!finite(toFb)) {
+        ++stats_.skipped;
+        return;
+    }
+    const Rect local{0, 0, static_cast<float>(r.width), static_cast<float>(r.height)};
+    Rect bounds = toFb.applyToRect(local);
+    Box box = clipToFramebuffer(bounds);
+    if (box.empty() || bounds.size.width < 1e-3f || bounds.size.height < 1e-3f) {
+        ++stats_.skipped;
+        return;
+    }
+    ++stats_.drawn;
+    uint8_t* fb = framebuffer_.pixels.data();
+    const size_t fbStride = framebuffer_.stride();
+
+    // Blends an image placed with its top-left pixel at (ox, oy), clipped to the frame.
+    auto blitAt = [&](const uint8_t* src, size_t srcStride, int w, int h, int ox, int oy) {
+        int sx = std::max(0, -ox), sy = std::max(0, -oy);
+        int dx = ox + sx, dy = oy + sy;
+        int cw = std::min(w - sx, kDesignWidth - dx), ch = std::min(h - sy, kDesignHeight - dy);
+        if (cw <= 0 || ch <= 0) return;
+        raster::blit(fb + dy * fbStride + static_cast<size_t>(dx) * 4, fbStride,
+                     src + sy * srcStride + static_cast<size_t>(sx) * 4, srcStride, cw, ch, m, blend);
+    };
+
+    if (isTranslation(toFb)) {
+        // Pixel-exact: snap to whole pixels and blend the texels as they are.
+        int ox = static_cast<int>(std::lround(toFb.tx)), oy = static_cast<int>(std::lround(toFb.ty));
+        const uint8_t* src = texture->pixels() + (static_cast<size_t>(r.y) * texture->width() + r.x) * 4;
+        size_t srcStride = static_cast<size_t>(texture->width()) * 4;
+        if (texture->opaque() && m.identity() && blend.dst == BlendFactor::OneMinusSrcAlpha &&
+            (blend.src == BlendFactor::One || blend.src == BlendFactor::SrcAlpha)) {
+            // Opaque over anything is a copy.
+            int sx = std::max(0, -ox), sy = std::max(0, -oy);
+            int dx = ox + sx, dy = oy + sy;
+            int cw = std::min(r.width - sx, kDesignWidth - dx), ch = std::min(r.height - sy, kDesignHeight - dy);
+            for (int y = 0; y < ch; ++y)
+                std::memcpy(fb + (dy + y) * fbStride + static_cast<size_t>(dx) * 4,
+                            src + (sy + y) * srcStride + static_cast<size_t>(sx) * 4, static_cast<size_t>(cw) * 4);
+            return;
+        }
+        blitAt(src, srcStride, r.width, r.height, ox, oy);
+        return;
+    }
+
+    const float bw = bounds.size.width, bh = bounds.size.height;
+    if (bw <= kSmallQuadLimit && bh <= kSmallQuadLimit) {
+        // Small quad: resample once per (texture, rectangle, rounded linear part), then
+        // place it at the nearest whole pixel. Rounding the linear part to 1/n, n the
+        // larger side in texels, keeps every corner within about half a pixel.
+        const float n = static_cast<float>(std::max(r.width, r.height));
+        QuadKey key{texture->id(), r, static_cast<int32_t>(std::lround(toFb.a * n)),
+                    static_cast<int32_t>(std::lround(toFb.b * n)), static_cast<int32_t>(std::lround(toFb.c * n)),
+                    static_cast<int32_t>(std::lround(toFb.d * n))};
+        auto it = impl_->quads.find(key);
+        if (it != impl_->quads.end()) {
+            ++stats_.cacheHits;
+            impl_->lru.splice(impl_->lru.begin(), impl_->lru, it->second.lru);
+        } else {
+            ++stats_.cacheMisses;
+            Affine linear{key.a / n, key.b / n, key.c / n, key.d / n, 0, 0};
+            Rect lb = linear.applyToRect(local);
+            int ox = static_cast<int>(std::floor(lb.minX())), oy = static_cast<int>(std::floor(lb.minY()));
+            int w = static_cast<int>(std::ceil(lb.maxX())) - ox, h = static_cast<int>(std::ceil(lb.maxY())) - oy;
+            if (w <= 0 || h <= 0 || linear.a * linear.d - linear.b * linear.c == 0) return;
+            Affine placed = linear;
+            placed.tx = static_cast<float>(-ox);
+            placed.ty = static_cast<float>(-oy);
+            QuadEntry entry;
+            entry.image = resample(*texture, r, placed.inverse(), w, h);
+            entry.offsetX = ox;
+            entry.offsetY = oy;
+            impl_->lru.push_front(key);
+            entry.lru = impl_->lru.begin();
+            impl_->quadBytes += entry.image.pixels.size();
+            it = impl_->quads.emplace(key, std::move(entry)).first;
+            impl_->evictTo(impl_->quadBudget);
+            if (impl_->quads.find(key) == impl_->quads.end()) {
+                // Larger than the whole budget: draw it the slow way below.
+                it = impl_->quads.end();
+            }
+        }
+        if (it != impl_->quads.end()) {
+            const QuadEntry& e = it->second;
+            blitAt(e.image.pixels.data(), e.image.stride(), e.image.width, e.image.height,
+                   static_cast<int>(std::lround(toFb.tx)) + e.offsetX, static_cast<int>(std::lround(toFb.ty)) + e.offsetY);
+            return;
+        }
+    }
+
+    // Large scaled or rotated item. Porter-Duff over or add with a uniform multiplier
+    // goes straight through pixman; anything else is resampled into a scratch image first.
+    const Affine fbToSource = toFb.inverse();
+    // Bilinear edges fade over half a pixel beyond the geometric outline.
+    box = clipToFramebuffer({bounds.minX() - 1, bounds.minY() - 1, bounds.size.width + 2, bounds.size.height + 2});
+    const bool srcIsOne = blend.src == BlendFactor::One || blend.src == BlendFactor::SrcAlpha;
+    const bool uniform = m.r == m.a && m.g == m.a && m.b == m.a;
+    if (srcIsOne && uniform && (blend.dst == BlendFactor::OneMinusSrcAlpha || blend.dst == BlendFactor::One)) {
+        pixman_image_t* src = viewOf(*texture, r);
+        pixman_transform_t t = toPixman(fbToSource);
+        pixman_image_set_transform(src, &t);
+        pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+        pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
+        pixman_image_t* mask = nullptr;
+        if (!m.identity()) {
+            pixman_color_t alpha{0, 0, 0, static_cast<uint16_t>(std::min(65535, m.a * 256))};
+            mask = pixman_image_create_solid_fill(&alpha);
+        }
+        pixman_op_t op = blend.dst == BlendFactor::One ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;
+        pixman_image_composite32(op, src, mask, impl_->target, box.x0, box.y0, 0, 0, box.x0, box.y0,
+                                 box.x1 - box.x0, box.y1 - box.y0);
+        if (mask) pixman_image_unref(mask);
+        pixman_image_unref(src);
+        return;
+    }
+    Affine shifted = fbToSource * Affine{1, 0, 0, 1, static_cast<float>(box.x0), static_cast<float>(box.y0)};
+    Image scratch = resample(*texture, r, shifted, box.x1 - box.x0, box.y1 - box.y0);
+    blitAt(scratch.pixels.data(), scratch.stride(), scratch.width, scratch.height, box.x0, box.y0);
+}
+
+}  // namespace engine

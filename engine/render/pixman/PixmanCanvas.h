@@ -1,0 +1,50 @@
+#pragma once
+// The software canvas: draws items into a 640 x 960 premultiplied RGBA8 framebuffer.
+//
+// Untransformed items (a whole-pixel translation) are blended pixel for pixel. Scaled or
+// rotated items are resampled with bilinear filtering; small ones (particles, icons) are
+// resampled once into a cache keyed by texture, source rectangle and the transform's
+// linear part rounded to a sub-pixel step, then blended like untransformed items with
+// their colour applied at that point. Items wholly off screen or fully transparent are
+// skipped before any pixel work.
+
+#include <cstddef>
+#include <memory>
+
+#include "engine/render/Canvas.h"
+
+namespace engine {
+
+class PixmanCanvas : public Canvas {
+public:
+    PixmanCanvas();
+    ~PixmanCanvas() override;
+
+    void beginFrame(const Color4F& clear) override;
+    void draw(const DrawItem& item) override;
+    void drawBlackOverlay(float alpha) override;
+    const Image* framebuffer() const override { return &framebuffer_; }
+
+    // Upper bound of the memory held by pre-resampled small items (least recently used
+    // ones go first).
+    void setQuadCacheBudget(size_t bytes);
+    // Largest on-screen width and height of an item that goes through the quad cache.
+    static constexpr int kSmallQuadLimit = 128;
+
+    struct Stats {
+        size_t drawn = 0;        // items that touched pixels
+        size_t skipped = 0;      // off screen, transparent or without texture
+        size_t cacheHits = 0;
+        size_t cacheMisses = 0;
+    };
+    // Counts since the last beginFrame.
+    const Stats& stats() const { return stats_; }
+
+private:
+    struct Impl;
+    Image framebuffer_;
+    std::unique_ptr<Impl> impl_;
+    Stats stats_;
+};
+
+}  // namespace engine
