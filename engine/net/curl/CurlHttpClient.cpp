@@ -1,0 +1,145 @@
+#include "engine/net/curl/CurlHttpClient.h"
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/core/Log.h"
+#include "engine/core/Trace.h"
+#include "engine/net/curl/CurlWorker.h"
+#include "engine/runtime/TaskQueue.h"
+
+namespace engine {
+namespace {
+
+// What the posted completions share with the client. It outlives the client, so a task that
+// runs after the client is gone only reads the generation and returns.
+struct ClientState {
+    std::atomic<std::uint64_t> generation{0};
+};
+
+// Posts a completion that runs only if its generation is still current when the main thread
+// reaches it, so shutdown() also cancels completions the worker has already posted.
+void postCompletion(TaskQueue& queue, const std::shared_ptr<ClientState>& state, std::uint64_t generation,
+                    HttpResponse response, HttpClient::Completion done) {
+    queue.post([state, generation, response = std::move(response), done = std::move(done)] {
+        if (state->generation.load() != generation) return;
+        if (response.status == 0) {
+            engine::log("http: GET %s failed: %s", response.url.c_str(), response.error.c_str());
+        }
+        Trace::get().emit(TraceEvent("http_done").str("url", response.url).integer("status", response.status));
+        if (done) done(response);
+    });
+}
+
+class HttpTransfer final : public curlnet::CurlTransfer {
+public:
+    HttpTransfer(TaskQueue& queue, std::shared_ptr<ClientState> state, std::uint64_t generation,
+                 const NetConfig& config, double connectTimeout, HttpResponse response, HttpClient::Completion done)
+        : queue_(queue),
+          state_(std::move(state)),
+          generation_(generation),
+          config_(config),
+          connectTimeout_(connectTimeout),
+          response_(std::move(response)),
+          done_(std::move(done)) {}
+
+    bool begin() override {
+        CURL* handle = easy();
+        curlnet::applyCommonOptions(handle, config_, connectTimeout_);
+        curl_easy_setopt(handle, CURLOPT_URL, response_.url.c_str());
+        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpTransfer::onBody);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+        return true;
+    }
+
+    void finish(CURLcode code) override {
+        if (code == CURLE_OK) {
+            long status = 0;
+            curl_easy_getinfo(easy(), CURLINFO_RESPONSE_CODE, &status);
+            response_.status = static_cast<int>(status);
+            if (status == 0) response_.error = "no HTTP status in the answer";
+        } else {
+            response_.status = 0;
+            response_.body.clear();
+            response_.error = curlnet::describeFailure(code, errorDetail(), limitHit_, config_.bodyLimit);
+        }
+        postCompletion(queue_, state_, generation_, std::move(response_), std::move(done_));
+    }
+
+private:
+    static size_t onBody(char* data, size_t size, size_t count, void* user) {
+        auto* self = static_cast<HttpTransfer*>(user);
+        const size_t bytes = size * count;
+        if (self->config_.bodyLimit > 0 && self->response_.body.size() + bytes > self->config_.bodyLimit) {
+            self->limitHit_ = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+        self->response_.body.append(data, bytes);
+        return bytes;
+    }
+
+    TaskQueue& queue_;
+    std::shared_ptr<ClientState> state_;
+    std::uint64_t generation_;
+    const NetConfig config_;
+    double connectTimeout_;
+    HttpResponse response_;
+    HttpClient::Completion done_;
+    bool limitHit_ = false;
+};
+
+class CurlHttpClient final : public HttpClient {
+public:
+    CurlHttpClient(TaskQueue& mainThread, NetConfig config)
+        : queue_(mainThread),
+          config_(std::move(config)),
+          connectTimeout_(config_.connectTimeout),
+          state_(std::make_shared<ClientState>()),
+          worker_(std::make_unique<curlnet::CurlWorker>("http")) {}
+
+    ~CurlHttpClient() override {
+        // Completions already posted must not run once their client is gone.
+        state_->generation.fetch_add(1);
+        worker_.reset();
+    }
+
+    void get(std::string_view url, std::string_view tag, Completion done) override {
+        Trace::get().emit(TraceEvent("http").str("url", url).str("tag", tag));
+        HttpResponse response;
+        response.url = std::string(url);
+        response.tag = std::string(tag);
+        const std::uint64_t generation = state_->generation.load();
+        if (!curlnet::isHttpUrl(url)) {
+            response.error = "refused: only http and https URLs are fetched";
+            postCompletion(queue_, state_, generation, std::move(response), std::move(done));
+            return;
+        }
+        worker_->submit(std::make_unique<HttpTransfer>(queue_, state_, generation, config_, connectTimeout_,
+                                                       std::move(response), std::move(done)));
+    }
+
+    void setConnectTimeout(double seconds) override {
+        if (seconds > 0) connectTimeout_ = seconds;
+    }
+
+    void shutdown() override {
+        state_->generation.fetch_add(1);
+        worker_->abandonAll();
+    }
+
+private:
+    TaskQueue& queue_;
+    const NetConfig config_;
+    double connectTimeout_;
+    std::shared_ptr<ClientState> state_;
+    std::unique_ptr<curlnet::CurlWorker> worker_;
+};
+
+}  // namespace
+
+std::unique_ptr<HttpClient> makeCurlHttpClient(TaskQueue& mainThread, NetConfig config) {
+    return std::make_unique<CurlHttpClient>(mainThread, std::move(config));
+}
+
+}  // namespace engine

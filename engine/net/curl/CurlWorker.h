@@ -1,0 +1,86 @@
+#pragma once
+// The libcurl machinery shared by the HTTP client and the downloader: one worker thread that
+// drives a multi handle, and the options and checks every transfer shares. Internal to the
+// curl backend; nothing outside engine/net/curl includes this.
+
+#include <curl/curl.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "engine/net/NetConfig.h"
+
+namespace engine::curlnet {
+
+// One transfer handed to the worker, which owns it from submit() until it finishes or is
+// abandoned. Every virtual runs on the worker thread.
+class CurlTransfer {
+public:
+    CurlTransfer();
+    virtual ~CurlTransfer();
+    CurlTransfer(const CurlTransfer&) = delete;
+    CurlTransfer& operator=(const CurlTransfer&) = delete;
+
+    CURL* easy() const { return easy_; }
+    // libcurl's last message for this transfer (set as its error buffer).
+    const char* errorDetail() const { return errorBuffer_; }
+
+    // Sets the transfer up just before it is added; false when it cannot start, in which case
+    // it has already reported why.
+    virtual bool begin() = 0;
+    // The transfer ended (successfully or not) with `code`.
+    virtual void finish(CURLcode code) = 0;
+    // The transfer is dropped unfinished; it must not report anything.
+    virtual void abandon() {}
+
+private:
+    CURL* easy_ = nullptr;
+    char errorBuffer_[CURL_ERROR_SIZE] = {};
+};
+
+class CurlWorker {
+public:
+    explicit CurlWorker(std::string name);
+    // Abandons every transfer and joins the thread; quick even when a server hangs.
+    ~CurlWorker();
+    CurlWorker(const CurlWorker&) = delete;
+    CurlWorker& operator=(const CurlWorker&) = delete;
+
+    // Queues a transfer for the worker. Thread-safe.
+    void submit(std::unique_ptr<CurlTransfer> transfer);
+    // Drops every transfer submitted so far and returns once the worker has let go of them.
+    void abandonAll();
+
+private:
+    void run();
+    void wake();
+
+    std::string name_;
+    CURLM* multi_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable acknowledged_;
+    std::vector<std::unique_ptr<CurlTransfer>> incoming_;
+    std::vector<std::unique_ptr<CurlTransfer>> toAbandon_;
+    std::uint64_t abandonRequested_ = 0;
+    std::uint64_t abandonDone_ = 0;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+// Initialises libcurl once per process.
+void ensureGlobalInit();
+// True for an http:// or https:// URL (scheme compared without case).
+bool isHttpUrl(std::string_view url);
+// Options every transfer shares: only http and https (also on redirects), no signals,
+// connect time-out, stall floor, announced-size limit, user agent.
+void applyCommonOptions(CURL* easy, const NetConfig& config, double connectTimeout);
+// A readable reason for a failed transfer; `bodyLimitHit` marks a refusal by our write callback.
+std::string describeFailure(CURLcode code, const char* detail, bool bodyLimitHit, std::size_t bodyLimit);
+
+}  // namespace engine::curlnet
