@@ -193,7 +193,9 @@ void Engine::frame(double dt) {
         }
     }
     scheduler_->update(dt);
+    stage_->setActionsRunning(true);
     actions_->update(dt);
+    stage_->setActionsRunning(false);
     stage_->stepTransition(dt);
     AutoreleasePool::current().drain();
 }

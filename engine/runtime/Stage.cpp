@@ -59,7 +59,7 @@ void Stage::replace(Scene* scene, double seconds) {
     incoming_ = scene;
     transitionLength_ = std::max(0.0, seconds);
     transitionElapsed_ = 0;
-    transitionFresh_ = true;
+    transitionFresh_ = actionsRunning_;
     Engine::get().events().setRoot(scene);
     traceScene(scene, "enter");
     scene->onEnter();
@@ -68,8 +68,8 @@ void Stage::replace(Scene* scene, double seconds) {
 
 void Stage::stepTransition(double dt) {
     if (!incoming_) return;
-    // The frame in which the transition began does not count: the incoming scene's actions
-    // start with the next frame too.
+    // A transition begun by an action does not count the frame it began in: the incoming
+    // scene's actions start with the next frame too.
     if (transitionFresh_) {
         transitionFresh_ = false;
         return;

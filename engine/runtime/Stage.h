@@ -33,6 +33,9 @@ public:
     float fadeAmount() const;
     // Advances the transition by one frame (called by the engine after the actions).
     void stepTransition(double dt);
+    // Set by the engine while the frame's actions run: a transition started then counts from
+    // the next frame, as the incoming scene's actions do.
+    void setActionsRunning(bool running) { actionsRunning_ = running; }
     // Releases every scene (engine shutdown).
     void clear();
 
@@ -77,6 +80,7 @@ private:
     double transitionLength_ = 0;
     double transitionElapsed_ = 0;
     bool transitionFresh_ = false;
+    bool actionsRunning_ = false;
     double frameInterval_ = 1.0 / 60;
     bool loopRunning_ = true;
     bool ended_ = false;
