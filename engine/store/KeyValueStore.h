@@ -1,6 +1,13 @@
 #pragma once
 // The persistent key-value store: booleans, 32-bit integers and strings under string keys.
 // Reads name a default (absent: false, 0, empty). Every write is durable when it returns.
+//
+// Each value is stored with its type. A read of another type than the one written:
+//   - bool <-> int convert numerically: an int reads as bool true when it is nonzero, a bool
+//     reads as int 1 or 0;
+//   - a string read as bool or int, and a bool or int read as string, give the read's default.
+// Keys are compared byte for byte; the empty key is a key like any other.
+// All calls belong to one thread (the main thread); the store takes no lock of its own.
 
 #include <cstdint>
 #include <optional>
@@ -16,11 +23,15 @@ class KeyValueStore {
 public:
     virtual ~KeyValueStore() = default;
 
+    // The value under `key` as a bool (see the conversions above), or `fallback`.
     bool getBool(std::string_view key, bool fallback = false);
+    // The value under `key` as an int (see the conversions above), or `fallback`.
     int32_t getInt(std::string_view key, int32_t fallback = 0);
+    // The string under `key`, or `fallback` when absent or written with another type.
     std::string getString(std::string_view key, std::string_view fallback = {});
 
-    // Each write emits a kv_set trace event, then stores the value.
+    // Each write emits a kv_set trace event, then stores the value (replacing any value and
+    // type the key had).
     void setBool(std::string_view key, bool value);
     void setInt(std::string_view key, int32_t value);
     void setString(std::string_view key, std::string_view value);
@@ -30,6 +41,9 @@ public:
 
 protected:
     virtual void write(std::string_view key, const StoredValue& value) = 0;
+
+private:
+    void traceAndWrite(std::string_view key, const StoredValue& value);
 };
 
 // JSON text of a stored value for the trace ("null" for nothing).

@@ -1,0 +1,159 @@
+// Every acknowledged write survives SIGKILL: a child process writes in a loop and reports each
+// write that returned; the test kills it at random moments and checks the file after each kill.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <map>
+#include <random>
+
+#include "engine/core/Log.h"
+#include "engine/store/sqlite/SqliteStore.h"
+#include "tests/engine/store/StoreTestSupport.h"
+
+namespace engine {
+namespace {
+
+using engine::testing::querySql;
+using engine::testing::TempDir;
+using Model = std::map<std::string, StoredValue>;
+
+constexpr uint32_t kKeys = 97;
+
+// Write number n of the endless sequence: keys repeat, types change, sizes vary (some values
+// span several pages), so kills land in inserts, overwrites and checkpoints alike.
+std::pair<std::string, StoredValue> nthWrite(uint32_t n) {
+    std::string key = "key" + std::to_string(n * 7919u % kKeys);
+    switch (n % 3) {
+        case 0: return {key, StoredValue((n / 3) % 2 == 1)};
+        case 1: return {key, StoredValue(static_cast<int32_t>(n * 2654435761u))};
+        default: {
+            size_t pad = n % 40 == 2 ? 6000 : n * 31 % 300;
+            return {key, StoredValue("value-" + std::to_string(n) + std::string(pad, '.'))};
+        }
+    }
+}
+
+[[noreturn]] void writeUntilKilled(const std::string& dir, uint32_t first, int ackFd) {
+    signal(SIGPIPE, SIG_IGN);
+    setLogToStderr(false);
+    SqliteStore store(dir);
+    if (!store.persistent()) _exit(3);
+    for (uint32_t n = first;; ++n) {
+        auto [key, value] = nthWrite(n);
+        if (auto* b = std::get_if<bool>(&value)) store.setBool(key, *b);
+        if (auto* i = std::get_if<int32_t>(&value)) store.setInt(key, *i);
+        if (auto* s = std::get_if<std::string>(&value)) store.setString(key, *s);
+        // The write has returned: acknowledge it.
+        if (::write(ackFd, &n, sizeof n) != sizeof n) _exit(0);
+    }
+}
+
+// The differences between the store's contents and `model`, empty when they agree.
+std::string compare(KeyValueStore& store, const Model& model) {
+    std::string diff;
+    for (uint32_t k = 0; k < kKeys; ++k) {
+        std::string key = "key" + std::to_string(k);
+        auto want = model.find(key);
+        std::optional<StoredValue> have = store.read(key);
+        std::optional<StoredValue> expected;
+        if (want != model.end()) expected = want->second;
+        if (have != expected) {
+            diff += key + ": " + storedValueJson(have).substr(0, 40) + " instead of " +
+                    storedValueJson(expected).substr(0, 40) + "\n";
+        }
+    }
+    return diff;
+}
+
+TEST(SqliteStoreDurability, AcknowledgedWritesSurviveSigkill) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> delayMicros(0, 25000);
+    setLogToStderr(false);
+
+    TempDir dir;
+    Model model;        // the store's contents after every write before `next`
+    uint32_t next = 0;  // the first write of the coming round
+    uint64_t acknowledgedTotal = 0;
+    constexpr int kRounds = 80;
+
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(fds[0]);
+            writeUntilKilled(dir.path(), next, fds[1]);
+        }
+        close(fds[1]);
+
+        // Collect acknowledgements until the random moment, kill, then take what was sent before.
+        std::optional<uint32_t> lastAck;
+        auto readAcks = [&](int timeoutMs) {
+            pollfd pfd{fds[0], POLLIN, 0};
+            if (poll(&pfd, 1, timeoutMs) <= 0) return false;
+            uint32_t acks[1024];
+            ssize_t n = ::read(fds[0], acks, sizeof acks);
+            if (n <= 0) return false;
+            // Writes of 4 bytes to a pipe are atomic, so reads never split an acknowledgement.
+            lastAck = acks[n / sizeof(uint32_t) - 1];
+            acknowledgedTotal += static_cast<size_t>(n) / sizeof(uint32_t);
+            return true;
+        };
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(delayMicros(rng));
+        while (std::chrono::steady_clock::now() < deadline) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            readAcks(static_cast<int>(left.count()));
+        }
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        while (readAcks(1000)) {
+        }
+        close(fds[0]);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the writer ended by itself with status " << WEXITSTATUS(status);
+
+        ASSERT_EQ(querySql(dir.file(SqliteStore::kDefaultFileName), "PRAGMA integrity_check"), "ok");
+
+        // Every acknowledged write is in; at most the one write after the last acknowledgement
+        // may also have completed (killed after returning, before its acknowledgement).
+        Model acknowledged = model;
+        uint32_t end = lastAck ? *lastAck + 1 : next;
+        for (uint32_t n = next; n < end; ++n) acknowledged.insert_or_assign(nthWrite(n).first, nthWrite(n).second);
+        Model oneMore = acknowledged;
+        oneMore.insert_or_assign(nthWrite(end).first, nthWrite(end).second);
+
+        LogCapture log;
+        SqliteStore store(dir.path());
+        ASSERT_TRUE(store.persistent());
+        ASSERT_TRUE(store.backupPath().empty());
+        EXPECT_TRUE(log.lines().empty()) << log.lines()[0];
+        std::string diff = compare(store, acknowledged);
+        if (diff.empty()) {
+            model = std::move(acknowledged);
+            next = end;
+        } else if (compare(store, oneMore).empty()) {
+            model = std::move(oneMore);
+            next = end + 1;
+        } else {
+            FAIL() << "after acknowledging writes up to " << (lastAck ? std::to_string(*lastAck) : "none")
+                   << ", the store differs:\n" << diff;
+        }
+    }
+    // The kills must have landed among writes, not only before the first one.
+    EXPECT_GT(acknowledgedTotal, 1000u);
+    RecordProperty("acknowledged_writes", std::to_string(acknowledgedTotal));
+}
+
+}  // namespace
+}  // namespace engine
