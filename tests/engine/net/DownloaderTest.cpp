@@ -71,9 +71,9 @@ protected:
 
 TEST_F(DownloaderTest, ABatchLandsEveryFileInPlace) {
     const std::map<std::string, std::string> images = {
-        {"adImage.png", "/images/start_promotion.png"},
+        {"adImage.png", "/images/start_promo.png"},
         {"newImage.png", "/images/new_apps.png"},
-        {"exitImage.png", "/images/exit_promotion.png"},
+        {"exitImage.png", "/images/exit_apps.png"},
     };
     std::vector<DownloadUnit> units;
     for (const auto& [file, path] : images) units.push_back({url(path), dest(file), file});
@@ -129,7 +129,7 @@ TEST_F(DownloaderTest, FailedUnitsReportErrorsAndLeaveNoFileBehind) {
         {"500", "/images/500.png", serverError, "HTTP status 500"},
         {"302", "/images/302.png", redirected, "HTTP status 302"},
         {"stall", "/images/stall.png", stall, "Timeout"},
-        {"cut", "/images/exit_promotion.png", cut, "partial file"},
+        {"cut", "/images/exit_apps.png", cut, "partial file"},
         {"drop", "/images/drop.png", drop, "Server returned nothing"},
         {"oversize", "/images/oversize.png", oversize, "limit of 262144 bytes"},
         {"oversize-announced", "/images/oversize-announced.png", oversizeAnnounced, "limit of 262144 bytes"},
@@ -173,8 +173,8 @@ TEST_F(DownloaderTest, AFailedDownloadKeepsThePreviousFile) {
     { std::ofstream(dest("adImage.png")) << "previous picture"; }
     promo::Fault cut;
     cut.cut = true;
-    server_.setFault("/images/start_promotion.png", cut);
-    downloader_->download({{url("/images/start_promotion.png"), dest("adImage.png"), "ad"}}, "promotionLoader",
+    server_.setFault("/images/start_promo.png", cut);
+    downloader_->download({{url("/images/start_promo.png"), dest("adImage.png"), "ad"}}, "promotionLoader",
                           recorder());
     ASSERT_TRUE(waitForReports(1));
     EXPECT_FALSE(reports_["ad"].ok);
@@ -185,14 +185,14 @@ TEST_F(DownloaderTest, AFailedDownloadKeepsThePreviousFile) {
 TEST_F(DownloaderTest, ShutdownAbandonsPendingDownloadsAndRemovesTheirTemporaryFiles) {
     promo::Fault slow;
     slow.delay = 10;
-    server_.setFault("/images/start_promotion.png", slow);
+    server_.setFault("/images/start_promo.png", slow);
     int progressCalls = 0;
     auto callbacks = recorder();
     callbacks.onProgress = [&](const DownloadUnit&, const std::string&, double, double) { ++progressCalls; };
-    downloader_->download({{url("/images/start_promotion.png"), dest("adImage.png"), "slow"},
+    downloader_->download({{url("/images/start_promo.png"), dest("adImage.png"), "slow"},
                            {url("/images/new_apps.png"), dest("newImage.png"), "quick"}},
                           "promotionLoader", callbacks);
-    ASSERT_TRUE(waitForHits("/images/start_promotion.png", 1));
+    ASSERT_TRUE(waitForHits("/images/start_promo.png", 1));
     ASSERT_TRUE(waitForHits("/images/new_apps.png", 1));
     // The quick unit may already be in place; its report, like the slow unit's, never runs.
     downloader_->shutdown();
@@ -206,7 +206,7 @@ TEST_F(DownloaderTest, ShutdownAbandonsPendingDownloadsAndRemovesTheirTemporaryF
 
     // The same downloader takes new work after a shutdown.
     server_.clearFaults();
-    downloader_->download({{url("/images/start_promotion.png"), dest("adImage.png"), "again"}}, "promotionLoader",
+    downloader_->download({{url("/images/start_promo.png"), dest("adImage.png"), "again"}}, "promotionLoader",
                           recorder());
     ASSERT_TRUE(waitForReports(1));
     EXPECT_TRUE(reports_["again"].ok) << reports_["again"].error;
@@ -224,7 +224,7 @@ TEST_F(DownloaderTest, StartingADownloadRemovesOldTemporaryFilesOfItsDestination
     const auto twoMinutesAgo = fs::file_time_type::clock::now() - std::chrono::minutes(2);
     for (const auto& name : {stale, otherStale, unrelated}) fs::last_write_time(dest(name), twoMinutesAgo);
 
-    downloader_->download({{url("/images/start_promotion.png"), dest("adImage.png"), "ad"}}, "promotionLoader",
+    downloader_->download({{url("/images/start_promo.png"), dest("adImage.png"), "ad"}}, "promotionLoader",
                           recorder());
     ASSERT_TRUE(waitForReports(1));
     ASSERT_TRUE(reports_["ad"].ok) << reports_["ad"].error;

@@ -58,7 +58,7 @@ TEST_F(HttpClientTest, CompletionRunsOnTheMainThreadAtTheNextFrame) {
     EXPECT_EQ(got->tag, "Get Response");
     EXPECT_EQ(got->url, url(kStartRules));
     EXPECT_EQ(got->body, servedRules(kStartRules));
-    EXPECT_NE(got->body.find(server_.baseUrl() + "/images/start_promotion.png"), std::string::npos);
+    EXPECT_NE(got->body.find(server_.baseUrl() + "/images/start_promo.png"), std::string::npos);
 
     auto started = traced("http");
     auto done = traced("http_done");
