@@ -41,6 +41,14 @@ std::string formatJsonNumber(double value) {
     return std::string(buf, result.ptr);
 }
 
+std::string formatJsonFloat(float value) {
+    if (!std::isfinite(value)) return "null";
+    if (value == std::floor(value) && std::fabs(value) < 1e7f) return formatJsonNumber(value);
+    char buf[32];
+    auto result = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, result.ptr);
+}
+
 TraceEvent::TraceEvent(std::string_view kind) : kind_(kind) {}
 
 void TraceEvent::key(std::string_view k) {

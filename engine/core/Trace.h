@@ -37,6 +37,8 @@ private:
 void appendJsonString(std::string& out, std::string_view text);
 // Formats a number the way the trace writes it (shortest round-trip form).
 std::string formatJsonNumber(double value);
+// Formats a single-precision value in its shortest form (566.6668, not 566.6668090820312).
+std::string formatJsonFloat(float value);
 
 class Trace {
 public:

@@ -104,9 +104,6 @@ Engine::Engine(EngineConfig config, EngineServices services)
     : previous_(gCurrent),
       files_(std::make_unique<FileSystem>()),
       settings_(std::make_unique<Settings>()),
-      store_(std::move(services.store)),
-      audio_(std::move(services.audio)),
-      urlOpener_(std::move(services.urlOpener)),
       makeHttp_(std::move(services.makeHttpClient)),
       makeDownloader_(std::move(services.makeDownloader)),
       actions_(std::make_unique<ActionManager>()),
@@ -119,12 +116,16 @@ Engine::Engine(EngineConfig config, EngineServices services)
     stage_->setDesignSize(config.designSize);
     stage_->setWindowSize(config.designSize);
     stage_->setFrameInterval(config.frameInterval);
+    Trace::get().setClock([this] { return time_; });
+    if (services.configure) services.configure(*this);
+    if (services.makeStore) store_ = services.makeStore(*this);
+    if (services.makeAudio) audio_ = services.makeAudio(*this);
+    if (services.makeUrlOpener) urlOpener_ = services.makeUrlOpener(*this);
     if (!store_) store_ = std::make_unique<MemoryStore>();
     if (!audio_) audio_ = std::make_unique<SilentAudio>();
     if (!urlOpener_) urlOpener_ = std::make_unique<LoggingUrlOpener>();
-    if (!makeHttp_) makeHttp_ = [](TaskQueue& q) { return std::make_unique<OfflineHttpClient>(q); };
-    if (!makeDownloader_) makeDownloader_ = [](TaskQueue& q) { return std::make_unique<OfflineDownloader>(q); };
-    Trace::get().setClock([this] { return time_; });
+    if (!makeHttp_) makeHttp_ = [](Engine& e) { return std::make_unique<OfflineHttpClient>(e.tasks()); };
+    if (!makeDownloader_) makeDownloader_ = [](Engine& e) { return std::make_unique<OfflineDownloader>(e.tasks()); };
 }
 
 Engine::~Engine() {
@@ -151,7 +152,7 @@ Engine& Engine::get() {
 bool Engine::exists() { return gCurrent != nullptr; }
 
 HttpClient& Engine::http() {
-    if (!http_) http_ = makeHttp_(tasks_);
+    if (!http_) http_ = makeHttp_(*this);
     return *http_;
 }
 
@@ -162,7 +163,7 @@ void Engine::shutdownHttp() {
 }
 
 Downloader& Engine::downloader() {
-    if (!downloader_) downloader_ = makeDownloader_(tasks_);
+    if (!downloader_) downloader_ = makeDownloader_(*this);
     return *downloader_;
 }
 
@@ -187,8 +188,8 @@ void Engine::frame(double dt) {
             static const char* names[] = {"down", "move", "up", "cancel"};
             Trace::get().emit(TraceEvent("touch")
                                   .str("phase", names[static_cast<int>(in.phase)])
-                                  .num("x", in.point.x)
-                                  .num("y", in.point.y));
+                                  .raw("x", formatJsonFloat(in.point.x))
+                                  .raw("y", formatJsonFloat(in.point.y)));
             events_->dispatchTouch(in.phase, in.point);
         }
     }

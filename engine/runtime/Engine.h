@@ -36,14 +36,18 @@ struct EngineConfig {
     std::string writableDir;  // empty: the desktop default
 };
 
-// Platform services; any left empty gets a quiet in-memory stand-in (logged).
+// Platform services, each made by a factory once the engine's file system and settings are
+// set up; any left empty gets a quiet in-memory stand-in.
+class Engine;
 struct EngineServices {
-    std::unique_ptr<KeyValueStore> store;
-    std::unique_ptr<Audio> audio;
-    std::unique_ptr<UrlOpener> urlOpener;
+    std::function<std::unique_ptr<KeyValueStore>(Engine&)> makeStore;
+    std::function<std::unique_ptr<Audio>(Engine&)> makeAudio;
+    std::function<std::unique_ptr<UrlOpener>(Engine&)> makeUrlOpener;
     // Makes the shared HTTP client; called again after each shutdown.
-    std::function<std::unique_ptr<HttpClient>(TaskQueue&)> makeHttpClient;
-    std::function<std::unique_ptr<Downloader>(TaskQueue&)> makeDownloader;
+    std::function<std::unique_ptr<HttpClient>(Engine&)> makeHttpClient;
+    std::function<std::unique_ptr<Downloader>(Engine&)> makeDownloader;
+    // Runs first, before any factory: settings, search paths, seed.
+    std::function<void(Engine&)> configure;
 };
 
 class Engine {
@@ -112,8 +116,8 @@ private:
     std::unique_ptr<KeyValueStore> store_;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<UrlOpener> urlOpener_;
-    std::function<std::unique_ptr<HttpClient>(TaskQueue&)> makeHttp_;
-    std::function<std::unique_ptr<Downloader>(TaskQueue&)> makeDownloader_;
+    std::function<std::unique_ptr<HttpClient>(Engine&)> makeHttp_;
+    std::function<std::unique_ptr<Downloader>(Engine&)> makeDownloader_;
     std::unique_ptr<HttpClient> http_;
     std::unique_ptr<Downloader> downloader_;
     std::unique_ptr<ActionManager> actions_;

@@ -1,0 +1,27 @@
+#pragma once
+// Scene classes by name, so a program can start in any scene (--start-scene) and the trace can
+// name them. The game registers its classes at start-up.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Scene;
+
+class SceneRegistry {
+public:
+    using Factory = std::function<Scene*()>;
+    void add(std::string className, Factory make) { factories_[std::move(className)] = std::move(make); }
+    bool has(const std::string& className) const { return factories_.count(className) != 0; }
+    // A new scene of that class (its class name set), or nullptr when unknown or its build fails.
+    Scene* make(const std::string& className) const;
+    std::vector<std::string> names() const;
+
+private:
+    std::map<std::string, Factory> factories_;
+};
+
+}  // namespace engine

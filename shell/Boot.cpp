@@ -1,0 +1,69 @@
+#include "shell/Boot.h"
+
+#include <filesystem>
+
+#include "engine/core/Log.h"
+#include "engine/media/recording/RecordingAudio.h"
+#include "engine/media/sdl/SdlAudio.h"
+#include "engine/net/curl/CurlDownloader.h"
+#include "engine/net/curl/CurlHttpClient.h"
+#include "engine/platform/FileSystem.h"
+#include "engine/platform/HostSettings.h"
+#include "engine/platform/Settings.h"
+#include "engine/platform/desktop/DesktopUrlOpener.h"
+#include "engine/platform/recording/RecordingUrlOpener.h"
+#include "engine/runtime/Stage.h"
+#include "engine/store/sqlite/SqliteStore.h"
+
+namespace fs = std::filesystem;
+
+namespace sparkle {
+
+std::string assetRootFor(const Options& options, const std::string& programPath) {
+    if (!options.assets.empty()) return options.assets;
+    std::error_code ec;
+    fs::path exe = fs::weakly_canonical(fs::path(programPath), ec);
+    // The build tree keeps the generated pack at <build>/assets, the program at <build>/shell.
+    for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
+        if (fs::is_directory(dir / "assets", ec)) return (dir / "assets").string();
+    }
+    return "assets";
+}
+
+std::unique_ptr<engine::Engine> bootEngine(const Options& options, const std::string& programPath) {
+    using namespace engine;
+    EngineConfig config;
+    config.assetRoot = assetRootFor(options, programPath);
+    config.writableDir = options.data;
+    config.frameInterval = 1.0 / 30;
+    EngineServices services;
+    const bool headless = options.headless;
+    services.configure = [options](Engine& e) {
+        Settings& s = e.settings();
+        if (!options.promoHost.empty()) s.setFromCommandLine("promo_host", options.promoHost);
+        if (!options.privacyHost.empty()) s.setFromCommandLine("privacy_host", options.privacyHost);
+        bindHostSettings(s);
+        loadSettingsFile(s, e.files());
+        e.random().reseed(options.seed);
+        e.stage().setWindowSize({static_cast<float>(options.width), static_cast<float>(options.height)});
+    };
+    services.makeStore = [](Engine& e) -> std::unique_ptr<KeyValueStore> {
+        return std::make_unique<SqliteStore>(e.files().writableDir());
+    };
+    services.makeAudio = [headless](Engine& e) -> std::unique_ptr<Audio> {
+        if (!headless) {
+            if (auto real = SdlAudio::open(e.files())) return real;
+            log("no audio device: sounds are recorded, not played");
+        }
+        return std::make_unique<RecordingAudio>(e.files());
+    };
+    services.makeUrlOpener = [headless](Engine& e) -> std::unique_ptr<UrlOpener> {
+        if (headless) return std::make_unique<RecordingUrlOpener>();
+        return std::make_unique<DesktopUrlOpener>(openWebUrls(e.settings()));
+    };
+    services.makeHttpClient = [](Engine& e) { return makeCurlHttpClient(e.tasks()); };
+    services.makeDownloader = [](Engine& e) { return makeCurlDownloader(e.tasks()); };
+    return std::make_unique<Engine>(config, std::move(services));
+}
+
+}  // namespace sparkle

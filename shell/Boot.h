@@ -1,0 +1,16 @@
+#pragma once
+// Wires concrete backends into an engine for the window or the headless runner.
+
+#include <memory>
+
+#include "engine/runtime/Engine.h"
+#include "shell/Options.h"
+
+namespace sparkle {
+
+// The engine for these options: store, audio, URL opener, HTTP and downloads, settings.
+std::unique_ptr<engine::Engine> bootEngine(const Options& options, const std::string& programPath);
+// The asset root for these options (the generated pack beside the program by default).
+std::string assetRootFor(const Options& options, const std::string& programPath);
+
+}  // namespace sparkle

@@ -1,0 +1,31 @@
+#pragma once
+// Command-line options of the sparkle program (window and headless runner).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sparkle {
+
+struct Options {
+    bool headless = false;
+    std::string assets;       // asset root; empty: the generated pack beside the program
+    std::string data;         // writable directory and store; empty: the desktop default
+    std::string startScene;   // build this scene first instead of the policy scene
+    std::string script;       // headless: commands to run
+    std::string trace;        // JSON Lines trace output
+    std::string host;         // none | desktop; empty: none headless, desktop in the window
+    std::string promoHost;
+    std::string privacyHost;
+    uint64_t seed = 1;
+    int width = 640, height = 960;  // window pixels
+    bool help = false;
+};
+
+// Parses argv; on a bad option returns nothing and sets `error`.
+std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error);
+// The usage text.
+std::string usage();
+
+}  // namespace sparkle

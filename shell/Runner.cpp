@@ -1,0 +1,90 @@
+#include "shell/Runner.h"
+
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "engine/core/Trace.h"
+#include "engine/runtime/Engine.h"
+#include "engine/runtime/Stage.h"
+#include "engine/runtime/TreeDump.h"
+#include "engine/scene/Scene.h"
+#include "engine/store/KeyValueStore.h"
+
+namespace sparkle {
+
+using engine::Trace;
+using engine::TraceEvent;
+
+long Runner::framesFor(double seconds) const {
+    double dt = engine_.stage().frameInterval();
+    return seconds <= 0 ? 0 : static_cast<long>(std::ceil(seconds / dt - 1e-6));
+}
+
+void Runner::frames(long n) {
+    double dt = engine_.stage().frameInterval();
+    for (long i = 0; i < n && !engine_.stage().ended(); ++i) engine_.frame(dt);
+}
+
+void Runner::touchFrame(int phase, double x, double y) {
+    engine_.queueTouch(static_cast<engine::TouchPhase>(phase), {static_cast<float>(x), static_cast<float>(y)});
+    frames(1);
+}
+
+void Runner::run(const std::vector<Command>& commands) {
+    using K = Command::Kind;
+    constexpr int kDown = static_cast<int>(engine::TouchPhase::Began);
+    constexpr int kMove = static_cast<int>(engine::TouchPhase::Moved);
+    constexpr int kUp = static_cast<int>(engine::TouchPhase::Ended);
+    for (const Command& c : commands) {
+        if (engine_.stage().ended()) break;
+        switch (c.kind) {
+            case K::Wait:
+                frames(framesFor(c.seconds));
+                break;
+            case K::Tap:
+                touchFrame(kDown, c.x, c.y);
+                touchFrame(kUp, c.x, c.y);
+                break;
+            case K::Down:
+                touchFrame(kDown, c.x, c.y);
+                break;
+            case K::Move:
+                touchFrame(kMove, c.x, c.y);
+                break;
+            case K::Up:
+                touchFrame(kUp, c.x, c.y);
+                break;
+            case K::Drag: {
+                touchFrame(kDown, c.x, c.y);
+                long n = framesFor(c.seconds);
+                for (long i = 1; i <= n && !engine_.stage().ended(); ++i) {
+                    double f = static_cast<double>(i) / static_cast<double>(n);
+                    touchFrame(kMove, c.x + (c.x2 - c.x) * f, c.y + (c.y2 - c.y) * f);
+                }
+                touchFrame(kUp, c.x2, c.y2);
+                break;
+            }
+            case K::KeyBack:
+                engine_.queueKey(engine::KeyCode::Back, true);
+                engine_.queueKey(engine::KeyCode::Back, false);
+                frames(1);
+                break;
+            case K::Host:
+                Trace::get().emit(TraceEvent("host_in").str("text", c.text));
+                if (hooks_.hostMessage) hooks_.hostMessage(c.text);
+                break;
+            case K::Shot:
+                if (!hooks_.shot || !hooks_.shot(c.text)) engine::log("shot %s: no frame was written", c.text.c_str());
+                break;
+            case K::Dump:
+                Trace::get().emit(TraceEvent("tree").raw("nodes", engine::dumpTreeJson(engine_.stage().runningScene())));
+                break;
+            case K::Kv:
+                Trace::get().emit(
+                    TraceEvent("kv").str("key", c.text).raw("value", engine::storedValueJson(engine_.store().read(c.text))));
+                break;
+        }
+    }
+}
+
+}  // namespace sparkle

@@ -1,0 +1,27 @@
+#pragma once
+// The headless runner's script: one command per line; '#' lines and blank lines are
+// comments; times in seconds, points in design coordinates.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sparkle {
+
+struct Command {
+    enum class Kind { Wait, Tap, Down, Move, Up, Drag, KeyBack, Host, Shot, Dump, Kv };
+    Kind kind;
+    int line = 0;
+    double x = 0, y = 0, x2 = 0, y2 = 0, seconds = 0;
+    std::string text;  // host message, shot file or key name
+};
+
+struct ScriptError {
+    int line = 0;
+    std::string message;
+};
+
+// Parses a whole script; the first malformed line is reported with its number.
+std::optional<std::vector<Command>> parseScript(const std::string& text, ScriptError& error);
+
+}  // namespace sparkle

@@ -1,0 +1,89 @@
+// The sparkle program: the game in a desktop window, or headless on the virtual clock with a
+// script and a trace (--headless).
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Trace.h"
+#include "engine/runtime/Engine.h"
+#include "engine/runtime/Stage.h"
+#include "shell/Boot.h"
+#include "shell/DemoApplication.h"
+#include "shell/Options.h"
+#include "shell/Runner.h"
+#include "shell/Script.h"
+
+namespace {
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "sparkle: %s\n", message.c_str());
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace sparkle;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    auto options = parseOptions(args, error);
+    if (!options) return fail(error + "\n" + usage());
+    if (options->help) {
+        std::fputs(usage().c_str(), stdout);
+        return 0;
+    }
+
+    // The script is read and checked before anything runs.
+    std::vector<Command> commands;
+    if (!options->script.empty()) {
+        std::ifstream in(options->script);
+        if (!in) return fail("cannot read the script " + options->script);
+        std::stringstream text;
+        text << in.rdbuf();
+        ScriptError se;
+        auto parsed = parseScript(text.str(), se);
+        if (!parsed) return fail(options->script + ":" + std::to_string(se.line) + ": " + se.message);
+        commands = std::move(*parsed);
+    }
+
+    std::ofstream traceFile;
+    if (!options->trace.empty()) {
+        traceFile.open(options->trace, std::ios::trunc);
+        if (!traceFile) return fail("cannot write the trace " + options->trace);
+        engine::Trace::get().setSink([&traceFile](const std::string& line) { traceFile << line << '\n'; });
+    }
+    int logSink = engine::addLogSink(
+        [](std::string_view line) { engine::Trace::get().emit(engine::TraceEvent("log").str("text", line)); });
+    if (options->headless) engine::setLogToStderr(false);
+
+    int status = 0;
+    {
+        auto eng = bootEngine(*options, argv[0]);
+        auto app = std::make_unique<DemoApplication>();
+        bool launched = options->startScene.empty() ? app->launchFinished() : app->launchInto(options->startScene);
+        if (!launched) {
+            status = fail("the application did not start" +
+                          (options->startScene.empty() ? std::string() : " (scene " + options->startScene + ")"));
+        } else if (options->headless) {
+            RunnerHooks hooks;
+            hooks.hostMessage = [&app](const std::string& text) { app->receiveHostMessage(text); };
+            Runner runner(*eng, hooks);
+            runner.run(commands);
+            if (eng->exitRequested()) status = eng->exitCode();
+        } else {
+            status = fail("the desktop window is not available in this build yet; use --headless");
+        }
+        app.reset();
+    }
+    engine::removeLogSink(logSink);
+    engine::Trace::get().reset();
+    if (traceFile.is_open()) traceFile.flush();
+    return status;
+}

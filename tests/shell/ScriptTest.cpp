@@ -1,0 +1,138 @@
+// The runner's script: parsing and its errors, and what the commands do to the engine.
+
+#include <gtest/gtest.h>
+
+#include "engine/input/EventDispatcher.h"
+#include "shell/Options.h"
+#include "shell/Runner.h"
+#include "shell/Script.h"
+#include "tests/engine/support/EngineFixture.h"
+
+namespace sparkle {
+namespace {
+
+TEST(Script, ParsesEveryCommand) {
+    ScriptError err;
+    auto cmds = parseScript(
+        "# a comment\n"
+        "\n"
+        "   # indented comment\n"
+        "wait 1.5\n"
+        "tap 10 20\n"
+        "down 1 2\nmove 3 4\nup 5 6\n"
+        "drag 0 0 100 50 0.5\n"
+        "key back\n"
+        "host {\"calling_method_name\": \"onCloseReturn\"}\n"
+        "shot out/a.png\n"
+        "dump\n"
+        "kv kCollectedCoins\r\n",
+        err);
+    ASSERT_TRUE(cmds) << err.line << ": " << err.message;
+    ASSERT_EQ(cmds->size(), 11u);
+    EXPECT_EQ((*cmds)[0].kind, Command::Kind::Wait);
+    EXPECT_DOUBLE_EQ((*cmds)[0].seconds, 1.5);
+    EXPECT_EQ((*cmds)[0].line, 4);
+    EXPECT_EQ((*cmds)[5].kind, Command::Kind::Drag);
+    EXPECT_DOUBLE_EQ((*cmds)[5].y2, 50);
+    EXPECT_EQ((*cmds)[7].text, "{\"calling_method_name\": \"onCloseReturn\"}");
+    EXPECT_EQ((*cmds)[8].text, "out/a.png");
+    EXPECT_EQ((*cmds)[10].text, "kCollectedCoins");
+}
+
+TEST(Script, MalformedLinesAreReportedWithTheirNumber) {
+    struct Case {
+        const char* text;
+        int line;
+    };
+    const Case cases[] = {
+        {"wait\n", 1},
+        {"wait -1\n", 1},
+        {"wait 1s\n", 1},
+        {"tap 1\n", 1},
+        {"# ok\ntap 1 2 3\n", 2},
+        {"drag 1 2 3 4\n", 1},
+        {"key home\n", 1},
+        {"host\n", 1},
+        {"shot\n", 1},
+        {"dump now\n", 1},
+        {"kv\n", 1},
+        {"wait 1\nwait 2\njump 3\n", 3},
+        {"tap nan 3\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScriptError err;
+        EXPECT_FALSE(parseScript(c.text, err));
+        EXPECT_EQ(err.line, c.line);
+        EXPECT_FALSE(err.message.empty());
+    }
+}
+
+TEST(Options, ParsesAndRejects) {
+    std::string error;
+    auto o = parseOptions({"--headless", "--seed", "42", "--size", "320x480", "--start-scene", "X", "--host", "none"},
+                          error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_TRUE(o->headless);
+    EXPECT_EQ(o->seed, 42u);
+    EXPECT_EQ(o->width, 320);
+    EXPECT_EQ(o->startScene, "X");
+    for (auto bad : std::vector<std::vector<std::string>>{
+             {"--size", "0x0"}, {"--size", "640"}, {"--seed", "-3"}, {"--host", "android"}, {"--bogus"}, {"--trace"},
+             {"--script", "s.txt"}}) {
+        EXPECT_FALSE(parseOptions(bad, error)) << bad[0];
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+class RunnerTest : public engine::testing::EngineFixture {};
+
+TEST_F(RunnerTest, EachTouchPhaseTakesOneFrameAndWaitsTakeWholeFrames) {
+    std::vector<std::pair<uint64_t, std::string>> seen;
+    engine::Node* n = addNode();
+    auto* l = engine::TouchListener::create();
+    l->onBegan = [&](const engine::Touch&) {
+        seen.emplace_back(engine().frameCount(), "down");
+        return true;
+    };
+    l->onMoved = [&](const engine::Touch& t) { seen.emplace_back(engine().frameCount(), "move " + std::to_string(int(t.location.x))); };
+    l->onEnded = [&](const engine::Touch&) { seen.emplace_back(engine().frameCount(), "up"); };
+    engine().events().add(l, n);
+    ScriptError err;
+    auto cmds = parseScript("wait 0.05\ntap 1 1\ndrag 0 0 90 0 0.1\nkey back\nwait 1\n", err);
+    ASSERT_TRUE(cmds);
+    Runner runner(engine(), {});
+    runner.run(*cmds);
+    const std::vector<std::pair<uint64_t, std::string>> expected = {
+        {3, "down"}, {4, "up"}, {5, "down"}, {6, "move 30"}, {7, "move 60"}, {8, "move 90"}, {9, "up"}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(engine().frameCount(), 9u + 1u + 30u);
+}
+
+TEST_F(RunnerTest, KvAndDumpWriteTraceEvents) {
+    engine().store().setInt("kCollectedCoins", 15);
+    ScriptError err;
+    auto cmds = parseScript("kv kCollectedCoins\nkv never\ndump\n", err);
+    ASSERT_TRUE(cmds);
+    Runner(engine(), {}).run(*cmds);
+    auto kv = engine::Trace::get().capturedOfKind("kv");
+    ASSERT_EQ(kv.size(), 2u);
+    EXPECT_NE(kv[0].find("\"key\":\"kCollectedCoins\",\"value\":15"), std::string::npos) << kv[0];
+    EXPECT_NE(kv[1].find("\"value\":null"), std::string::npos) << kv[1];
+    auto tree = engine::Trace::get().capturedOfKind("tree");
+    ASSERT_EQ(tree.size(), 1u);
+    EXPECT_NE(tree[0].find("\"type\":\"Scene\""), std::string::npos);
+}
+
+TEST_F(RunnerTest, AnExitRequestStopsTheScript) {
+    ScriptError err;
+    auto cmds = parseScript("wait 0.1\nwait 5\n", err);
+    ASSERT_TRUE(cmds);
+    addNode()->runAction(engine::act::sequence(engine::act::wait(0.2), engine::act::call([] { engine::Engine::get().requestExit(0); })));
+    Runner(engine(), {}).run(*cmds);
+    EXPECT_EQ(engine().frameCount(), 6u);
+    EXPECT_TRUE(engine().exitRequested());
+}
+
+}  // namespace
+}  // namespace sparkle
