@@ -28,6 +28,13 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kFillerChunk = 64 * 1024;
 
+// The library listens with a backlog of 5, so a burst of connections (a batch of downloads
+// beside the rule requests) would see dropped SYNs and a one-second retry; widen it.
+class WideBacklogServer : public httplib::Server {
+public:
+    void widenBacklog() { ::listen(svr_sock_, 128); }
+};
+
 bool endsWith(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
@@ -386,7 +393,7 @@ bool PromoServer::start(const ServerOptions& options, std::string* error) {
     impl_->hits.clear();
     impl_->stopping = false;
 
-    auto server = std::make_unique<httplib::Server>();
+    auto server = std::make_unique<WideBacklogServer>();
     // Enough threads that requests held by a delay fault do not block the others.
     server->new_task_queue = [] { return new httplib::ThreadPool(16); };
     // One request per connection: an idle kept-alive connection would hold stop() for the
@@ -402,6 +409,7 @@ bool PromoServer::start(const ServerOptions& options, std::string* error) {
     } else if (!server->bind_to_port(options.host, port)) {
         return fail("cannot bind to " + options.host + ":" + std::to_string(port));
     }
+    server->widenBacklog();
     impl_->port = port;
     const bool v6 = options.host.find(':') != std::string::npos;
     impl_->baseUrl = "http://" + (v6 ? "[" + options.host + "]" : options.host) + ":" + std::to_string(port);

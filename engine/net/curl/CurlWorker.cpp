@@ -1,5 +1,7 @@
 #include "engine/net/curl/CurlWorker.h"
 
+#include <pthread.h>
+
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -63,6 +65,8 @@ void CurlWorker::abandonAll() {
 }
 
 void CurlWorker::run() {
+    // Named for debuggers and profilers; the kernel keeps 15 characters.
+    pthread_setname_np(pthread_self(), ("net-" + name_).substr(0, 15).c_str());
     std::unordered_map<CURL*, std::unique_ptr<CurlTransfer>> active;
     for (;;) {
         std::vector<std::unique_ptr<CurlTransfer>> fresh;
