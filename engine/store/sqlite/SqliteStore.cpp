@@ -32,10 +32,11 @@ constexpr const char* kUpsert = "INSERT OR REPLACE INTO kv (key, type, value) VA
 // nothing, and a kill in the middle of a commit leaves a torn frame that the next open
 // discards, i.e. that one unacknowledged write is rolled back. That is all a game process
 // needs, at the cost of a write() per set. Power loss or a kernel crash is another matter:
-// with NORMAL the database always stays consistent, but the last commits since the latest
-// checkpoint (the only time the log is synced) may be rolled back. We accept losing a few
-// seconds of play on power loss rather than paying an fsync (milliseconds on phone flash)
-// for every coin; FULL would close that gap, OFF would risk corruption on power loss.
+// with NORMAL the database always stays consistent (the log is synced before every
+// checkpoint, and frames carry checksums), but commits that the kernel had not yet written
+// back to storage (normally at most the last half minute) may be rolled back. We accept that
+// on power loss rather than paying an fsync (milliseconds on phone flash) for every coin;
+// FULL would close that gap, OFF would risk a corrupt file on power loss.
 constexpr const char* kJournalMode = "PRAGMA journal_mode=WAL";
 constexpr const char* kSynchronous = "PRAGMA synchronous=NORMAL";
 
@@ -202,7 +203,7 @@ void SqliteStore::open() {
 
     if (!isBadFile(first.code)) {
         // A sound file we may not write: use what it holds, keep this run's changes in memory.
-        std::vector<Row> rows = readSoundFile();
+        std::vector<Row> rows = readSoundFile(/*mayIgnoreLocks=*/!isLocked(first.code));
         for (auto& [key, value] : rows) values_.insert_or_assign(std::move(key), std::move(value));
         const char* what = isLocked(first.code) ? "is locked by another program" : "cannot be written";
         log("store: %s %s (%s); %zu stored values were read and are used, but nothing written "
@@ -327,16 +328,19 @@ SqliteStore::Failure SqliteStore::loadRows(sqlite3* db, std::vector<Row>& rows) 
     return result;
 }
 
-std::vector<SqliteStore::Row> SqliteStore::readSoundFile() {
+std::vector<SqliteStore::Row> SqliteStore::readSoundFile(bool mayIgnoreLocks) {
     std::vector<Row> rows;
-    // First as it stands (with its log); then ignoring the log, for a WAL file whose shared
-    // memory cannot be made because the directory is read-only.
+    // First as it stands (with its log); then, when no other program holds the file, as an
+    // unchanging file: a WAL file whose shared memory cannot be made in a read-only directory
+    // can only be read that way. (Read so while someone writes it, it could read torn.)
     for (bool immutable : {false, true}) {
+        if (immutable && !mayIgnoreLocks) break;
         std::string name = immutable ? uriPath(path_) + "?immutable=1" : path_;
         sqlite3* db = nullptr;
         int flags = SQLITE_OPEN_READONLY | (immutable ? SQLITE_OPEN_URI : 0);
         std::string check;
         bool sound = sqlite3_open_v2(name.c_str(), &db, flags, nullptr) == SQLITE_OK &&
+                     sqlite3_busy_timeout(db, kBusyTimeoutMs) == SQLITE_OK &&
                      queryText(db, "PRAGMA quick_check", check) == SQLITE_OK && check == "ok";
         if (sound) {
             rows.clear();

@@ -54,7 +54,7 @@ private:
     void open();
     Failure openDatabase();
     Failure loadRows(sqlite3* db, std::vector<Row>& rows);
-    std::vector<Row> readSoundFile();
+    std::vector<Row> readSoundFile(bool mayIgnoreLocks);
     bool moveAside(std::string& reason);
     int storeRow(std::string_view key, const StoredValue& value);
     void closeDatabase();

@@ -235,6 +235,8 @@ TEST_F(SqliteStoreTest, LockedFileKeepsThisRunInMemory) {
         EXPECT_NE(log.lines()[0].find(storePath()), std::string::npos) << log.lines()[0];
         EXPECT_NE(log.lines()[0].find("is locked by another program"), std::string::npos) << log.lines()[0];
         EXPECT_NE(log.lines()[0].find("nothing written during this run will be kept"), std::string::npos);
+        // A file someone else holds cannot be read safely either.
+        EXPECT_EQ(store.getInt("kCollectedCoins"), 0);
         store.setInt("kCollectedCoins", 20);  // the game goes on with the value in memory
         EXPECT_EQ(store.getInt("kCollectedCoins"), 20);
     }
@@ -299,9 +301,10 @@ TEST_F(SqliteStoreTest, UnwritablePlacesKeepThisRunInMemory) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(runInChild([&] { return expectMemoryOnly(c.dir, c.mentioned, c.coinsRead); },
-                             /*unprivileged=*/true),
-                  "");
+        std::string result = runInChild([&] { return expectMemoryOnly(c.dir, c.mentioned, c.coinsRead); },
+                                        /*unprivileged=*/true);
+        if (result.rfind("skip:", 0) == 0) GTEST_SKIP() << result;
+        EXPECT_EQ(result, "");
     }
     EXPECT_EQ(readFile(withFile.file(SqliteStore::kDefaultFileName)), original);
     EXPECT_FALSE(fs::exists(empty.file(SqliteStore::kDefaultFileName)));

@@ -77,7 +77,7 @@ std::string runInChild(const std::function<std::string()>& body, bool unprivileg
         close(fds[0]);
         std::string result;
         if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
-            result = "could not drop to the nobody user";
+            result = "skip: this machine does not let root drop to the nobody user";
         } else {
             result = body();
         }

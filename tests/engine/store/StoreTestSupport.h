@@ -30,7 +30,8 @@ std::string querySql(const std::string& path, const std::string& sql);
 
 // Runs `body` in a forked child and returns what it returned (empty means success), or a
 // description of how the child died. With `unprivileged`, a child running as root first drops
-// to the nobody user, so file permissions apply to it as they would to the game.
+// to the nobody user, so file permissions apply to it as they would to the game; where that
+// is not allowed the result starts with "skip:".
 std::string runInChild(const std::function<std::string()>& body, bool unprivileged = false);
 
 }  // namespace engine::testing
