@@ -9,7 +9,8 @@ namespace engine {
 struct NetConfig {
     // Seconds allowed to establish a connection; setConnectTimeout() changes it later.
     double connectTimeout = 10.0;
-    // Largest body accepted, in bytes; a larger one fails the request (also for downloads).
+    // Largest body accepted, in bytes (0: no limit); a larger one fails the request, also a
+    // download.
     std::size_t bodyLimit = 16u * 1024u * 1024u;
     // A transfer slower than stallFloor bytes per second for stallSeconds seconds is dropped,
     // so a server that accepts and then goes silent cannot hold a request forever.

@@ -165,6 +165,7 @@ TEST_F(HttpClientTest, RefusesOtherSchemesWithoutATransfer) {
 
 TEST_F(HttpClientTest, ConnectTimeoutFiresOnAListenerThatNeverAccepts) {
     nettest::FullBacklogListener silent;
+    if (!silent.connectsHang()) GTEST_SKIP() << "this kernel refuses connections to a full backlog instead of dropping them";
     auto client = makeClient();
     client->setConnectTimeout(0.3);
     const auto start = std::chrono::steady_clock::now();

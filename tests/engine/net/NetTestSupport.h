@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -134,6 +135,21 @@ public:
         ::close(listener_);
     }
     int port() const { return port_; }
+
+    // True when a new connection attempt stays pending (the kernel drops it rather than
+    // refusing it), which is what the time-out test needs.
+    bool connectsHang() const {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port_));
+        int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        pollfd waiting{probe, POLLOUT, 0};
+        const bool pending = ::poll(&waiting, 1, 100) == 0;
+        ::close(probe);
+        return pending;
+    }
 
 private:
     int listener_ = -1;
