@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -95,3 +97,79 @@ TEST_F(PromoServerTest, TheControlPathSetsAndClearsFaults) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs the promo-server program with `args`; its stdout is readable from `out`.
+pid_t spawnServer(std::vector<std::string> args, int& out) {
+    // Built before fork: the child of a threaded process may only make async-signal-safe calls.
+    std::vector<char*> argv{const_cast<char*>(PROMO_SERVER_PROGRAM)};
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        ::execv(PROMO_SERVER_PROGRAM, argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    out = pipeFds[0];
+    return pid;
+}
+
+// Reads one line from `fd`, waiting at most `seconds`.
+std::string readLine(int fd, double seconds) {
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    char c = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd readable{fd, POLLIN, 0};
+        if (::poll(&readable, 1, 50) <= 0) continue;
+        if (::read(fd, &c, 1) != 1 || c == '\n') break;
+        line.push_back(c);
+    }
+    return line;
+}
+
+// The exit status of `pid`, waiting at most `seconds`; -1 when it is still running.
+int waitExit(pid_t pid, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST_F(PromoServerTest, TheProgramPrintsItsUrlServesWithFaultsAndStopsOnSigterm) {
+    int out = -1;
+    const pid_t pid = spawnServer({"--port", "0", "--quiet", "--fault", "/x?status=418"}, out);
+    ASSERT_GT(pid, 0);
+    const std::string base = readLine(out, 5.0);
+    ASSERT_EQ(base.rfind("http://127.0.0.1:", 0), 0u) << base;
+
+    auto rules = fetch(base + nettest::kExitRules);
+    ASSERT_TRUE(rules);
+    EXPECT_EQ(rules->status, 200);
+    EXPECT_NE(rules->body.find("<img>" + base + "/images/exit_apps.png</img>"), std::string::npos);
+    EXPECT_EQ(fetch(base + "/x")->status, 418);
+
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(waitExit(pid, 5.0), 0);
+    ::close(out);
+
+    const pid_t bad = spawnServer({"--port", "seventy"}, out);
+    EXPECT_EQ(waitExit(bad, 5.0), 2);
+    ::close(out);
+}
