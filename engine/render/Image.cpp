@@ -44,12 +44,17 @@ struct PngIo {
     const unsigned char* data;
     size_t size;
     size_t pos;
-    char message[160];
+    char message[240];
+    char warning[160];  // the last warning; libpng often explains an error in one
     std::string* out;  // encoder output; only appended to from the write callback
 };
 
 void setMessage(PngIo* io, const char* text) {
-    std::snprintf(io->message, sizeof io->message, "%s", text ? text : "unknown libpng error");
+    if (!text) text = "unknown libpng error";
+    if (io->warning[0])
+        std::snprintf(io->message, sizeof io->message, "%s (%s)", text, io->warning);
+    else
+        std::snprintf(io->message, sizeof io->message, "%s", text);
 }
 
 void pngError(png_structp png, png_const_charp text) {
@@ -58,7 +63,10 @@ void pngError(png_structp png, png_const_charp text) {
     png_longjmp(png, 1);
 }
 
-void pngWarning(png_structp, png_const_charp) {}
+void pngWarning(png_structp png, png_const_charp text) {
+    auto* io = static_cast<PngIo*>(png_get_error_ptr(png));
+    std::snprintf(io->warning, sizeof io->warning, "%s", text ? text : "");
+}
 
 void pngRead(png_structp png, png_bytep out, size_t length) {
     auto* io = static_cast<PngIo*>(png_get_io_ptr(png));
@@ -171,7 +179,7 @@ std::optional<Image> decodePng(std::string_view bytes, const ImageLimits& limits
         fail(error, "not a PNG file (bad signature)");
         return std::nullopt;
     }
-    PngIo io{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0, {}, nullptr};
+    PngIo io{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0, {}, {}, nullptr};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &io, pngError, pngWarning);
     if (!png) {
         fail(error, "out of memory");
@@ -227,7 +235,7 @@ std::optional<std::string> encodePng(const Image& image, std::string* error) {
 
     std::string out;
     out.reserve(image.pixels.size() / 2);
-    PngIo io{nullptr, 0, 0, {}, &out};
+    PngIo io{nullptr, 0, 0, {}, {}, &out};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &io, pngError, pngWarning);
     if (!png) {
         fail(error, "out of memory");

@@ -1,4 +1,4 @@
-#include "engine/render/ScreenCapture.h"
+#include "engine/render/CaptureWriter.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -35,7 +35,7 @@ void setError(std::string* error, std::string text) {
 
 }  // namespace
 
-bool ScreenCapture::writePngFile(const Image& frame, const std::string& path, std::string* error) {
+bool CaptureWriter::writePngFile(const Image& frame, const std::string& path, std::string* error) {
     std::string why;
     auto png = encodePng(frame, &why);
     if (!png) {
@@ -74,9 +74,9 @@ bool ScreenCapture::writePngFile(const Image& frame, const std::string& path, st
     return true;
 }
 
-ScreenCapture::ScreenCapture(TaskQueue& mainThread) : mainThread_(mainThread), worker_([this] { run(); }) {}
+CaptureWriter::CaptureWriter(TaskQueue& mainThread) : mainThread_(mainThread), worker_([this] { run(); }) {}
 
-ScreenCapture::~ScreenCapture() {
+CaptureWriter::~CaptureWriter() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -85,7 +85,7 @@ ScreenCapture::~ScreenCapture() {
     worker_.join();
 }
 
-void ScreenCapture::save(const Image& frame, std::string path, Completion done) {
+void CaptureWriter::save(const Image& frame, std::string path, Completion done) {
     {
         std::lock_guard lock(mutex_);
         jobs_.push_back({frame, std::move(path), std::move(done)});
@@ -93,12 +93,12 @@ void ScreenCapture::save(const Image& frame, std::string path, Completion done) 
     wake_.notify_one();
 }
 
-void ScreenCapture::waitIdle() {
+void CaptureWriter::waitIdle() {
     std::unique_lock lock(mutex_);
     idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
 }
 
-void ScreenCapture::run() {
+void CaptureWriter::run() {
     while (true) {
         Job job;
         {
@@ -111,7 +111,7 @@ void ScreenCapture::run() {
         }
         std::string error;
         bool ok = writePngFile(job.frame, job.path, &error);
-        if (!ok) log("screen capture to %s failed: %s", job.path.c_str(), error.c_str());
+        if (!ok) log("capture to %s failed: %s", job.path.c_str(), error.c_str());
         if (job.done) {
             mainThread_.post([done = std::move(job.done), ok, path = job.path] { done(ok, path); });
         }

@@ -17,15 +17,15 @@ namespace engine {
 
 class TaskQueue;
 
-class ScreenCapture {
+class CaptureWriter {
 public:
     using Completion = std::function<void(bool succeeded, const std::string& path)>;
 
-    explicit ScreenCapture(TaskQueue& mainThread);
+    explicit CaptureWriter(TaskQueue& mainThread);
     // Finishes the writes already asked for (their completions are still posted).
-    ~ScreenCapture();
-    ScreenCapture(const ScreenCapture&) = delete;
-    ScreenCapture& operator=(const ScreenCapture&) = delete;
+    ~CaptureWriter();
+    CaptureWriter(const CaptureWriter&) = delete;
+    CaptureWriter& operator=(const CaptureWriter&) = delete;
 
     // Copies `frame` and writes it to `path` (a full path) in the background; `done`
     // receives the outcome and the path on the main thread.

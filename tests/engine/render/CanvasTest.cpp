@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/platform/FileSystem.h"
+#include "engine/render/FontCache.h"
+#include "engine/render/none/NullCanvas.h"
+#include "engine/render/pixman/PixmanCanvas.h"
+#include "tests/engine/render/RenderTestSupport.h"
+
+namespace {
+
+using engine::Affine;
+using engine::BlendFactor;
+using engine::BlendFunc;
+using engine::DrawItem;
+using engine::Image;
+using engine::PixmanCanvas;
+using engine::RefPtr;
+using engine::Texture;
+
+// Goldens are compared per channel within this tolerance: rounding in resampling may
+// move a value by a step or two between library versions, never a visible amount.
+constexpr int kGoldenTolerance = 3;
+
+// Places a w x h item with its centre at `centre` (design points), rotated
+// counter-clockwise by `degrees` and scaled by (sx, sy).
+Affine placed(engine::Vec2 centre, float w, float h, float degrees = 0, float sx = 1, float sy = 1) {
+    float r = engine::degreesToRadians(degrees);
+    float c = std::cos(r), s = std::sin(r);
+    Affine toCentre{1, 0, 0, 1, -w / 2, -h / 2};
+    Affine scale{sx, 0, 0, sy, 0, 0};
+    Affine rotate{c, s, -s, c, 0, 0};
+    Affine move{1, 0, 0, 1, centre.x, centre.y};
+    return move * rotate * scale * toCentre;
+}
+
+Affine at(float x, float y) { return {1, 0, 0, 1, x, y}; }
+
+DrawItem itemOf(const RefPtr<Texture>& t, const Affine& m) { return DrawItem::fromTexture(t, m); }
+
+// The golden region: design points (0, 0) to (256, 256), i.e. the framebuffer's bottom left.
+Image region(const PixmanCanvas& canvas) {
+    return rendertest::crop(*canvas.framebuffer(), 0, engine::kDesignHeight - 256, 256, 256);
+}
+
+class CanvasTest : public ::testing::Test {
+protected:
+    RefPtr<Texture> gradient = Texture::create(rendertest::gradientImage(64, 48));
+    RefPtr<Texture> bigGradient = Texture::create(rendertest::gradientImage(120, 90));
+    RefPtr<Texture> dot = Texture::create(rendertest::softDot(32));
+    RefPtr<Texture> board = Texture::create(rendertest::checker(256, 256, 16));
+    PixmanCanvas canvas;
+    const engine::Color4F slate{0.25f, 0.25f, 0.3f, 1};
+};
+
+TEST_F(CanvasTest, GoldenRotatedAndScaledSprites) {
+    canvas.beginFrame(slate);
+    canvas.draw(itemOf(gradient, placed({70, 180}, 64, 48, 30, 1.5f, 0.8f)));         // small: cached resample
+    canvas.draw(itemOf(bigGradient, placed({140, 90}, 120, 90, -20, 1.6f, 1.2f)));    // large: direct resample
+    canvas.draw(itemOf(gradient, placed({200, 200}, 64, 48, 180)));                   // upside down
+    rendertest::expectMatchesGolden("rotated_scaled", region(canvas), kGoldenTolerance);
+}
+
+TEST_F(CanvasTest, GoldenOpacity) {
+    canvas.beginFrame(slate);
+    canvas.draw(itemOf(board, at(0, 0)));
+    DrawItem half = itemOf(bigGradient, placed({90, 160}, 120, 90));
+    half.opacity = 0.5f;
+    DrawItem quarter = itemOf(bigGradient, placed({160, 80}, 120, 90, 15, 1.3f, 1.3f));
+    quarter.opacity = 0.25f;
+    canvas.draw(half);
+    canvas.draw(quarter);
+    rendertest::expectMatchesGolden("opacity", region(canvas), kGoldenTolerance);
+}
+
+TEST_F(CanvasTest, GoldenTint) {
+    canvas.beginFrame(slate);
+    canvas.draw(itemOf(board, at(0, 0)));
+    DrawItem orange = itemOf(bigGradient, placed({80, 180}, 120, 90));
+    orange.tint = {255, 128, 0};
+    DrawItem blueTurned = itemOf(bigGradient, placed({150, 80}, 120, 90, 40, 1.2f, 1.2f));
+    blueTurned.tint = {60, 120, 255};
+    blueTurned.opacity = 0.8f;
+    canvas.draw(orange);
+    canvas.draw(blueTurned);
+    rendertest::expectMatchesGolden("tint", region(canvas), kGoldenTolerance);
+}
+
+TEST_F(CanvasTest, GoldenAdditiveParticles) {
+    canvas.beginFrame({0.05f, 0.05f, 0.1f, 1});
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / 16777216.0f;
+    };
+    for (int i = 0; i < 60; ++i) {
+        float size = 16 + next() * 54;
+        DrawItem p = itemOf(dot, placed({20 + next() * 216, 20 + next() * 216}, 32, 32, next() * 360,
+                                        size / 32, size / 32));
+        p.color = {0.4f + next() * 0.6f, 0.2f + next() * 0.5f, next(), 0.5f + next() * 0.5f};
+        p.blend = BlendFunc::additive();
+        canvas.draw(p);
+    }
+    DrawItem plain = itemOf(dot, placed({128, 128}, 32, 32, 0, 2, 2));
+    plain.color = {0.2f, 1, 0.4f, 0.8f};
+    canvas.draw(plain);
+    rendertest::expectMatchesGolden("additive", region(canvas), kGoldenTolerance);
+}
+
+TEST_F(CanvasTest, GoldenTextImage) {
+    const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!engine::fileExists(font)) GTEST_SKIP() << "needs fonts-dejavu-core";
+    engine::FileSystem files;
+    engine::FontCache fonts(files);
+    engine::TextStyle style;
+    style.fontFile = font;
+    style.size = 40;
+    style.color = {255, 230, 40, 255};
+    style.hAlign = engine::TextHAlign::Center;
+    engine::TextImage text = fonts.render("Sparkle\nAtelier", style);
+    ASSERT_TRUE(text.texture);
+    canvas.beginFrame(slate);
+    canvas.draw(itemOf(board, at(0, 0)));
+    canvas.draw(itemOf(text.texture, placed({128, 170}, text.size.width, text.size.height)));
+    DrawItem small = itemOf(text.texture, placed({128, 60}, text.size.width, text.size.height, 10, 0.6f, 0.6f));
+    small.tint = {255, 80, 80};
+    canvas.draw(small);
+    // Glyph rasterisation may differ slightly between FreeType releases.
+    rendertest::expectMatchesGolden("text", region(canvas), 24);
+}
+
+TEST_F(CanvasTest, GoldenBlackOverlayAtHalf) {
+    canvas.beginFrame(slate);
+    canvas.draw(itemOf(board, at(0, 0)));
+    canvas.draw(itemOf(bigGradient, placed({128, 128}, 120, 90, 10)));
+    canvas.drawBlackOverlay(0.5f);
+    Image shot = region(canvas);
+    rendertest::expectMatchesGolden("overlay_half", shot, kGoldenTolerance);
+    // Opaque pixels end at half their value, and the top of the frame too.
+    const uint8_t* corner = canvas.framebuffer()->at(600, 10);
+    EXPECT_NEAR(corner[0], 32, 1);
+    EXPECT_EQ(corner[3], 255);
+}
+
+TEST_F(CanvasTest, UntransformedItemsArePixelExactAndFlippedToDesignSpace) {
+    RefPtr<Texture> odd = Texture::create(rendertest::gradientImage(37, 23));
+    canvas.beginFrame({0, 0, 0, 0});
+    canvas.draw(itemOf(odd, at(10.3f, 20.6f)));  // snaps to whole pixels
+    // Design y 20.6 .. 43.6 is framebuffer rows 916 .. 939 (y down).
+    Image drawn = rendertest::crop(*canvas.framebuffer(), 10, 916, 37, 23);
+    EXPECT_EQ(rendertest::compare(drawn, odd->image(), 0).overTolerance, 0u);
+
+    // A source rectangle draws only that part, its bottom left at the item's origin.
+    canvas.beginFrame({0, 0, 0, 0});
+    DrawItem part = itemOf(odd, at(0, 0));
+    part.source = {8, 4, 10, 6};
+    canvas.draw(part);
+    Image corner = rendertest::crop(*canvas.framebuffer(), 0, engine::kDesignHeight - 6, 10, 6);
+    EXPECT_EQ(rendertest::compare(corner, rendertest::crop(odd->image(), 8, 4, 10, 6), 0).overTolerance, 0u);
+    EXPECT_EQ(canvas.framebuffer()->at(10, engine::kDesignHeight - 1)[3], 0) << "nothing right of the part";
+}
+
+TEST_F(CanvasTest, InvisibleItemsAreSkippedBeforeAnyPixelWork) {
+    struct Case {
+        const char* what;
+        DrawItem item;
+    };
+    DrawItem offRight = itemOf(gradient, at(700, 100));
+    DrawItem belowRotated = itemOf(bigGradient, placed({300, -200}, 120, 90, 30, 2, 2));
+    DrawItem transparent = itemOf(gradient, at(100, 100));
+    transparent.opacity = 0;
+    DrawItem clearColour = itemOf(dot, at(100, 100));
+    clearColour.color.a = 0;
+    clearColour.blend = BlendFunc::additive();
+    DrawItem noTexture;
+    DrawItem zeroScale = itemOf(gradient, placed({100, 100}, 64, 48, 0, 0, 1));
+    DrawItem outsideTexture = itemOf(gradient, at(100, 100));
+    outsideTexture.source = {70, 0, 10, 10};
+    DrawItem notFinite = itemOf(gradient, placed({NAN, 100}, 64, 48));
+    const Case cases[] = {{"off to the right", offRight},      {"rotated, below the frame", belowRotated},
+                          {"opacity 0", transparent},           {"colour alpha 0", clearColour},
+                          {"no texture", noTexture},            {"zero scale", zeroScale},
+                          {"source outside texture", outsideTexture}, {"not finite", notFinite}};
+    canvas.beginFrame({0, 0, 0, 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t before = canvas.stats().skipped;
+        canvas.draw(c.item);
+        EXPECT_EQ(canvas.stats().skipped, before + 1);
+    }
+    EXPECT_EQ(canvas.stats().drawn, 0u);
+    for (uint8_t v : canvas.framebuffer()->pixels) ASSERT_EQ(v, 0);
+}
+
+TEST_F(CanvasTest, BlendPairsFollowTheirFactorsOnPremultipliedColour) {
+    // Source (0, 100, 200, 200) premultiplied over destination (120, 60, 0, 200).
+    Image one = Image::blank(1, 1);
+    one.pixels = {0, 100, 200, 200};
+    RefPtr<Texture> src = Texture::create(one);
+    const engine::Color4F dstColour{0.6f, 0.3f, 0.0f, 200 / 255.0f};
+    struct Case {
+        BlendFunc blend;
+        std::array<int, 4> expected;
+    };
+    const Case cases[] = {
+        {BlendFunc::normal(), {26, 113, 200, 243}},                                          // over
+        {{BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha}, {26, 113, 200, 243}},       // same on premultiplied
+        {BlendFunc::additive(), {120, 160, 200, 255}},                                       // saturating add
+        {{BlendFactor::One, BlendFactor::Zero}, {0, 100, 200, 200}},                         // copy
+        {{BlendFactor::Zero, BlendFactor::SrcAlpha}, {94, 47, 0, 157}},                      // keep dst inside src
+        {{BlendFactor::DstAlpha, BlendFactor::Zero}, {0, 78, 157, 157}},                     // src inside dst
+        {{BlendFactor::OneMinusDstAlpha, BlendFactor::One}, {120, 82, 43, 243}},             // under
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(engine::blendFactorName(c.blend.src)) + "," + engine::blendFactorName(c.blend.dst));
+        canvas.beginFrame(dstColour);
+        DrawItem item = itemOf(src, at(5, 5));
+        item.blend = c.blend;
+        canvas.draw(item);
+        const uint8_t* p = canvas.framebuffer()->at(5, engine::kDesignHeight - 6);
+        for (int ch = 0; ch < 4; ++ch) EXPECT_NEAR(p[ch], c.expected[ch], 2) << "channel " << ch;
+    }
+    for (const char* name : {"zero", "one", "srcAlpha", "oneMinusSrcAlpha", "dstAlpha", "oneMinusDstAlpha"}) {
+        auto factor = engine::blendFactorFromName(name);
+        ASSERT_TRUE(factor) << name;
+        EXPECT_STREQ(engine::blendFactorName(*factor), name);
+    }
+    EXPECT_FALSE(engine::blendFactorFromName("SRC_ALPHA"));
+}
+
+TEST_F(CanvasTest, SmallResampledQuadsAreReusedAndMatchAFreshResample) {
+    DrawItem p = itemOf(dot, placed({100.2f, 100.4f}, 32, 32, 25, 1.7f, 1.7f));
+    p.color = {1, 0.5f, 0.2f, 0.9f};
+    p.blend = BlendFunc::additive();
+    canvas.beginFrame({0, 0, 0, 1});
+    canvas.draw(p);
+    Image first = rendertest::crop(*canvas.framebuffer(), 60, 820, 80, 80);
+    p.transform.tx += 200;  // same shape elsewhere: same cached quad
+    canvas.draw(p);
+    EXPECT_EQ(canvas.stats().cacheMisses, 1u);
+    EXPECT_EQ(canvas.stats().cacheHits, 1u);
+    Image second = rendertest::crop(*canvas.framebuffer(), 260, 820, 80, 80);
+    EXPECT_EQ(rendertest::compare(first, second, 0).overTolerance, 0u);
+
+    // With no room in the cache the quad is resampled on the spot, to the same picture
+    // within rounding.
+    PixmanCanvas uncached;
+    uncached.setQuadCacheBudget(0);
+    uncached.beginFrame({0, 0, 0, 1});
+    p.transform.tx -= 200;
+    uncached.draw(p);
+    Image direct = rendertest::crop(*uncached.framebuffer(), 60, 820, 80, 80);
+    EXPECT_LE(rendertest::compare(first, direct, 40).overTolerance, 60u);
+}
+
+TEST(NullCanvasTest, RecordsTheItemsOfTheLastFrame) {
+    engine::NullCanvas canvas(true);
+    RefPtr<Texture> t = Texture::create(Image::blank(2, 2));
+    canvas.beginFrame({1, 0, 0, 1});
+    canvas.draw(DrawItem::fromTexture(t, at(1, 2)));
+    canvas.draw(DrawItem::fromTexture(t, at(3, 4)));
+    canvas.drawBlackOverlay(0.25f);
+    EXPECT_EQ(canvas.framebuffer(), nullptr);
+    ASSERT_EQ(canvas.items().size(), 2u);
+    EXPECT_EQ(canvas.items()[1].transform.tx, 3);
+    EXPECT_EQ(canvas.items()[0].source, (engine::PixelRect{0, 0, 2, 2}));
+    EXPECT_EQ(canvas.overlayAlpha(), 0.25f);
+    canvas.beginFrame({0, 0, 0, 1});
+    EXPECT_TRUE(canvas.items().empty());
+}
+
+}  // namespace
