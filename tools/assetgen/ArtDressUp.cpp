@@ -1,0 +1,283 @@
+// Dress-up: the bride in parts, twelve items of each category with their thumbnails, the
+// thumbnail panel, its paging arrows and the category buttons.
+//
+// Layout in scene points: the bride's head is centred at (356, 807) with radius 100, her
+// neck at y 712, shoulders at x 271 and 441; worn dresses (480 x 640 at (324, 378)) start
+// just under the neck.
+#include "tools/assetgen/Pack.h"
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+namespace assetgen {
+
+namespace {
+
+constexpr double kHeadR = 100;
+const Rgb kColours[12] = {pal::white, pal::pink,   pal::lilac, pal::sky,  pal::mint,  pal::gold,
+                          pal::coral, pal::violet, pal::teal,  pal::rose, pal::peach, pal::blue};
+
+using Draw = std::function<void(Canvas&)>;
+
+void dress(Canvas& g, int i) {
+    // In the dress picture the bride's middle is x 272; neckline at y 6, waist 190, hem 600.
+    Rgb c = kColours[i];
+    Rgb line = c.darker(0.35);
+    double cx = 272, waist = 190, hem = 600;
+    double flare = 150 + (i % 3) * 25;
+    cairo_t* cr = g.cr();
+    cairo_move_to(cr, cx - 78, 8);
+    cairo_line_to(cr, cx + 78, 8);
+    cairo_line_to(cr, cx + 58, waist);
+    if (i % 4 == 3) {  // mermaid: narrow, then a flared hem
+        cairo_curve_to(cr, cx + 80, hem - 150, cx + 40, hem - 80, cx + flare, hem);
+    } else {
+        cairo_curve_to(cr, cx + 90, waist + 120, cx + flare, hem - 140, cx + flare + 20, hem);
+    }
+    // Scalloped hem.
+    int scallops = 8;
+    double left = i % 4 == 3 ? cx - flare : cx - flare - 20, right = i % 4 == 3 ? cx + flare : cx + flare + 20;
+    for (int k = 0; k < scallops; ++k) {
+        double x1 = right - (right - left) * (k + 1) / scallops;
+        double xm = (right - (right - left) * (k + 0.5) / scallops);
+        cairo_curve_to(cr, xm + 10, hem + 22, xm - 10, hem + 22, x1, hem);
+    }
+    if (i % 4 == 3) {
+        cairo_curve_to(cr, cx - 40, hem - 80, cx - 80, hem - 150, cx - 58, waist);
+    } else {
+        cairo_curve_to(cr, cx - flare, hem - 140, cx - 90, waist + 120, cx - 58, waist);
+    }
+    cairo_close_path(cr);
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, 1);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgba(cr, line.r, line.g, line.b, 1);
+    cairo_set_line_width(cr, 4);
+    cairo_stroke(cr);
+    // Sash and a pattern that tells the dresses apart.
+    g.roundRect(cx - 64, waist - 14, 128, 28, 12, c.darker(0.2));
+    g.heart(cx, waist, 30, pal::white.withAlpha(0.8));
+    for (int k = 0; k < 10; ++k) {
+        double x = cx + ((k * 53) % 200) - 100, y = waist + 80 + (k * 37) % 300;
+        switch (i % 4) {
+        case 0: g.circle(x, y, 8, pal::white.withAlpha(0.55)); break;
+        case 1: g.heart(x, y, 22, pal::white.withAlpha(0.55)); break;
+        case 2: g.star(x, y, 12, 5, 5, pal::white.withAlpha(0.6)); break;
+        default: g.sparkle(x, y, 12, pal::white.withAlpha(0.7));
+        }
+    }
+    g.caption("dress " + std::to_string(i + 1), 560, 18);
+}
+
+void earrings(Canvas& g, int i) {
+    // 240 x 80; the two drops hang at x 16 and 224 from the ears.
+    Rgb c = kColours[(i + 3) % 12];
+    for (double x : {16.0, 224.0}) {
+        g.line(x, 4, x, 22 + (i % 3) * 8, 3, pal::gold);
+        double y = 44 + (i % 3) * 6;
+        switch (i % 4) {
+        case 0: g.gem(x, y, 28, c); break;
+        case 1: g.ring(x, y, 12, 4, pal::gold); break;
+        case 2: g.circle(x, y, 11, pal::white, pal::silver, 2); break;
+        default: g.heart(x, y, 26, c, pal::gold, 2);
+        }
+    }
+}
+
+void hairPin(Canvas& g, int i) {
+    // 90 x 70 clip for the top left of the hair.
+    Rgb c = kColours[(i + 6) % 12];
+    switch (i % 4) {
+    case 0:  // flower
+        for (int k = 0; k < 5; ++k) {
+            double a = k * 72 * 3.14159 / 180;
+            g.circle(45 + 16 * std::cos(a), 35 + 16 * std::sin(a), 13, c, c.darker(0.3), 2);
+        }
+        g.circle(45, 35, 10, pal::gold);
+        break;
+    case 1:  // bow
+        g.polygon({{45, 35}, {8, 12}, {8, 58}}, c, c.darker(0.3), 3);
+        g.polygon({{45, 35}, {82, 12}, {82, 58}}, c, c.darker(0.3), 3);
+        g.circle(45, 35, 9, c.darker(0.2));
+        break;
+    case 2:  // star
+        g.star(45, 36, 30, 13, 5, pal::gold, c.darker(0.3), 3);
+        break;
+    default:  // crown
+        g.polygon({{10, 60}, {10, 20}, {28, 40}, {45, 10}, {62, 40}, {80, 20}, {80, 60}}, pal::gold,
+                  pal::amber.darker(0.3), 3);
+        g.gem(45, 46, 20, c);
+    }
+}
+
+void necklace(Canvas& g, int i) {
+    // 160 x 100: chain from the neck sides down to the pendant.
+    Rgb c = kColours[(i + 9) % 12];
+    cairo_t* cr = g.cr();
+    cairo_move_to(cr, 14, 6);
+    cairo_curve_to(cr, 20, 60, 140, 60, 146, 6);
+    cairo_set_source_rgba(cr, pal::gold.r, pal::gold.g, pal::gold.b, 1);
+    cairo_set_line_width(cr, 5);
+    cairo_stroke(cr);
+    for (int k = 0; k < (i % 3 + 1) * 3; ++k) {
+        double t = (k + 1.0) / ((i % 3 + 1) * 3 + 1);
+        double x = 14 + t * 132;
+        double y = 6 + 4 * 40 * t * (1 - t) * 1.05;
+        g.circle(x, y, 4, pal::white);
+    }
+    switch (i % 4) {
+    case 0: g.heart(80, 72, 36, c, pal::gold, 3); break;
+    case 1: g.gem(80, 70, 36, c); break;
+    case 2: g.star(80, 70, 20, 9, 5, c, pal::gold, 2); break;
+    default: g.circle(80, 70, 16, c, pal::gold, 4);
+    }
+}
+
+void thumbnail(Canvas& g, int w, int h, const Draw& item, const std::string& label, Rgb c) {
+    // A 140 x 140 card with the item fitted into it.
+    g.roundRect(4, 4, 132, 132, 20, pal::cream, c, 4);
+    double s = std::min(110.0 / w, 92.0 / h);
+    g.save();
+    g.translate(70 - w * s / 2, 58 - h * s / 2);
+    g.scale(s, s);
+    item(g);
+    g.restore();
+    g.caption(label, 120, 14);
+}
+
+void body(Canvas& g) {
+    // 440 x 940 at (312, 452): the picture's top edge is scene y 922, its left x 92.
+    double cx = 264, headCy = 115;
+    g.ellipse(cx, 190, 120, 165, pal::hair, pal::ink.withAlpha(0.7), 3);  // long hair behind
+    g.rect(cx - 42, 770, 26, 140, pal::skin);
+    g.rect(cx + 16, 770, 26, 140, pal::skin);
+    g.ellipse(cx - 30, 912, 28, 12, pal::rose);
+    g.ellipse(cx + 30, 912, 28, 12, pal::rose);
+    g.polygon({{cx - 86, 232}, {cx + 86, 232}, {cx + 150, 800}, {cx - 150, 800}}, pal::cream,
+              pal::ink.withAlpha(0.4), 2);
+    g.roundRect(cx - 90, 222, 180, 40, 20, pal::skin);
+    g.rect(cx - 22, 190, 44, 50, pal::skin);
+    g.girlHead(cx, headCy, kHeadR);
+    g.caption("bride", 820, 16);
+}
+
+void arm(Canvas& g, Pt shoulder, Pt elbow, Pt hand) {
+    g.polyline({shoulder, elbow, hand}, 30, pal::ink.withAlpha(0.6));
+    g.polyline({shoulder, elbow, hand}, 25, pal::skin);
+    g.circle(hand.x, hand.y, 16, pal::skin, pal::ink.withAlpha(0.6), 2);
+}
+
+void category(Pack& pack, const std::string& name, int k, bool selected) {
+    const char* labels[4] = {"dress", "earrings", "hair pin", "necklace"};
+    const Rgb colours[4] = {pal::rose, pal::teal, pal::violet, pal::amber};
+    pack.png(name, 120, 120, [&](Canvas& g) {
+        Rgb c = selected ? colours[k].lighter(0.3) : colours[k];
+        g.button(60, 54, 50, c);
+        if (selected) g.ring(60, 54, 54, 6, pal::gold);
+        g.save();
+        switch (k) {
+        case 0:
+            g.translate(60 - 480 * 0.1, 52 - 640 * 0.1 / 2);
+            g.scale(0.1, 0.1);
+            dress(g, 0);
+            break;
+        case 1:
+            g.translate(60 - 240 * 0.3, 38);
+            g.scale(0.3, 0.3);
+            earrings(g, 0);
+            break;
+        case 2:
+            g.translate(60 - 45 * 0.8, 54 - 35 * 0.8);
+            g.scale(0.8, 0.8);
+            hairPin(g, 0);
+            break;
+        default:
+            g.translate(60 - 80 * 0.5, 36);
+            g.scale(0.5, 0.5);
+            necklace(g, 0);
+        }
+        g.restore();
+        g.caption(labels[k], 106, 14);
+    });
+}
+
+}  // namespace
+
+void makeDressUp(Pack& pack) {
+    pack.png("dressup/bg.png", 640, 960, [](Canvas& g) {
+        g.verticalGradient(0, 0, 640, 960, pal::pink.lighter(0.5), pal::lilac.lighter(0.3));
+        // Curtains and a rug.
+        for (double x : {0.0, 560.0}) {
+            g.rect(x, 0, 80, 800, pal::rose.lighter(0.2));
+            for (int i = 0; i < 4; ++i) g.line(x + 12 + i * 18, 0, x + 12 + i * 18, 800, 3, pal::rose.withAlpha(0.5));
+        }
+        g.rect(0, 0, 640, 30, pal::gold);
+        g.ellipse(320, 900, 300, 50, pal::rose.lighter(0.4), pal::white, 4);
+        for (int i = 0; i < 10; ++i) g.sparkle(100 + i * 48, 120 + (i % 3) * 40, 8, pal::white);
+        g.caption("dressing room", 945, 12);
+    });
+    pack.png("dressup/Items/1.png", 440, 940, [](Canvas& g) { body(g); });
+    pack.png("dressup/Items/2.png", 110, 34, [](Canvas& g) {
+        // Closed lids for the eyes at +-38 around (356, 795).
+        double r = kHeadR * 0.12 + 3;
+        for (double x : {17.0, 93.0}) {
+            g.circle(x, 17, r, pal::skin);
+            g.line(x - r, 19, x + r, 19, 3, pal::ink);
+        }
+    });
+    // Left arm (160 x 300, left x 230, top y 674) holding the bouquet.
+    pack.png("dressup/Items/3.png", 160, 300, [](Canvas& g) {
+        arm(g, {41, 12}, {22, 140}, {104, 212});
+        for (int k = 0; k < 6; ++k) {
+            double a = k * 60 * 3.14159 / 180;
+            g.circle(118 + 20 * std::cos(a), 226 + 20 * std::sin(a), 15, k % 2 ? pal::pink : pal::white,
+                     pal::rose, 2);
+        }
+        g.circle(118, 226, 12, pal::gold);
+        g.polygon({{108, 248}, {128, 248}, {122, 292}, {114, 292}}, pal::teal);
+    });
+    // Right arm (160 x 360, left x 353, top y 677).
+    pack.png("dressup/Items/4.png", 160, 360, [](Canvas& g) { arm(g, {88, 12}, {128, 150}, {34, 222}); });
+
+    for (int i = 0; i < 12; ++i) {
+        const std::string n = std::to_string(i + 1);
+        Rgb c = kColours[(i + 4) % 12].darker(0.2);
+        pack.png("dressup/dresses/" + n + ".png", 480, 640, [&](Canvas& g) { dress(g, i); });
+        pack.png("dressup/dresses/t" + n + ".png", 140, 140, [&](Canvas& g) {
+            thumbnail(g, 480, 640, [&](Canvas& gg) { dress(gg, i); }, "dress " + n, c);
+        });
+        pack.png("dressup/earrings/" + n + ".png", 240, 80, [&](Canvas& g) { earrings(g, i); });
+        pack.png("dressup/earrings/t" + n + ".png", 140, 140, [&](Canvas& g) {
+            thumbnail(g, 240, 80, [&](Canvas& gg) { earrings(gg, i); }, "earrings " + n, c);
+        });
+        pack.png("dressup/headpins/" + n + ".png", 90, 70, [&](Canvas& g) { hairPin(g, i); });
+        pack.png("dressup/headpins/t" + n + ".png", 140, 140, [&](Canvas& g) {
+            thumbnail(g, 90, 70, [&](Canvas& gg) { hairPin(gg, i); }, "hair pin " + n, c);
+        });
+        pack.png("dressup/nickles/" + n + ".png", 160, 100, [&](Canvas& g) { necklace(g, i); });
+        pack.png("dressup/nickles/t" + n + ".png", 140, 140, [&](Canvas& g) {
+            thumbnail(g, 160, 100, [&](Canvas& gg) { necklace(gg, i); }, "necklace " + n, c);
+        });
+    }
+    // Thumbnail panel 200 x 620; page arrows at its top and bottom edges.
+    pack.png("dressup/grid.png", 200, 620, [](Canvas& g) {
+        g.roundRect(4, 20, 192, 580, 30, pal::cream.withAlpha(0.95), pal::rose, 5);
+        for (int k = 0; k < 3; ++k) g.roundRect(5, 61 + k * 175, 150, 150, 18, pal::pink.lighter(0.6));
+    });
+    pack.png("dressup/back.png", 70, 60, [](Canvas& g) {
+        g.button(35, 28, 24, pal::teal);
+        g.polygon({{35, 14}, {50, 34}, {20, 34}}, pal::white);
+        g.caption("page +", 52, 10);
+    });
+    pack.png("dressup/next.png", 70, 60, [](Canvas& g) {
+        g.button(35, 28, 24, pal::coral);
+        g.polygon({{35, 40}, {50, 20}, {20, 20}}, pal::white);
+        g.caption("page -", 52, 10);
+    });
+    for (int k = 0; k < 4; ++k) {
+        category(pack, "dressup/Button/btn_" + std::to_string(k) + ".png", k, false);
+        category(pack, "Dress/Button/btn_" + std::to_string(k) + ".png", k, true);
+    }
+}
+
+}  // namespace assetgen

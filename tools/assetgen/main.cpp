@@ -1,0 +1,70 @@
+// assetgen: draws every picture, writes every frame list, particle file and timeline file
+// of the game into an asset folder, and the promotion server's pictures into another.
+// Sounds are made by sounds.sh beside this file.
+//
+//   assetgen --assets DIR --promo DIR --font TTF --font-license TEXT
+#include "tools/assetgen/Pack.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+// Removes what an earlier run left, so that a picture dropped from the pack does not linger.
+// Sounds are left alone: sounds.sh owns them.
+void removeStaleFiles(const std::filesystem::path& root) {
+    std::error_code ec;
+    if (!std::filesystem::exists(root, ec)) return;
+    std::vector<std::filesystem::path> stale;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file() && it->path().extension() != ".mp3") stale.push_back(it->path());
+    }
+    for (const auto& p : stale) std::filesystem::remove(p, ec);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string assets, promo, font, license;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--assets")) assets = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--promo")) promo = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--font")) font = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--font-license")) license = argv[i + 1];
+        else {
+            std::fprintf(stderr, "assetgen: unknown option %s\n", argv[i]);
+            return 2;
+        }
+    }
+    if (assets.empty() || promo.empty() || font.empty()) {
+        std::fprintf(stderr, "usage: assetgen --assets DIR --promo DIR --font TTF [--font-license FILE]\n");
+        return 2;
+    }
+    if (!assetgen::loadFont(font)) return 1;
+
+    removeStaleFiles(assets);
+    removeStaleFiles(promo);
+    assetgen::Pack pack(assets);
+    // The game's label font is a freely licensed bold sans face, shipped with its licence.
+    pack.copy("fonts/ARLRDBD_0.TTF", font);
+    if (!license.empty()) pack.copy("fonts/ARLRDBD_0-LICENSE.txt", license);
+    assetgen::makeCommon(pack);
+    assetgen::makeFront(pack);
+    assetgen::makeShop(pack);
+    assetgen::makeMaking(pack);
+    assetgen::makeMachines(pack);
+    assetgen::makeDressUp(pack);
+    assetgen::makeEffects(pack);
+    assetgen::makeTimelines(pack);
+
+    assetgen::Pack promoPack(promo);
+    assetgen::makePromo(promoPack);
+
+    std::printf("assetgen: %d asset files, %d promotion pictures\n", pack.count(), promoPack.count());
+    return pack.ok() && promoPack.ok() ? 0 : 1;
+}
