@@ -238,6 +238,8 @@ SqliteStore::Failure SqliteStore::openDatabase() {
     sqlite3_stmt* upsert = nullptr;
     auto fail = [&](int code, std::string reason) {
         sqlite3_finalize(upsert);
+        // A file we refuse is left as it was found: no checkpoint of its log into it.
+        if (db) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_close_v2(db);
         return Failure{code, std::move(reason)};
     };
@@ -372,7 +374,7 @@ bool SqliteStore::moveAside(std::string& reason) {
         return false;
     }
     backupPath_ = target;
-    // The log files travel with it: a stale log beside a fresh file would be replayed into it.
+    // Its log files go with it, so the backup holds everything that was in the bad store.
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         std::string from = path_ + suffix;
         if (!fs::exists(from, ec)) continue;
