@@ -5,6 +5,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <unordered_map>
 
@@ -161,8 +162,31 @@ bool isHttpUrl(std::string_view url) {
     return hasScheme("http://") || hasScheme("https://");
 }
 
+namespace {
+
+// The hosts never reached through a proxy: whatever no_proxy names, plus loopback, so a
+// proxy set in the environment cannot swallow requests to a local server.
+const std::string& noProxyHosts() {
+    static const std::string hosts = [] {
+        std::string list;
+        for (const char* name : {"no_proxy", "NO_PROXY"}) {
+            if (const char* value = std::getenv(name); value && *value) {
+                list = value;
+                break;
+            }
+        }
+        if (list == "*") return list;
+        if (!list.empty()) list += ",";
+        return list + "127.0.0.1,localhost,::1";
+    }();
+    return hosts;
+}
+
+}  // namespace
+
 void applyCommonOptions(CURL* easy, const NetConfig& config, double connectTimeout) {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxyHosts().c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
