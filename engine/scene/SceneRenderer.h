@@ -1,0 +1,54 @@
+#pragma once
+// Draws the stage into a canvas: black, then the scene to show walked in drawing order (each
+// node adds its own items), then the black overlay of a fade. Items that are fully
+// transparent or wholly off screen are dropped before they reach the canvas.
+
+#include <cstddef>
+
+#include "engine/core/Math.h"
+#include "engine/scene/DrawList.h"
+
+namespace engine {
+
+class Canvas;
+class Node;
+class Stage;
+
+class SceneRenderer {
+public:
+    explicit SceneRenderer(Canvas& canvas);
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    // Makes this the current engine's renderer, whose canvas screen captures read.
+    void attach();
+    void detach();
+
+    // Draws one frame of the stage; pending screen captures are taken from the result.
+    void render(Stage& stage);
+    // Draws a tree (a scene, or any node as a root) with a black overlay of `fade` (0..1).
+    void renderTree(Node* root, float fade = 0);
+
+    Canvas& canvas() { return canvas_; }
+    // The items of the last frame, before filtering.
+    const DrawList& drawList() const { return list_; }
+
+    struct Stats {
+        size_t nodes = 0;    // nodes visited
+        size_t drawn = 0;    // items handed to the canvas
+        size_t skipped = 0;  // items dropped (transparent, off screen or without texture)
+    };
+    const Stats& stats() const { return stats_; }
+
+    // Whether an item would leave no mark on the design area.
+    static bool invisible(const DrawItem& item);
+
+private:
+    Canvas& canvas_;
+    DrawList list_;
+    Stats stats_;
+    bool attached_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,70 @@
+#include "engine/scene/ScreenCapture.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Trace.h"
+#include "engine/platform/FileSystem.h"
+#include "engine/render/CaptureWriter.h"
+#include "engine/render/Canvas.h"
+#include "engine/runtime/Engine.h"
+#include "engine/scene/RenderServices.h"
+
+namespace engine {
+
+ScreenCapture::ScreenCapture(Engine& engine)
+    : engine_(engine), writer_(std::make_unique<CaptureWriter>(engine.tasks())), alive_(std::make_shared<bool>(true)) {}
+
+ScreenCapture::~ScreenCapture() {
+    *alive_ = false;
+    writer_.reset();
+}
+
+ScreenCapture& ScreenCapture::get() { return Engine::get().service<ScreenCapture>(); }
+
+void ScreenCapture::capture(std::string_view file, Completion done) {
+    Request request{std::string(file), std::move(done)};
+    if (!engine_.service<RenderServices>().renderer()) {
+        log("screen capture %s failed: nothing draws the screen", request.file.c_str());
+        save(nullptr, request);
+        return;
+    }
+    waiting_.push_back(std::move(request));
+}
+
+void ScreenCapture::captureCanvas(const Canvas& canvas, std::string_view file, Completion done) {
+    save(canvas.framebuffer(), Request{std::string(file), std::move(done)});
+}
+
+void ScreenCapture::frameDrawn(const Canvas& canvas) {
+    if (waiting_.empty()) return;
+    std::vector<Request> now;
+    now.swap(waiting_);
+    for (const Request& r : now) save(canvas.framebuffer(), r);
+}
+
+void ScreenCapture::waitIdle() { writer_->waitIdle(); }
+
+void ScreenCapture::save(const Image* frame, const Request& request) {
+    std::string path = request.file;
+    if (path.empty() || path.front() != '/') path = engine_.files().writablePath(request.file);
+    if (!frame || frame->empty()) {
+        if (frame) log("screen capture %s failed: the canvas holds no picture", request.file.c_str());
+        // Still reported at the next frame, like a finished write.
+        engine_.tasks().post([this, alive = alive_, request, path] {
+            if (*alive) finish(false, request.file, path, request.done);
+        });
+        return;
+    }
+    writer_->save(*frame, path, [this, alive = alive_, request](bool ok, const std::string& written) {
+        if (*alive) finish(ok, request.file, written, request.done);
+    });
+}
+
+void ScreenCapture::finish(bool ok, const std::string& file, const std::string& path, const Completion& done) {
+    // A sprite made from the file afterwards must show the new picture, not a cached one.
+    if (ok) engine_.service<RenderServices>().textures().forget(path);
+    if (!ok) log("screen capture %s failed", file.c_str());
+    Trace::get().emit(TraceEvent("capture").str("file", file).boolean("ok", ok));
+    if (done) done(ok, path);
+}
+
+}  // namespace engine

@@ -1,0 +1,91 @@
+#include "engine/scene/Sprite.h"
+
+#include "engine/platform/FileSystem.h"
+#include "engine/runtime/Engine.h"
+#include "engine/scene/DrawList.h"
+#include "engine/scene/RenderServices.h"
+
+namespace engine {
+
+Sprite::Sprite() { setAnchor({0.5f, 0.5f}); }
+
+Sprite* Sprite::create(std::string_view imageFile) {
+    Sprite* s = createNode<Sprite>();
+    s->setImageFile(imageFile);
+    return s;
+}
+
+Sprite* Sprite::createWithFrameName(std::string_view frameName) {
+    Sprite* s = createNode<Sprite>();
+    s->setFrameName(frameName);
+    return s;
+}
+
+Sprite* Sprite::createWithFrame(SpriteFrame* frame) {
+    Sprite* s = createNode<Sprite>();
+    s->setFrame(frame);
+    return s;
+}
+
+Sprite* Sprite::createWithTexture(RefPtr<Texture> texture) {
+    Sprite* s = createNode<Sprite>();
+    if (texture) s->show(SpriteFrame::whole(texture, texture->name()), texture->name());
+    return s;
+}
+
+Sprite* Sprite::createEmpty() { return createNode<Sprite>(); }
+
+void Sprite::show(RefPtr<SpriteFrame> frame, std::string name) {
+    frame_ = std::move(frame);
+    imageName_ = std::move(name);
+    setContentSize(frame_ ? frame_->size() : Size{});
+}
+
+bool Sprite::setImageFile(std::string_view imageFile) {
+    RefPtr<Texture> texture = RenderServices::get().textures().get(imageFile);
+    if (!texture) {
+        show(nullptr, std::string(imageFile));
+        return false;
+    }
+    show(SpriteFrame::whole(texture, std::string(imageFile)), std::string(imageFile));
+    return true;
+}
+
+bool Sprite::setFrameName(std::string_view frameName) {
+    SpriteFrame* frame = RenderServices::get().frames().frame(frameName);
+    if (!frame) {
+        Engine::get().files().reportMissing(frameName);
+        show(nullptr, std::string(frameName));
+        return false;
+    }
+    show(frame, std::string(frameName));
+    return true;
+}
+
+void Sprite::setFrame(SpriteFrame* frame) { show(frame, frame ? frame->name() : std::string()); }
+
+void Sprite::setTextureRect(RefPtr<Texture> texture, PixelRect rect) {
+    if (!texture) {
+        show(nullptr, {});
+        return;
+    }
+    std::string name = texture->name();
+    show(SpriteFrame::create(texture, rect, name), name);
+}
+
+void Sprite::showImage(const ImageRef& image) {
+    if (image.kind == ImageRef::Kind::Frame)
+        setFrameName(image.name);
+    else
+        setImageFile(image.name);
+}
+
+void Sprite::draw(DrawList& list, const Affine& toWorld, float opacity) {
+    if (!frame_) return;
+    DrawItem item = DrawItem::fromFrame(*frame_, toWorld);
+    item.opacity = opacity;
+    item.tint = color();
+    list.add(std::move(item));
+}
+
+}  // namespace engine

@@ -1,0 +1,20 @@
+#include "engine/scene/SpriteBatch.h"
+
+#include "engine/scene/RenderServices.h"
+
+namespace engine {
+
+SpriteBatch* SpriteBatch::create(std::string_view textureFile, size_t capacity) {
+    return createNode<SpriteBatch>(std::string(textureFile), capacity);
+}
+
+SpriteBatch::SpriteBatch(std::string textureFile, size_t capacity)
+    : textureFile_(std::move(textureFile)), capacity_(capacity) {}
+
+bool SpriteBatch::init() {
+    // A missing sheet is reported by the cache; the batch still holds its children.
+    texture_ = RenderServices::get().textures().get(textureFile_);
+    return true;
+}
+
+}  // namespace engine
