@@ -5,8 +5,9 @@
 // Opening never fails the game. A file that cannot be read as a store (garbage, truncated or
 // otherwise damaged, not a database, a database of something else) is moved aside whole,
 // beside itself, as "<file>.bad-<UTC time>", and a fresh file is started. When the file cannot
-// be written (locked by another process, read-only, directory not writable), the values it
-// holds are read and used, and this run's writes are kept in memory only. Each of these is
+// be written (read-only, directory not writable), the values it holds are read and used, and
+// this run's writes are kept in memory only; a file locked by another program is not read
+// either (it could be read mid-write), so that run starts from the defaults. Each of these is
 // logged with the path and the reason.
 
 #include <map>
