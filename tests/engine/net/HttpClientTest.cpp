@@ -50,6 +50,7 @@ TEST_F(HttpClientTest, CompletionRunsOnTheMainThreadAtTheNextFrame) {
     // The worker has finished and posted, but nothing runs until the frame drains the queue.
     ASSERT_TRUE(waitForPosted());
     EXPECT_FALSE(got);
+    EXPECT_TRUE(traced("http_done").empty()) << "http_done belongs where the completion runs";
     queue_.runPending();
     ASSERT_TRUE(got);
     EXPECT_EQ(ranOn, std::this_thread::get_id());
