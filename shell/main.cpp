@@ -12,13 +12,17 @@
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Trace.h"
+#include "engine/render/pixman/PixmanCanvas.h"
+#include "engine/render/CaptureWriter.h"
+#include "engine/scene/SceneRenderer.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/Stage.h"
 #include "shell/Boot.h"
-#include "shell/DemoApplication.h"
+#include "game/app/SparkleApplication.h"
 #include "shell/Options.h"
 #include "shell/Runner.h"
 #include "shell/Script.h"
+#include "shell/Window.h"
 
 namespace {
 
@@ -66,7 +70,11 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         auto eng = bootEngine(*options, argv[0]);
-        auto app = std::make_unique<DemoApplication>();
+        // One software canvas draws the window's frames, the runner's shots and the game's captures.
+        engine::PixmanCanvas canvas;
+        engine::SceneRenderer renderer(canvas);
+        renderer.attach();
+        auto app = std::make_unique<SparkleApplication>();
         bool launched = options->startScene.empty() ? app->launchFinished() : app->launchInto(options->startScene);
         if (!launched) {
             status = fail("the application did not start" +
@@ -74,12 +82,27 @@ int main(int argc, char** argv) {
         } else if (options->headless) {
             RunnerHooks hooks;
             hooks.hostMessage = [&app](const std::string& text) { app->receiveHostMessage(text); };
+            hooks.shot = [&](const std::string& file) {
+                renderer.render(eng->stage());
+                std::string why;
+                const engine::Image* frame = canvas.framebuffer();
+                if (frame && engine::CaptureWriter::writePngFile(*frame, file, &why)) return true;
+                engine::log("shot %s failed: %s", file.c_str(), why.c_str());
+                return false;
+            };
             Runner runner(*eng, hooks);
             runner.run(commands);
             if (eng->exitRequested()) status = eng->exitCode();
         } else {
-            status = fail("the desktop window is not available in this build yet; use --headless");
+            Window window(*eng, *app, renderer);
+            if (!window.open(options->width, options->height, "Sparkle Atelier")) {
+                status = fail("no window could be opened (is there a display?); --headless runs without one");
+            } else {
+                window.run();
+                if (eng->exitRequested()) status = eng->exitCode();
+            }
         }
+        renderer.detach();
         app.reset();
     }
     engine::removeLogSink(logSink);

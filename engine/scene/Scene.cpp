@@ -24,6 +24,17 @@ Layer::Layer() {
 
 Layer* Layer::create() { return createNode<Layer>(); }
 
+TouchListener* Layer::listenToTouches(bool swallow) {
+    TouchListener* l = TouchListener::create();
+    l->swallow = swallow;
+    l->onBegan = [this](const Touch& t) { return onTouchBegan(t); };
+    l->onMoved = [this](const Touch& t) { onTouchMoved(t); };
+    l->onEnded = [this](const Touch& t) { onTouchEnded(t); };
+    l->onCancelled = [this](const Touch& t) { onTouchCancelled(t); };
+    Engine::get().events().add(l, this);
+    return l;
+}
+
 bool Layer::init() {
     setContentSize(Engine::exists() ? Engine::get().stage().visibleSize() : Size(640, 960));
     return true;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/input/EventDispatcher.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -28,6 +29,15 @@ public:
     Layer();
     bool init() override;
     const char* typeName() const override { return "Layer"; }
+
+    // Single-touch hooks, called through the listener listenToTouches() registers.
+    virtual bool onTouchBegan(const Touch& touch) { return false; }
+    virtual void onTouchMoved(const Touch& touch) {}
+    virtual void onTouchEnded(const Touch& touch) {}
+    virtual void onTouchCancelled(const Touch& touch) {}
+    // Registers a one-by-one touch listener at this layer's place in the drawing order that
+    // calls the four hooks above.
+    TouchListener* listenToTouches(bool swallow);
 };
 
 }  // namespace engine

@@ -1,0 +1,26 @@
+#include "game/front/Policy.h"
+
+#include "engine/action/Action.h"
+#include "engine/runtime/Engine.h"
+#include "engine/scene/RenderServices.h"
+#include "game/app/StartupValues.h"
+#include "game/front/SplashStandIn.h"
+#include "game/scene_base/SceneFactory.h"
+
+using namespace engine::act;
+
+engine::Scene* Policy::createScene() { return createSceneOf<Policy>("Policy"); }
+
+Policy* Policy::create() { return createLayerOf<Policy>(); }
+
+bool Policy::init() {
+    if (!Layer::init()) return false;
+    engine::RenderServices::get().textures().purgeUnused();
+    writeStartupValues(engine::Engine::get().store());
+    return true;
+}
+
+void Policy::onEntryFinished() {
+    loadAd::onEntryFinished();
+    runAction(sequence(wait(0.1), call([this] { runScene(SplashStandIn::createScene()); })));
+}

@@ -1,0 +1,35 @@
+#pragma once
+// How every scene and overlay object is made: constructed (bases first), its build step run,
+// and handed to the autorelease pool; no object when the build step fails.
+
+#include <new>
+
+#include "engine/core/Log.h"
+#include "engine/scene/Scene.h"
+
+// Makes a T and runs its build step; nullptr if memory is short or the build step fails.
+template <class T>
+T* createLayerOf() {
+    T* layer = new (std::nothrow) T();
+    if (!layer) return nullptr;
+    if (!layer->init()) {
+        layer->release();
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+// A new scene holding one new T as its only child, named after the class for the trace.
+// When the layer cannot be built the scene stays empty (and black) rather than missing.
+template <class T>
+engine::Scene* createSceneOf(const char* className) {
+    engine::Scene* scene = engine::Scene::create();
+    scene->setClassName(className);
+    if (T* layer = T::create()) {
+        scene->addChild(layer);
+    } else {
+        engine::log("scene %s: its layer could not be built", className);
+    }
+    return scene;
+}

@@ -1,0 +1,161 @@
+#include "shell/Window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/render/Canvas.h"
+#include "engine/render/Image.h"
+#include "engine/runtime/Application.h"
+#include "engine/runtime/Clock.h"
+#include "engine/runtime/Engine.h"
+#include "engine/runtime/Stage.h"
+#include "engine/scene/SceneRenderer.h"
+
+namespace sparkle {
+
+using engine::log;
+
+Window::Window(engine::Engine& engine, engine::Application& app, engine::SceneRenderer& renderer)
+    : engine_(engine), app_(app), renderer_(renderer) {}
+
+Window::~Window() {
+    if (texture_) SDL_DestroyTexture(static_cast<SDL_Texture*>(texture_));
+    if (renderer2d_) SDL_DestroyRenderer(static_cast<SDL_Renderer*>(renderer2d_));
+    if (window_) SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
+    if (window_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool Window::open(int width, int height, const std::string& title) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        log("cannot open a window: %s", SDL_GetError());
+        return false;
+    }
+    SDL_Window* w = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                     SDL_WINDOW_RESIZABLE);
+    if (!w) {
+        log("cannot open a window: %s", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    window_ = w;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+    if (!r) {
+        log("cannot draw into the window: %s", SDL_GetError());
+        return false;
+    }
+    renderer2d_ = r;
+    // Framebuffer bytes are R, G, B, A in memory.
+    texture_ = SDL_CreateTexture(r, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, engine::kDesignWidth,
+                                 engine::kDesignHeight);
+    if (!texture_) {
+        log("cannot make the window's texture: %s", SDL_GetError());
+        return false;
+    }
+    engine_.stage().setWindowSize({static_cast<float>(width), static_cast<float>(height)});
+    return true;
+}
+
+void Window::handleEvents(bool& quit) {
+    SDL_Event ev;
+    engine::Stage& stage = engine_.stage();
+    auto design = [&](int x, int y) {
+        return stage.windowToDesign({static_cast<float>(x), static_cast<float>(y)});
+    };
+    while (SDL_PollEvent(&ev)) {
+        switch (ev.type) {
+            case SDL_QUIT:
+                quit = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    stage.setWindowSize({static_cast<float>(ev.window.data1), static_cast<float>(ev.window.data2)});
+                } else if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED && !background_) {
+                    background_ = true;
+                    app_.enteredBackground();
+                } else if (ev.window.event == SDL_WINDOWEVENT_RESTORED && background_) {
+                    background_ = false;
+                    app_.enteredForeground();
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (ev.button.button == SDL_BUTTON_LEFT && !mouseDown_) {
+                    mouseDown_ = true;
+                    engine_.queueTouch(engine::TouchPhase::Began, design(ev.button.x, ev.button.y));
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (mouseDown_) engine_.queueTouch(engine::TouchPhase::Moved, design(ev.motion.x, ev.motion.y));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (ev.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+                    mouseDown_ = false;
+                    engine_.queueTouch(engine::TouchPhase::Ended, design(ev.button.x, ev.button.y));
+                }
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                SDL_Keycode k = ev.key.keysym.sym;
+                if (ev.key.repeat) break;
+                if (k == SDLK_ESCAPE || k == SDLK_BACKSPACE || k == SDLK_AC_BACK) {
+                    engine::KeyCode code = k == SDLK_ESCAPE      ? engine::KeyCode::Escape
+                                           : k == SDLK_BACKSPACE ? engine::KeyCode::Backspace
+                                                                 : engine::KeyCode::Back;
+                    engine_.queueKey(code, ev.type == SDL_KEYDOWN);
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+void Window::present() {
+    auto* r = static_cast<SDL_Renderer*>(renderer2d_);
+    auto* tex = static_cast<SDL_Texture*>(texture_);
+    renderer_.render(engine_.stage());
+    if (const engine::Image* fb = renderer_.canvas().framebuffer()) {
+        SDL_UpdateTexture(tex, nullptr, fb->pixels.data(), static_cast<int>(fb->stride()));
+    }
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(r, &w, &h);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    SDL_RenderCopy(r, tex, nullptr, nullptr);  // exact fit: the whole window
+    if (overlay_) overlay_(r, w, h);
+    SDL_RenderPresent(r);
+}
+
+void Window::run() {
+    engine::RealClock clock;
+    double interval = engine_.stage().frameInterval();
+    double next = clock.now();
+    bool quit = false;
+    while (!quit && !engine_.stage().ended()) {
+        handleEvents(quit);
+        if (quit) break;
+        double now = clock.now();
+        if (!engine_.stage().loopRunning()) {
+            SDL_Delay(50);
+            next = now;
+            continue;
+        }
+        // Fixed steps; after a stall run at most a few frames to catch up.
+        int steps = 0;
+        while (now >= next && steps < 4) {
+            engine_.frame(interval);
+            next += interval;
+            ++steps;
+        }
+        if (now - next > 4 * interval) next = now;
+        if (steps > 0) present();
+        double wait = next - clock.now();
+        if (wait > 0.001) SDL_Delay(static_cast<Uint32>(std::min(wait, 0.05) * 1000));
+    }
+}
+
+}  // namespace sparkle

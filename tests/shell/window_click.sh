@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Opens the desktop window under Xvfb, clicks into it with a real X client and checks that the
+# touch reached the design point under the pointer. Skipped (exit 77) when Xvfb is missing.
+set -u
+sparkle=$1
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is not installed (scripts/setup installs it)"
+    exit 77
+  fi
+done
+work=$(mktemp -d)
+cleanup() {
+  [ -n "${game:-}" ] && kill "$game" 2>/dev/null
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Let Xvfb pick a free display and tell us its number.
+exec 3<> "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1024x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do
+  num=$(head -n1 "$work/displayfd" 2>/dev/null)
+  [ -n "$num" ] && break
+  sleep 0.1
+done
+if [ -z "${num:-}" ]; then echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; fi
+export DISPLAY=":$num"
+export SDL_AUDIODRIVER=dummy
+
+"$sparkle" --size 320x480 --data "$work/data" --trace "$work/trace.jsonl" >"$work/game.log" 2>&1 &
+game=$!
+win=$(timeout 20 xdotool search --sync --name "Sparkle Atelier" | head -n1)
+if [ -z "$win" ]; then echo "FAIL: no window appeared"; cat "$work/game.log"; exit 1; fi
+sleep 0.5
+# Window pixel (80, 120) of a 320 x 480 window is design point (160, 720).
+xdotool mousemove --window "$win" 80 120 click 1
+for _ in $(seq 100); do
+  grep -q '"ev":"touch","phase":"up"' "$work/trace.jsonl" 2>/dev/null && break
+  sleep 0.1
+done
+kill -TERM "$game"
+wait "$game"
+rc=$?
+game=
+if ! grep -q '"ev":"touch","phase":"down","x":160,"y":720' "$work/trace.jsonl"; then
+  echo "FAIL: the click did not arrive at (160, 720); touches seen:"
+  grep '"ev":"touch"' "$work/trace.jsonl"
+  cat "$work/game.log"
+  exit 1
+fi
+if [ "$rc" -ne 0 ]; then echo "FAIL: the program ended with status $rc after SIGTERM"; exit 1; fi
+echo "window click arrived at (160, 720)"
