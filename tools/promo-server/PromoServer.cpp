@@ -178,16 +178,16 @@ bool applyFaultSetting(Fault& fault, std::string_view key, std::string_view valu
     return ok;
 }
 
-bool parseFaultSpec(std::string_view spec, std::string& path, Fault& fault, std::string& error) {
-    const std::size_t query = spec.find('?');
-    path = std::string(spec.substr(0, query));
+bool parseFaultOption(std::string_view option, std::string& path, Fault& fault, std::string& error) {
+    const std::size_t query = option.find('?');
+    path = std::string(option.substr(0, query));
     if (path.empty() || path[0] != '/') {
         error = "a fault needs a path starting with '/'";
         return false;
     }
     fault = Fault{};
     if (query == std::string_view::npos) return true;
-    std::string_view rest = spec.substr(query + 1);
+    std::string_view rest = option.substr(query + 1);
     while (!rest.empty()) {
         std::size_t amp = rest.find('&');
         std::string_view pair = rest.substr(0, amp);

@@ -36,7 +36,7 @@ struct Fault {
 // status=CODE, oversize=BYTES, announce=1, cut=1. False (with `error`) when it is not one.
 bool applyFaultSetting(Fault& fault, std::string_view key, std::string_view value, std::string& error);
 // Reads "PATH?key=value&key=value" (the --fault option) into a path and its fault.
-bool parseFaultSpec(std::string_view spec, std::string& path, Fault& fault, std::string& error);
+bool parseFaultOption(std::string_view option, std::string& path, Fault& fault, std::string& error);
 
 struct ServerOptions {
     std::string root;                     // the folder served

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
             std::string path;
             promo::Fault fault;
             std::string error;
-            if (!promo::parseFaultSpec(value(), path, fault, error)) {
+            if (!promo::parseFaultOption(value(), path, fault, error)) {
                 std::fprintf(stderr, "promo-server: %s\n", error.c_str());
                 return 2;
             }

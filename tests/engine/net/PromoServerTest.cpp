@@ -87,12 +87,12 @@ TEST_F(PromoServerTest, TheControlPathSetsAndClearsFaults) {
     std::string path;
     promo::Fault fault;
     std::string error;
-    ASSERT_TRUE(promo::parseFaultSpec("/a.png?delay=1.5&cut=1&redirect=http%3A%2F%2Fx%2Fy", path, fault, error));
+    ASSERT_TRUE(promo::parseFaultOption("/a.png?delay=1.5&cut=1&redirect=http%3A%2F%2Fx%2Fy", path, fault, error));
     EXPECT_EQ(path, "/a.png");
     EXPECT_EQ(fault.delay, 1.5);
     EXPECT_TRUE(fault.cut);
     EXPECT_EQ(fault.redirect, "http://x/y");
-    EXPECT_FALSE(promo::parseFaultSpec("/a.png?colour=red", path, fault, error));
+    EXPECT_FALSE(promo::parseFaultOption("/a.png?colour=red", path, fault, error));
     EXPECT_NE(error.find("colour"), std::string::npos);
 }
 
