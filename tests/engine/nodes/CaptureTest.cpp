@@ -1,0 +1,133 @@
+// Screen capture: the next drawn frame goes to a PNG of the writable directory and the
+// completion arrives on the main thread, at a frame after the write.
+
+#include <filesystem>
+
+#include "engine/render/none/NullCanvas.h"
+#include "engine/render/pixman/PixmanCanvas.h"
+#include "engine/scene/SceneRenderer.h"
+#include "engine/scene/ScreenCapture.h"
+#include "engine/scene/Sprite.h"
+#include "tests/engine/nodes/NodesFixture.h"
+
+namespace engine::testing {
+namespace {
+
+class Capture : public NodesFixture {
+protected:
+    struct Outcome {
+        int calls = 0;
+        bool ok = false;
+        std::string path;
+    };
+    ScreenCapture::Completion recordInto(Outcome& o) {
+        return [&o](bool ok, const std::string& path) {
+            ++o.calls;
+            o.ok = ok;
+            o.path = path;
+        };
+    }
+    // Frames of draw-then-step until the completion has run (at most 100).
+    void pump(SceneRenderer* renderer, const Outcome& o) {
+        for (int i = 0; i < 100 && o.calls == 0; ++i) {
+            if (renderer) renderer->render(engine().stage());
+            ScreenCapture::get().waitIdle();
+            step(1);
+        }
+    }
+};
+
+TEST_F(Capture, RoundTripWritesTheNextDrawnFrame) {
+    Sprite* s = Sprite::create("arrow.png");
+    s->setPosition(320, 480);
+    scene()->addChild(s);
+    Sprite* hidden = Sprite::create("white.png");
+    hidden->setPosition(100, 100);
+    scene()->addChild(hidden);
+    PixmanCanvas canvas;
+    SceneRenderer renderer(canvas);
+    renderer.attach();
+    renderer.render(engine().stage());
+
+    Outcome o;
+    hidden->setVisible(false);  // hidden just before asking: not in the picture
+    ScreenCapture::get().capture("GalleryImageName.png", recordInto(o));
+    EXPECT_EQ(ScreenCapture::get().pending(), 1u);
+    step(1);
+    EXPECT_EQ(o.calls, 0);  // nothing drawn yet
+    renderer.render(engine().stage());
+    EXPECT_EQ(ScreenCapture::get().pending(), 0u);
+    Image expected = *canvas.framebuffer();
+    ScreenCapture::get().waitIdle();
+    EXPECT_EQ(o.calls, 0);  // finished, but reported only at the next frame
+    step(1);
+    ASSERT_EQ(o.calls, 1);
+    EXPECT_TRUE(o.ok);
+    EXPECT_EQ(o.path, engine().files().writablePath("GalleryImageName.png"));
+    auto lines = Trace::get().capturedOfKind("capture");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(R"("file":"GalleryImageName.png","ok":true)"), std::string::npos) << lines[0];
+
+    auto bytes = readWholeFile(o.path);
+    ASSERT_TRUE(bytes);
+    auto image = decodePng(*bytes);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->width, 640);
+    ASSERT_EQ(image->height, 960);
+    EXPECT_EQ(image->pixels, expected.pixels);  // opaque pixels survive the round trip exactly
+    // The hidden sprite's place is black; the arrow's centre row is there.
+    EXPECT_EQ(image->at(100, 860)[0], 0);
+    EXPECT_GT(image->at(300, 480)[0], 200);
+
+    // A sprite of the file shows the new picture even after an earlier load of it.
+    Sprite* shown = Sprite::create(o.path);
+    EXPECT_EQ(shown->contentSize(), Size(640, 960));
+    hidden->setVisible(true);
+    Outcome again;
+    ScreenCapture::get().capture("GalleryImageName.png", recordInto(again));
+    pump(&renderer, again);
+    EXPECT_TRUE(again.ok);
+    RefPtr<Texture> reread = RenderServices::get().textures().get(o.path);
+    EXPECT_GT(reread->image().at(100, 860)[0], 200);  // the white sprite is in the new capture
+}
+
+TEST_F(Capture, FailuresAreReportedAndLeaveNoFile) {
+    struct Case {
+        const char* what;
+        const char* file;
+        bool withRenderer;
+        bool nullCanvas;
+    } cases[] = {
+        {"no renderer attached", "a.png", false, false},
+        {"a canvas that holds no picture", "b.png", true, true},
+        {"a folder that does not exist", "missing-folder/c.png", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PixmanCanvas pixman;
+        NullCanvas none;
+        SceneRenderer renderer(c.nullCanvas ? static_cast<Canvas&>(none) : static_cast<Canvas&>(pixman));
+        if (c.withRenderer) renderer.attach();
+        Outcome o;
+        ScreenCapture::get().capture(c.file, recordInto(o));
+        pump(c.withRenderer ? &renderer : nullptr, o);
+        EXPECT_EQ(o.calls, 1);
+        EXPECT_FALSE(o.ok);
+        std::string path = engine().files().writablePath(c.file);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        auto parent = std::filesystem::path(path).parent_path();
+        if (std::filesystem::exists(parent)) {
+            for (const auto& entry : std::filesystem::directory_iterator(parent)) {
+                EXPECT_EQ(entry.path().filename().string().find(std::filesystem::path(c.file).filename().string()),
+                          std::string::npos)
+                    << "left behind: " << entry.path();
+            }
+        }
+    }
+    auto lines = Trace::get().capturedOfKind("capture");
+    ASSERT_EQ(lines.size(), 3u);
+    for (const auto& l : lines) EXPECT_NE(l.find(R"("ok":false)"), std::string::npos) << l;
+}
+
+}  // namespace
+}  // namespace engine::testing
