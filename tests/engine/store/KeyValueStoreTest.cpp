@@ -108,7 +108,7 @@ TYPED_TEST(StoreTest, OverwriteReplacesValueAndType) {
     EXPECT_FALSE(store.getBool("v", true));
 }
 
-class TraceTest : public ::testing::Test {
+class KvSetTraceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Trace::get().reset();
@@ -129,7 +129,7 @@ protected:
     }
 };
 
-TEST_F(TraceTest, EverySetEmitsKvSetBeforeStoring) {
+TEST_F(KvSetTraceTest, EverySetEmitsKvSetBeforeStoring) {
     TraceOrderStore store;
     store.setBool("soundState", true);
     store.setBool("scaleY", false);
@@ -151,7 +151,7 @@ TEST_F(TraceTest, EverySetEmitsKvSetBeforeStoring) {
     EXPECT_EQ(store.eventsSeenAtWrite, (std::vector<size_t>{1, 2, 3, 4, 5, 6, 7}));
 }
 
-TEST_F(TraceTest, ReadsEmitNothing) {
+TEST_F(KvSetTraceTest, ReadsEmitNothing) {
     MemoryStore store;
     store.getBool("a");
     store.getInt("b");
