@@ -181,16 +181,19 @@ void Engine::frame(double dt) {
     while (!input_.empty()) {
         QueuedInput in = input_.front();
         input_.pop_front();
+        // Input that arrives while scenes are changing is dropped, so a second press of a
+        // button that changes scene cannot reach the scene coming in.
+        bool deliver = !stage_->inTransition();
         if (in.isKey) {
-            if (in.pressed) Trace::get().emit(TraceEvent("key").str("key", "back"));
-            events_->dispatchKey(in.key, in.pressed);
+            if (in.pressed && isBackKey(in.key)) Trace::get().emit(TraceEvent("key").str("key", "back"));
+            if (deliver) events_->dispatchKey(in.key, in.pressed);
         } else {
             static const char* names[] = {"down", "move", "up", "cancel"};
             Trace::get().emit(TraceEvent("touch")
                                   .str("phase", names[static_cast<int>(in.phase)])
                                   .raw("x", formatJsonFloat(in.point.x))
                                   .raw("y", formatJsonFloat(in.point.y)));
-            events_->dispatchTouch(in.phase, in.point);
+            if (deliver) events_->dispatchTouch(in.phase, in.point);
         }
     }
     scheduler_->update(dt);

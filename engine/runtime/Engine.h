@@ -85,7 +85,8 @@ public:
     T& service();
 
     // ---- the frame
-    // Queues input for the next frame (window events, script lines).
+    // Queues input for the next frame (window events, script lines). Input that comes while
+    // a scene transition runs is traced but not delivered.
     void queueTouch(TouchPhase phase, Vec2 designPoint);
     void queueKey(KeyCode key, bool pressed);
     // One frame of `dt` seconds: main-thread tasks, input, scheduler and actions, transition,

@@ -125,6 +125,27 @@ TEST_F(StageTest, AReplacementFromAnActionCountsFromTheNextFrame) {
     EXPECT_TRUE(has("next shown", 18));
 }
 
+TEST_F(StageTest, InputDuringATransitionIsNotDelivered) {
+    int heard = 0;
+    auto listen = [&](Scene* s) {
+        Node* n = Node::create();
+        s->addChild(n);
+        TouchListener* l = TouchListener::create();
+        l->onBegan = [&](const Touch&) { return ++heard > 0; };
+        engine().events().add(l, n);
+    };
+    HookScene* next = make("next");
+    listen(next);
+    engine().stage().replace(next, 0.5);
+    engine().queueTouch(TouchPhase::Began, {1, 1});
+    step(1);
+    EXPECT_EQ(heard, 0);
+    step(14);
+    engine().queueTouch(TouchPhase::Began, {1, 1});
+    step(1);
+    EXPECT_EQ(heard, 1);
+}
+
 TEST_F(StageTest, StoppedLoopRunsNoFramesUntilRestarted) {
     Node* n = addNode();
     n->runAction(moveBy(1, {30, 0}));
