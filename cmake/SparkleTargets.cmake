@@ -21,13 +21,13 @@ endfunction()
 function(sparkle_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
     find_package(GTest REQUIRED)
-    add_executable(${name} ${ARG_SOURCES})
+    add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestEnvironment.cpp)
     sparkle_target_defaults(${name})
+    target_compile_definitions(${name} PRIVATE SPARKLE_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
+                                               SPARKLE_BUILD_DIR="${PROJECT_BINARY_DIR}")
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     include(GoogleTest)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "SPARKLE_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;SPARKLE_BUILD=${PROJECT_BINARY_DIR}"
-                   LABELS "${ARG_LABELS}")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()
 
 # sparkle_bench(NAME SOURCES ... [LIBS ...]) : a Google Benchmark program.
