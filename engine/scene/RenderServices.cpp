@@ -9,8 +9,7 @@
 namespace engine {
 
 RenderServices::RenderServices(Engine& engine)
-    : engine_(engine),
-      textures_(std::make_unique<TextureCache>(engine.files())),
+    : textures_(std::make_unique<TextureCache>(engine.files())),
       frames_(std::make_unique<SpriteFrameCache>(*textures_)),
       fonts_(std::make_unique<FontCache>(engine.files())) {}
 

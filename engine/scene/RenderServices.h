@@ -41,7 +41,6 @@ public:
     void setRenderer(SceneRenderer* renderer) { renderer_ = renderer; }
 
 private:
-    Engine& engine_;
     std::unique_ptr<TextureCache> textures_;
     std::unique_ptr<SpriteFrameCache> frames_;
     std::unique_ptr<FontCache> fonts_;

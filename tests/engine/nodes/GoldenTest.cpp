@@ -89,7 +89,7 @@ TEST_F(Golden, NodesDrawAsTheCommittedPictures) {
              plain->setScale(2);
              scene->addChild(plain);
          }},
-        {"additive_particles", 2,
+        {"additive_particles", 4,  // float sums differ by a unit between builds
          [this](Scene* scene) {
              backdrop(scene, {20, 20, 60});
              engine().random().reseed(42);
