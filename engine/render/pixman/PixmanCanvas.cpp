@@ -10,6 +10,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/pixman/Blit.h"
+#include "engine/render/pixman/Resample.h"
 
 namespace engine {
 
@@ -67,10 +68,20 @@ pixman_image_t* viewOf(const Texture& texture, const PixelRect& r) {
                                     texture.width() * 4);
 }
 
+raster::SourceView sourceOf(const Texture& texture, const PixelRect& r) {
+    return {texture.pixels() + (static_cast<size_t>(r.y) * texture.width() + r.x) * 4,
+            static_cast<size_t>(texture.width()) * 4, r.width, r.height};
+}
+
 // Resamples `r` of `texture` through `fbToSource` (destination pixel -> source pixel)
 // into a new w x h image with bilinear filtering.
-Image resample(const Texture& texture, const PixelRect& r, const Affine& fbToSource, int w, int h) {
+Image resample(const Texture& texture, const PixelRect& r, const Affine& fbToSource, int w, int h, bool usePixman) {
     Image out = Image::blank(w, h);
+    if (!usePixman) {
+        raster::drawResampled(out.pixels.data(), out.stride(), 0, 0, w, h, sourceOf(texture, r), fbToSource, {},
+                              {BlendFactor::One, BlendFactor::Zero});
+        return out;
+    }
     pixman_image_t* src = viewOf(texture, r);
     pixman_image_t* dst =
         pixman_image_create_bits(kFormat, w, h, reinterpret_cast<uint32_t*>(out.pixels.data()), w * 4);
@@ -82,6 +93,26 @@ Image resample(const Texture& texture, const PixelRect& r, const Affine& fbToSou
     pixman_image_unref(dst);
     pixman_image_unref(src);
     return out;
+}
+
+// True when the picture looks the same at any rotation (a round dot, a soft glow), judged
+// by comparing it with itself turned by 45 and 90 degrees.
+bool looksRotationInvariant(const Texture& texture, const PixelRect& r) {
+    if (r.width != r.height || r.width < 4) return false;
+    const float n = static_cast<float>(r.width), c = n / 2;
+    Image original = Image::blank(r.width, r.height);
+    for (int y = 0; y < r.height; ++y)
+        std::memcpy(original.row(y), texture.pixels() + (static_cast<size_t>(r.y + y) * texture.width() + r.x) * 4,
+                    static_cast<size_t>(r.width) * 4);
+    for (float degrees : {45.0f, 90.0f}) {
+        float rad = degreesToRadians(degrees), co = std::cos(rad), si = std::sin(rad);
+        Affine turn = Affine{1, 0, 0, 1, c, c} * Affine{co, si, -si, co, 0, 0} * Affine{1, 0, 0, 1, -c, -c};
+        Image turned = resample(texture, r, turn, r.width, r.height, false);
+        for (size_t i = 0; i < turned.pixels.size(); ++i) {
+            if (std::abs(turned.pixels[i] - original.pixels[i]) > 24) return false;
+        }
+    }
+    return true;
 }
 
 struct QuadKey {
@@ -115,7 +146,9 @@ struct PixmanCanvas::Impl {
     std::list<QuadKey> lru;  // most recent first
     size_t quadBytes = 0;
     size_t quadBudget = 16u << 20;
-    bool warnedBlend = false;
+    bool usePixman = false;
+    // Per (texture, rectangle): whether rotation can be left out of the quad cache key.
+    std::unordered_map<QuadKey, bool, QuadKeyHash> invariant;
 
     void evictTo(size_t budget) {
         while (quadBytes > budget && !lru.empty()) {
@@ -134,6 +167,13 @@ PixmanCanvas::PixmanCanvas() : framebuffer_(Image::blank(kDesignWidth, kDesignHe
 }
 
 PixmanCanvas::~PixmanCanvas() { pixman_image_unref(impl_->target); }
+
+void PixmanCanvas::setResampler(Resampler resampler) {
+    impl_->usePixman = resampler == Resampler::Pixman;
+    impl_->quads.clear();
+    impl_->lru.clear();
+    impl_->quadBytes = 0;
+}
 
 void PixmanCanvas::setQuadCacheBudget(size_t bytes) {
     impl_->quadBudget = bytes;
@@ -241,9 +281,34 @@ void PixmanCanvas::draw(const DrawItem& item) {
         // place it at the nearest whole pixel. Rounding the linear part to 1/n, n the
         // larger side in texels, keeps every corner within about half a pixel.
         const float n = static_cast<float>(std::max(r.width, r.height));
+        float placeX = toFb.tx, placeY = toFb.ty;  // where the quad's top-left corner goes
         QuadKey key{texture->id(), r, static_cast<int32_t>(std::lround(toFb.a * n)),
                     static_cast<int32_t>(std::lround(toFb.b * n)), static_cast<int32_t>(std::lround(toFb.c * n)),
                     static_cast<int32_t>(std::lround(toFb.d * n))};
+        // Particles are mostly round and spin as they fly; for a picture that looks the same
+        // at any angle, a rotation with uniform scale is drawn as the scale alone, so one
+        // resample per size serves every angle.
+        const float scale = std::sqrt(std::fabs(toFb.a * toFb.d - toFb.b * toFb.c));
+        const bool similarity = std::fabs(toFb.a - toFb.d) + std::fabs(toFb.b + toFb.c) < 1e-3f * scale ||
+                                std::fabs(toFb.a + toFb.d) + std::fabs(toFb.b - toFb.c) < 1e-3f * scale;
+        if (similarity) {
+            QuadKey shape{texture->id(), r, 0, 0, 0, 0};
+            auto known = impl_->invariant.find(shape);
+            if (known == impl_->invariant.end()) {
+                if (impl_->invariant.size() > 4096) impl_->invariant.clear();
+                known = impl_->invariant.emplace(shape, looksRotationInvariant(*texture, r)).first;
+            }
+            if (known->second) {
+                int32_t q = static_cast<int32_t>(std::lround(scale * n));
+                key.a = key.d = q;
+                key.b = key.c = 0;
+                // Keep the centre where the rotated item would have it.
+                const Vec2 c{r.width / 2.0f, r.height / 2.0f};
+                const Vec2 centre = toFb.apply(c);
+                placeX = centre.x - q / n * c.x;
+                placeY = centre.y - q / n * c.y;
+            }
+        }
         auto it = impl_->quads.find(key);
         if (it != impl_->quads.end()) {
             ++stats_.cacheHits;
@@ -259,7 +324,7 @@ void PixmanCanvas::draw(const DrawItem& item) {
             placed.tx = static_cast<float>(-ox);
             placed.ty = static_cast<float>(-oy);
             QuadEntry entry;
-            entry.image = resample(*texture, r, placed.inverse(), w, h);
+            entry.image = resample(*texture, r, placed.inverse(), w, h, impl_->usePixman);
             entry.offsetX = ox;
             entry.offsetY = oy;
             impl_->lru.push_front(key);
@@ -275,19 +340,28 @@ void PixmanCanvas::draw(const DrawItem& item) {
         if (it != impl_->quads.end()) {
             const QuadEntry& e = it->second;
             blitAt(e.image.pixels.data(), e.image.stride(), e.image.width, e.image.height,
-                   static_cast<int>(std::lround(toFb.tx)) + e.offsetX, static_cast<int>(std::lround(toFb.ty)) + e.offsetY);
+                   static_cast<int>(std::lround(placeX)) + e.offsetX, static_cast<int>(std::lround(placeY)) + e.offsetY);
             return;
         }
     }
 
-    // Large scaled or rotated item. Porter-Duff over or add with a uniform multiplier
-    // goes straight through pixman; anything else is resampled into a scratch image first.
+    // Large scaled or rotated item: resampled straight onto the frame.
     const Affine fbToSource = toFb.inverse();
     // Bilinear edges fade over half a pixel beyond the geometric outline.
     box = clipToFramebuffer({bounds.minX() - 1, bounds.minY() - 1, bounds.size.width + 2, bounds.size.height + 2});
     const bool srcIsOne = blend.src == BlendFactor::One || blend.src == BlendFactor::SrcAlpha;
     const bool uniform = m.r == m.a && m.g == m.a && m.b == m.a;
-    if (srcIsOne && uniform && (blend.dst == BlendFactor::OneMinusSrcAlpha || blend.dst == BlendFactor::One)) {
+    const bool porterDuff =
+        srcIsOne && uniform && (blend.dst == BlendFactor::OneMinusSrcAlpha || blend.dst == BlendFactor::One);
+    // pixman's separable bilinear scaling is the fastest for axis-aligned scaling; for
+    // rotation our own span resampler measured about 2.5 times faster than pixman's.
+    const bool axisAligned = std::fabs(toFb.b) < 1e-6f && std::fabs(toFb.c) < 1e-6f;
+    if (!impl_->usePixman && !(axisAligned && porterDuff)) {
+        raster::drawResampled(fb, fbStride, box.x0, box.y0, box.x1, box.y1, sourceOf(*texture, r), fbToSource, m,
+                              blend);
+        return;
+    }
+    if (porterDuff) {
         pixman_image_t* src = viewOf(*texture, r);
         pixman_transform_t t = toPixman(fbToSource);
         pixman_image_set_transform(src, &t);
@@ -306,7 +380,7 @@ void PixmanCanvas::draw(const DrawItem& item) {
         return;
     }
     Affine shifted = fbToSource * Affine{1, 0, 0, 1, static_cast<float>(box.x0), static_cast<float>(box.y0)};
-    Image scratch = resample(*texture, r, shifted, box.x1 - box.x0, box.y1 - box.y0);
+    Image scratch = resample(*texture, r, shifted, box.x1 - box.x0, box.y1 - box.y0, true);
     blitAt(scratch.pixels.data(), scratch.stride(), scratch.width, scratch.height, box.x0, box.y0);
 }
 

@@ -25,6 +25,11 @@ public:
     void drawBlackOverlay(float alpha) override;
     const Image* framebuffer() const override { return &framebuffer_; }
 
+    // Which code resamples scaled and rotated items: our own span resampler (the default,
+    // measured several times faster on typical frames) or pixman's bilinear compositing.
+    enum class Resampler { Own, Pixman };
+    void setResampler(Resampler resampler);
+
     // Upper bound of the memory held by pre-resampled small items (least recently used
     // ones go first).
     void setQuadCacheBudget(size_t bytes);

@@ -102,6 +102,13 @@ TEST_F(CanvasTest, GoldenAdditiveParticles) {
         p.blend = BlendFunc::additive();
         canvas.draw(p);
     }
+    // Pictures that are not round keep their rotation.
+    RefPtr<Texture> chip = Texture::create(rendertest::gradientImage(24, 24));
+    for (int i = 0; i < 8; ++i) {
+        DrawItem p = itemOf(chip, placed({30 + i * 28.0f, 230}, 24, 24, i * 22.5f, 1.2f, 1.2f));
+        p.blend = BlendFunc::additive();
+        canvas.draw(p);
+    }
     DrawItem plain = itemOf(dot, placed({128, 128}, 32, 32, 0, 2, 2));
     plain.color = {0.2f, 1, 0.4f, 0.8f};
     canvas.draw(plain);

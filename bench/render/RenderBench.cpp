@@ -1,0 +1,363 @@
+// A typical activity frame: one full-screen background, 40 sprites of 60 to 400 px (every
+// fourth scaled and rotated), three additive particle systems of 100, 250 and 500 tinted
+// particles of 16 to 70 px, and 8 text images. Drawn by the software canvas and by SDL2's
+// software renderer from the same description.
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "engine/platform/FileSystem.h"
+#include "engine/render/FontCache.h"
+#include "engine/render/pixman/PixmanCanvas.h"
+
+namespace {
+
+using engine::Affine;
+using engine::DrawItem;
+using engine::Image;
+using engine::RefPtr;
+using engine::Texture;
+
+// One thing to draw, described independently of either renderer.
+struct Quad {
+    int texture;           // index into Scene::textures
+    float cx, cy;          // centre, design points (y up)
+    float w, h;            // unscaled size (texture size)
+    float sx, sy, degrees; // scale, counter-clockwise rotation
+    engine::Color4F color{1, 1, 1, 1};
+    bool additive = false;
+};
+
+Image straightToPremultiplied(Image image) {
+    engine::premultiplyRgba(image.pixels.data(), image.pixels.size() / 4);
+    return image;
+}
+
+Image roundedPicture(int w, int h, uint32_t seed) {
+    // An opaque-centred shape with soft transparent corners, like cut-out game art.
+    Image im = Image::blank(w, h);
+    std::mt19937 rng(seed);
+    uint8_t base[3] = {static_cast<uint8_t>(rng() % 200 + 40), static_cast<uint8_t>(rng() % 200 + 40),
+                       static_cast<uint8_t>(rng() % 200 + 40)};
+    float r = std::min(w, h) * 0.25f;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float dx = std::max({r - x, x - (w - 1 - r), 0.0f}), dy = std::max({r - y, y - (h - 1 - r), 0.0f});
+            float d = std::sqrt(dx * dx + dy * dy);
+            float a = std::clamp(r - d, 0.0f, 1.0f);
+            uint8_t* p = im.row(y) + x * 4;
+            p[0] = static_cast<uint8_t>((base[0] + x) & 0xFF);
+            p[1] = static_cast<uint8_t>((base[1] + y) & 0xFF);
+            p[2] = base[2];
+            p[3] = static_cast<uint8_t>(a * 255);
+        }
+    return im;  // straight alpha
+}
+
+Image softDot(int size) {
+    Image im = Image::blank(size, size);
+    float c = (size - 1) / 2.0f;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float d = std::hypot(x - c, y - c) / (size / 2.0f);
+            float a = std::clamp(1.0f - d, 0.0f, 1.0f);
+            uint8_t* p = im.row(y) + x * 4;
+            p[0] = p[1] = p[2] = 255;
+            p[3] = static_cast<uint8_t>(a * a * 255);
+        }
+    return im;
+}
+
+struct Scene {
+    std::vector<Image> straight;          // what SDL gets
+    std::vector<RefPtr<Texture>> textures;  // what the canvas gets (premultiplied)
+    std::vector<Quad> quads;
+    size_t firstParticle = 0;
+
+    int add(Image straightImage) {
+        straight.push_back(straightImage);
+        textures.push_back(Texture::create(straightToPremultiplied(std::move(straightImage))));
+        return static_cast<int>(textures.size()) - 1;
+    }
+
+    Scene() {
+        std::mt19937 rng(7);
+        auto uni = [&rng](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+        // Background: opaque.
+        Image bg = Image::blank(640, 960);
+        for (int y = 0; y < 960; ++y)
+            for (int x = 0; x < 640; ++x) {
+                uint8_t* p = bg.row(y) + x * 4;
+                p[0] = static_cast<uint8_t>(x * 255 / 639);
+                p[1] = static_cast<uint8_t>(y * 255 / 959);
+                p[2] = 128;
+                p[3] = 255;
+            }
+        quads.push_back({add(std::move(bg)), 320, 480, 640, 960, 1, 1, 0});
+        // 40 sprites of 60..400 px, every fourth scaled and rotated.
+        for (int i = 0; i < 40; ++i) {
+            int w = static_cast<int>(uni(60, 400)), h = static_cast<int>(uni(60, 400));
+            int t = add(roundedPicture(w, h, static_cast<uint32_t>(i)));
+            Quad q{t, std::round(uni(0, 640)) + (w % 2) * 0.5f, std::round(uni(0, 960)) + (h % 2) * 0.5f,
+                   static_cast<float>(w), static_cast<float>(h), 1, 1, 0};
+            if (i % 4 == 3) {
+                q.sx = q.sy = uni(0.6f, 1.4f);
+                q.degrees = uni(-45, 45);
+            }
+            quads.push_back(q);
+        }
+        // 8 text images.
+        engine::FileSystem files;
+        engine::FontCache fonts(files);
+        const char* labels[] = {"Level 3", "1250", "Next", "Back", "Well done!", "Coins", "Try again", "Sparkle"};
+        for (int i = 0; i < 8; ++i) {
+            engine::TextStyle style;
+            style.fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+            style.size = uni(24, 56);
+            style.color = {255, 240, 120, 255};
+            engine::TextImage text = fonts.render(labels[i], style);
+            if (!text.texture) continue;
+            // Keep a straight copy for SDL.
+            Image s = text.texture->image();
+            engine::unpremultiplyRgba(s.pixels.data(), s.pixels.data(), s.pixels.size() / 4);
+            straight.push_back(s);
+            textures.push_back(text.texture);
+            quads.push_back({static_cast<int>(textures.size()) - 1, uni(100, 540), uni(100, 860), text.size.width,
+                             text.size.height, 1, 1, 0});
+        }
+        // Three additive particle systems.
+        firstParticle = quads.size();
+        int dot = add(softDot(64));
+        const int counts[] = {100, 250, 500};
+        for (int system = 0; system < 3; ++system) {
+            float ex = uni(150, 490), ey = uni(200, 760);
+            for (int i = 0; i < counts[system]; ++i) {
+                float size = uni(16, 70);
+                Quad q{dot, ex + uni(-140, 140), ey + uni(-180, 180), 64, 64, size / 64, size / 64, uni(0, 360)};
+                q.color = {uni(0.6f, 1), uni(0.3f, 1), uni(0, 0.6f), uni(0.3f, 1)};
+                q.additive = true;
+                quads.push_back(q);
+            }
+        }
+    }
+
+    // Moves the particles on as a running system would: they drift, grow or shrink and spin.
+    void animate(int frame) {
+        for (size_t i = firstParticle; i < quads.size(); ++i) {
+            Quad& q = quads[i];
+            float phase = static_cast<float>(i) * 0.37f + frame * 0.05f;
+            q.cx += std::sin(phase) * 1.5f;
+            q.cy += std::cos(phase) * 1.5f;
+            float size = 43 + 27 * std::sin(phase * 0.7f);
+            q.sx = q.sy = size / 64;
+            q.degrees += 3;
+            q.color.a = 0.65f + 0.35f * std::sin(phase);
+        }
+    }
+};
+
+Affine transformOf(const Quad& q) {
+    float r = engine::degreesToRadians(q.degrees), c = std::cos(r), s = std::sin(r);
+    Affine toCentre{1, 0, 0, 1, -q.w / 2, -q.h / 2};
+    Affine scale{q.sx, 0, 0, q.sy, 0, 0};
+    Affine rotate{c, s, -s, c, 0, 0};
+    Affine move{1, 0, 0, 1, q.cx, q.cy};
+    return move * rotate * scale * toCentre;
+}
+
+std::vector<DrawItem> itemsOf(const Scene& scene) {
+    std::vector<DrawItem> items;
+    for (const Quad& q : scene.quads) {
+        DrawItem item = DrawItem::fromTexture(scene.textures[q.texture], transformOf(q));
+        item.color = q.color;
+        if (q.additive) item.blend = engine::BlendFunc::additive();
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+void drawFrame(engine::PixmanCanvas& canvas, const std::vector<DrawItem>& items) {
+    canvas.beginFrame({0, 0, 0, 1});
+    canvas.drawAll(items.data(), items.size());
+    canvas.endFrame();
+}
+
+void BM_FramebufferMemcpy(benchmark::State& state) {
+    std::vector<uint8_t> a(640 * 960 * 4, 1), b(640 * 960 * 4);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), a.size());
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FramebufferMemcpy)->Unit(benchmark::kMillisecond);
+
+// The same frame every time (the quad cache is warm after the first frame).
+void BM_CanvasTypicalFrame(benchmark::State& state) {
+    Scene scene;
+    std::vector<DrawItem> items = itemsOf(scene);
+    engine::PixmanCanvas canvas;
+    if (state.range(0) == 0) canvas.setQuadCacheBudget(0);
+    drawFrame(canvas, items);
+    for (auto _ : state) drawFrame(canvas, items);
+    state.counters["drawn"] = static_cast<double>(canvas.stats().drawn);
+    state.counters["cacheMisses"] = static_cast<double>(canvas.stats().cacheMisses);
+}
+BENCHMARK(BM_CanvasTypicalFrame)->Arg(1)->Arg(0)->ArgName("quadCache")->Unit(benchmark::kMillisecond);
+
+// One 400 x 400 sprite, rotated by 30 degrees or only scaled, to read the per-pixel cost.
+void BM_CanvasOneLargeSprite(benchmark::State& state) {
+    RefPtr<Texture> t = Texture::create(straightToPremultiplied(roundedPicture(400, 400, 1)));
+    Quad q{0, 320, 480, 400, 400, 1.1f, 1.1f, state.range(0) ? 30.0f : 0.0f};
+    DrawItem item = DrawItem::fromTexture(t, transformOf(q));
+    engine::PixmanCanvas canvas;
+    if (state.range(1)) canvas.setResampler(engine::PixmanCanvas::Resampler::Pixman);
+    for (auto _ : state) {
+        canvas.draw(item);
+        benchmark::ClobberMemory();
+    }
+    state.counters["px"] = benchmark::Counter(440.0 * 440.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_CanvasOneLargeSprite)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"rotated", "pixman"});
+
+// How many framebuffer pixels each kind of item covers (on screen), for reading the timings.
+void BM_FramePixelCounts(benchmark::State& state) {
+    Scene scene;
+    double plain = 0, turned = 0, particles = 0;
+    for (size_t i = 0; i < scene.quads.size(); ++i) {
+        const Quad& q = scene.quads[i];
+        engine::Rect b = transformOf(q).applyToRect({0, 0, q.w, q.h});
+        double w = std::max(0.0f, std::min(b.maxX(), 640.0f) - std::max(b.minX(), 0.0f));
+        double h = std::max(0.0f, std::min(b.maxY(), 960.0f) - std::max(b.minY(), 0.0f));
+        (i >= scene.firstParticle ? particles : (q.degrees != 0 || q.sx != 1) ? turned : plain) += w * h;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(plain);
+    state.counters["plainPx"] = plain;
+    state.counters["turnedBoxPx"] = turned;
+    state.counters["particlePx"] = particles;
+}
+BENCHMARK(BM_FramePixelCounts)->Iterations(1);
+
+// Particles move, resize, spin and fade every frame, as in a running activity.
+void BM_CanvasAnimatedFrame(benchmark::State& state) {
+    Scene scene;
+    engine::PixmanCanvas canvas;
+    int frame = 0;
+    size_t misses = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.animate(frame++);
+        std::vector<DrawItem> items = itemsOf(scene);
+        state.ResumeTiming();
+        drawFrame(canvas, items);
+        misses += canvas.stats().cacheMisses;
+    }
+    state.counters["missesPerFrame"] = static_cast<double>(misses) / std::max(1, frame);
+}
+BENCHMARK(BM_CanvasAnimatedFrame)->Unit(benchmark::kMillisecond);
+
+struct SdlFrame {
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::vector<SDL_Texture*> textures;
+
+    explicit SdlFrame(const Scene& scene) {
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");  // linear
+        surface = SDL_CreateRGBSurfaceWithFormat(0, 640, 960, 32, SDL_PIXELFORMAT_ABGR8888);
+        renderer = SDL_CreateSoftwareRenderer(surface);
+        for (const Image& im : scene.straight) {
+            SDL_Texture* t =
+                SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, im.width, im.height);
+            SDL_UpdateTexture(t, nullptr, im.pixels.data(), im.width * 4);
+            SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+            textures.push_back(t);
+        }
+    }
+    ~SdlFrame() {
+        for (SDL_Texture* t : textures) SDL_DestroyTexture(t);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (surface) SDL_FreeSurface(surface);
+    }
+    void draw(const Scene& scene) {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        for (const Quad& q : scene.quads) {
+            SDL_Texture* t = textures[q.texture];
+            SDL_SetTextureBlendMode(t, q.additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+            SDL_SetTextureColorMod(t, static_cast<Uint8>(q.color.r * 255), static_cast<Uint8>(q.color.g * 255),
+                                   static_cast<Uint8>(q.color.b * 255));
+            SDL_SetTextureAlphaMod(t, static_cast<Uint8>(q.color.a * 255));
+            float w = q.w * q.sx, h = q.h * q.sy;
+            SDL_FRect dst{q.cx - w / 2, (960 - q.cy) - h / 2, w, h};
+            if (q.degrees == 0) {
+                SDL_RenderCopyF(renderer, t, nullptr, &dst);
+            } else {
+                SDL_FPoint centre{w / 2, h / 2};
+                SDL_RenderCopyExF(renderer, t, nullptr, &dst, -q.degrees, &centre, SDL_FLIP_NONE);
+            }
+        }
+        SDL_RenderFlush(renderer);
+    }
+};
+
+void BM_Sdl2SoftwareTypicalFrame(benchmark::State& state) {
+    Scene scene;
+    SdlFrame sdl(scene);
+    if (!sdl.renderer) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    sdl.draw(scene);
+    for (auto _ : state) sdl.draw(scene);
+}
+BENCHMARK(BM_Sdl2SoftwareTypicalFrame)->Unit(benchmark::kMillisecond);
+
+void BM_Sdl2SoftwareAnimatedFrame(benchmark::State& state) {
+    Scene scene;
+    SdlFrame sdl(scene);
+    int frame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.animate(frame++);
+        state.ResumeTiming();
+        sdl.draw(scene);
+    }
+}
+BENCHMARK(BM_Sdl2SoftwareAnimatedFrame)->Unit(benchmark::kMillisecond);
+
+Image renderedFrame() {
+    Scene scene;
+    engine::PixmanCanvas canvas;
+    drawFrame(canvas, itemsOf(scene));
+    return *canvas.framebuffer();
+}
+
+void BM_EncodePng640x960(benchmark::State& state) {
+    Image frame = renderedFrame();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        auto png = engine::encodePng(frame);
+        bytes = png ? png->size() : 0;
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["pngBytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_EncodePng640x960)->Unit(benchmark::kMillisecond);
+
+void BM_DecodePng640x960(benchmark::State& state) {
+    auto png = engine::encodePng(renderedFrame());
+    for (auto _ : state) {
+        auto image = engine::decodePng(*png);
+        benchmark::DoNotOptimize(image);
+    }
+}
+BENCHMARK(BM_DecodePng640x960)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

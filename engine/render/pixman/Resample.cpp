@@ -1,0 +1,157 @@
+#include "engine/render/pixman/Resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace engine::raster {
+
+namespace {
+
+// Interpolates two packed pixels with weight f (0..256) on b; the 16-bit lanes cannot overflow.
+inline uint32_t lerp(uint32_t a, uint32_t b, uint32_t f) {
+    const uint32_t g = 256 - f;
+    const uint32_t rb = (((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
+    const uint32_t ag = (((a >> 8) & 0x00FF00FFu) * g + ((b >> 8) & 0x00FF00FFu) * f) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+inline uint32_t load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// The continuous range of x (pixel-centre coordinate) where lo < a * x + k < hi.
+struct Range {
+    double lo, hi;
+};
+
+Range solve(double a, double k, double lo, double hi) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    if (std::fabs(a) < 1e-12) return (k > lo && k < hi) ? Range{-inf, inf} : Range{inf, -inf};
+    double t1 = (lo - k) / a, t2 = (hi - k) / a;
+    return {std::min(t1, t2), std::max(t1, t2)};
+}
+
+// First and last pixel index whose centre (x + 0.5) lies within the range, clipped.
+void pixelsIn(Range r, int x0, int x1, int& first, int& last) {
+    double f = std::ceil(r.lo - 0.5), l = std::floor(r.hi - 0.5);
+    first = f < x0 ? x0 : static_cast<int>(std::min<double>(f, x1));
+    last = l >= x1 ? x1 - 1 : static_cast<int>(std::max<double>(l, x0 - 1));
+}
+
+// Sample with taps outside the source treated as transparent.
+inline uint32_t sampleChecked(const SourceView& s, int32_t uf, int32_t vf) {
+    const int i = uf >> 16, j = vf >> 16;
+    const uint32_t fu = (static_cast<uint32_t>(uf) >> 8) & 0xFF, fv = (static_cast<uint32_t>(vf) >> 8) & 0xFF;
+    auto tap = [&s](int x, int y) -> uint32_t {
+        if (x < 0 || y < 0 || x >= s.width || y >= s.height) return 0;
+        return load32(s.pixels + static_cast<size_t>(y) * s.stride + static_cast<size_t>(x) * 4);
+    };
+    return lerp(lerp(tap(i, j), tap(i + 1, j), fu), lerp(tap(i, j + 1), tap(i + 1, j + 1), fu), fv);
+}
+
+}  // namespace
+
+namespace {
+
+void drawColumn(uint8_t* dst, size_t dstStride, int x0, int y0, int x1, int y1, const SourceView& src,
+                const Affine& m, Multiplier mul, BlendFunc blend) {
+    const double W = src.width, H = src.height;
+    const bool hasInner = src.width >= 2 && src.height >= 2;
+    const int32_t du = static_cast<int32_t>(std::lround(m.a * 65536.0));
+    const int32_t dv = static_cast<int32_t>(std::lround(m.b * 65536.0));
+    const int maxI = src.width - 2, maxJ = src.height - 2;
+    thread_local std::vector<uint32_t> row;
+    row.resize(static_cast<size_t>(x1 - x0));
+
+    for (int y = y0; y < y1; ++y) {
+        const double yc = y + 0.5;
+        const double ku = static_cast<double>(m.c) * yc + m.tx;  // u = a * xc + ku
+        const double kv = static_cast<double>(m.d) * yc + m.ty;  // v = b * xc + kv
+        // Outer span: at least one tap on the source (sample point within half a texel).
+        Range ru = solve(m.a, ku, -0.5, W + 0.5), rv = solve(m.b, kv, -0.5, H + 0.5);
+        int ox0, ox1;
+        pixelsIn({std::max(ru.lo, rv.lo), std::min(ru.hi, rv.hi)}, x0, x1, ox0, ox1);
+        if (ox1 < ox0) continue;
+        // Inner span: all four taps on the source.
+        int ix0 = ox1 + 1, ix1 = ox1;
+        if (hasInner) {
+            Range iu = solve(m.a, ku, 0.5, W - 0.5), iv = solve(m.b, kv, 0.5, H - 0.5);
+            pixelsIn({std::max(iu.lo, iv.lo), std::min(iu.hi, iv.hi)}, ox0, ox1 + 1, ix0, ix1);
+            if (ix1 < ix0) ix0 = ox1 + 1, ix1 = ox1;
+        }
+        // Fixed-point tap coordinates (16.16, shifted by half a texel) at the span start.
+        const double xc = ox0 + 0.5;
+        int32_t uf = static_cast<int32_t>(std::lround((m.a * xc + ku - 0.5) * 65536.0));
+        int32_t vf = static_cast<int32_t>(std::lround((m.b * xc + kv - 0.5) * 65536.0));
+        // The taps move linearly along the row, so the inner span is safe without checks
+        // when its two ends are; rounding can put an end a step outside, and such a pixel
+        // goes to the checked path instead.
+        auto inside = [&](int x) {
+            const int64_t k = x - ox0;
+            const int64_t u = uf + k * du, v = vf + k * dv;
+            return u >= 0 && v >= 0 && (u >> 16) <= maxI && (v >> 16) <= maxJ;
+        };
+        while (ix0 <= ix1 && !inside(ix0)) ++ix0;
+        while (ix1 >= ix0 && !inside(ix1)) --ix1;
+        if (ix1 < ix0) ix0 = ox1 + 1, ix1 = ox1;
+        uint32_t* out = row.data();
+        int x = ox0;
+        for (; x < ix0; ++x, uf += du, vf += dv) *out++ = sampleChecked(src, uf, vf);
+#if defined(__SSE2__)
+        // Two 8-byte loads fetch the four taps; the weights are applied on 16-bit lanes.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i full = _mm_set1_epi16(256);
+        for (; x <= ix1; ++x, uf += du, vf += dv) {
+            const int i = uf >> 16, j = vf >> 16;
+            const int fu = (uf >> 8) & 0xFF, fv = (vf >> 8) & 0xFF;
+            const uint8_t* p = src.pixels + static_cast<size_t>(j) * src.stride + static_cast<size_t>(i) * 4;
+            const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+            const __m128i bottom =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + src.stride)), zero);
+            const __m128i wv = _mm_set1_epi16(static_cast<short>(fv));
+            __m128i v = _mm_add_epi16(_mm_mullo_epi16(top, _mm_sub_epi16(full, wv)), _mm_mullo_epi16(bottom, wv));
+            v = _mm_srli_epi16(v, 8);
+            const __m128i wu = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - fu)),
+                                                  _mm_set1_epi16(static_cast<short>(fu)));
+            __m128i h = _mm_mullo_epi16(v, wu);
+            h = _mm_srli_epi16(_mm_add_epi16(h, _mm_srli_si128(h, 8)), 8);
+            *out++ = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(h, zero)));
+        }
+#else
+        for (; x <= ix1; ++x, uf += du, vf += dv) {
+            const int i = uf >> 16, j = vf >> 16;
+            const uint32_t fu = (static_cast<uint32_t>(uf) >> 8) & 0xFF, fv = (static_cast<uint32_t>(vf) >> 8) & 0xFF;
+            const uint8_t* p = src.pixels + static_cast<size_t>(j) * src.stride + static_cast<size_t>(i) * 4;
+            const uint32_t top = lerp(load32(p), load32(p + 4), fu);
+            const uint32_t bottom = lerp(load32(p + src.stride), load32(p + src.stride + 4), fu);
+            *out++ = lerp(top, bottom, fv);
+        }
+#endif
+        for (; x <= ox1; ++x, uf += du, vf += dv) *out++ = sampleChecked(src, uf, vf);
+        blit(dst + static_cast<size_t>(y) * dstStride + static_cast<size_t>(ox0) * 4, 0,
+             reinterpret_cast<const uint8_t*>(row.data()), 0, ox1 - ox0 + 1, 1, mul, blend);
+    }
+}
+
+}  // namespace
+
+void drawResampled(uint8_t* dst, size_t dstStride, int x0, int y0, int x1, int y1, const SourceView& src,
+                   const Affine& m, Multiplier mul, BlendFunc blend) {
+    if (x1 <= x0 || y1 <= y0 || src.width <= 0 || src.height <= 0) return;
+    // Columns of the destination keep the source rows that a rotated walk touches few
+    // enough to stay in the first-level cache from one row to the next.
+    constexpr int kColumn = 96;
+    for (int cx = x0; cx < x1; cx += kColumn)
+        drawColumn(dst, dstStride, cx, y0, std::min(cx + kColumn, x1), y1, src, m, mul, blend);
+}
+
+}  // namespace engine::raster

@@ -1,0 +1,27 @@
+#pragma once
+// Bilinear resampling of premultiplied RGBA8 through an affine map, one destination row at
+// a time. Each row is cut to the span whose sample points fall on the source at all, and
+// that span into an edge part (taps may lie outside the source, which counts as
+// transparent) and an inner part sampled without checks.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/core/Math.h"
+#include "engine/render/pixman/Blit.h"
+
+namespace engine::raster {
+
+struct SourceView {
+    const uint8_t* pixels;  // top-left pixel of the rectangle to sample
+    size_t stride;          // bytes per row
+    int width, height;
+};
+
+// For every destination pixel in [x0, x1) x [y0, y1) whose centre maps (through
+// `dstToSource`, pixel-edge coordinates) onto the source, samples the source bilinearly
+// and blends the sample onto `dst` with multiplier `m` and `blend`.
+void drawResampled(uint8_t* dst, size_t dstStride, int x0, int y0, int x1, int y1, const SourceView& src,
+                   const Affine& dstToSource, Multiplier m, BlendFunc blend);
+
+}  // namespace engine::raster
