@@ -131,8 +131,8 @@ void adLoading(Pack& pack) {
         g.roundRect(6, 6, 488, 288, 40, pal::cream.withAlpha(0.95), pal::rose, 6);
         g.caption("loading panel", 270, 12);
     });
-    pack.png("Adloading/pub.png", 320, 50, [](Canvas& g) {
-        g.text("Brightfern Studio presents", 160, 25, 22, pal::violet);
+    pack.png("Adloading/pub.png", 380, 50, [](Canvas& g) {
+        g.text("Brightfern Studio presents", 190, 25, 22, pal::violet);
     });
     pack.png("Adloading/title.png", 400, 110, [](Canvas& g) {
         g.text("Sparkle Atelier", 200, 55, 46, pal::rose, pal::white, 8);

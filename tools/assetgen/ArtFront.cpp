@@ -261,8 +261,8 @@ void exitParts(Pack& pack) {
     });
     pack.png("exitMenu/rateus.png", 220, 72, [](Canvas& g) {
         g.roundRect(4, 4, 212, 64, 30, pal::gold, pal::amber.darker(0.3), 4);
-        for (int i = 0; i < 3; ++i) g.star(40 + i * 22, 36, 10, 4.5, 5, pal::white);
-        g.text("Rate us", 145, 36, 28, pal::white);
+        for (int i = 0; i < 3; ++i) g.star(30 + i * 20, 36, 9, 4, 5, pal::white);
+        g.text("Rate us", 140, 36, 28, pal::white);
     });
     pack.png("exitMenu/app.png", 200, 200, [](Canvas& g) {
         g.roundRect(10, 10, 180, 180, 36, pal::silver, pal::ink.withAlpha(0.5), 4);

@@ -81,11 +81,10 @@ void scene5(Pack& pack) {
         g.caption("tube", 40, 14);
     });
     pack.png("Scene5/making liqud/exItem3.png", 150, 520, [](Canvas& g) {
-        for (int i = 0; i < 4; ++i) {
-            double y = 460 - i * 90;
-            g.rect(25, y - 80, 100, 82, kLiquids[i].withAlpha(0.55));
-        }
+        // Measuring scale and a little liquid left at the bottom of the tube.
+        g.roundRect(27, 440, 96, 64, 40, pal::lilac.withAlpha(0.6));
         for (int i = 0; i < 8; ++i) g.line(95, 100 + i * 45, 118, 100 + i * 45, 3, pal::ink.withAlpha(0.5));
+        for (int i = 0; i < 4; ++i) g.line(105, 122 + i * 90, 118, 122 + i * 90, 2, pal::ink.withAlpha(0.35));
     });
     pack.png("Scene5/making liqud/exItem4.png", 320, 150, [](Canvas& g) {
         g.ellipse(160, 110, 150, 32, pal::ink.withAlpha(0.18));

@@ -123,12 +123,13 @@ void makeMaking(Pack& pack) {
         g.sparkle(75, 55, 10, pal::white);
         g.caption("cool heart", 12, 11);
     });
-    // The door: hinged on its right edge, so the game squeezes it towards that edge.
-    pack.png("JewMaking/frige/item_m2.png", 200, 420, [](Canvas& g) {
-        g.roundRect(4, 4, 192, 412, 20, pal::sky.lighter(0.2), pal::blue, 5);
-        g.roundRect(20, 150, 16, 120, 8, pal::silver.darker(0.3));
-        for (int i = 0; i < 3; ++i) g.sparkle(110, 90 + i * 110, 16, pal::white);
-        g.caption("door", 390, 14);
+    // The door, hinged on its right edge: the game squeezes it towards that edge to close it
+    // and widens it to swing it open, drawn in perspective (the free edge is shorter).
+    pack.png("JewMaking/frige/item_m2.png", 110, 420, [](Canvas& g) {
+        g.polygon({{4, 40}, {106, 4}, {106, 416}, {4, 380}}, pal::sky.lighter(0.2), pal::blue, 5);
+        g.roundRect(14, 160, 12, 100, 6, pal::silver.darker(0.3));
+        for (int i = 0; i < 3; ++i) g.sparkle(64, 110 + i * 100, 14, pal::white);
+        g.text("door", 62, 360, 16, pal::blue.darker(0.3));
     });
     pack.png("JewMaking/frige/item_m3.png", 110, 60, [](Canvas& g) {
         g.roundRect(3, 3, 104, 54, 10, pal::ink.lighter(0.2), pal::silver, 3);

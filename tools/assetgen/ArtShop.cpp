@@ -72,15 +72,16 @@ void makeShop(Pack& pack) {
         g.caption("prop 1", 98, 13);
     });
     pack.png("JewaryShop/btn_2.png", 110, 110, [](Canvas& g) {
-        // Service bell, drawn in the upper part so the tray below does not hide it.
+        // Service bell in the upper part: the tray in front covers the lower 35 px.
+        g.caption("prop 2", 9, 12);
         cairo_new_sub_path(g.cr());
-        cairo_arc(g.cr(), 55, 50, 36, 3.14159, 6.28318);
+        cairo_arc(g.cr(), 55, 60, 34, 3.14159, 6.28318);
         cairo_close_path(g.cr());
         cairo_set_source_rgba(g.cr(), pal::gold.r, pal::gold.g, pal::gold.b, 1);
         cairo_fill(g.cr());
-        g.circle(55, 10, 7, pal::amber);
-        g.roundRect(10, 50, 90, 10, 4, pal::brown);
-        g.caption("prop 2", 72, 13);
+        g.ellipse(42, 44, 8, 5, pal::white.withAlpha(0.6));
+        g.circle(55, 24, 6, pal::amber);
+        g.roundRect(12, 60, 86, 10, 4, pal::brown);
     });
     pack.png("JewaryShop/item1.png", kBookW, kBookH, [](Canvas& g) {
         // Open book boards; the pages are separate pictures laid on top.
@@ -136,10 +137,11 @@ void makeShop(Pack& pack) {
         g.ellipse(100, 65, 6, 5, pal::rose);  // talking
         g.caption("customer", 150, 13);
     });
-    pack.png("JewaryShop/item3.png", 160, 56, [](Canvas& g) {
-        g.roundRect(4, 10, 152, 42, 10, pal::sky.lighter(0.5).withAlpha(0.9), pal::wood, 3);
-        for (int i = 0; i < 4; ++i) g.circle(30 + i * 33, 30, 8, pal::gold, pal::amber, 2);
-        g.caption("item 3", 8, 10);
+    pack.png("JewaryShop/item3.png", 160, 40, [](Canvas& g) {
+        // A low ring tray at (298, 262), in front of the bell.
+        g.roundRect(4, 4, 152, 32, 10, pal::sky.lighter(0.5).withAlpha(0.95), pal::wood, 3);
+        for (int i = 0; i < 4; ++i) g.circle(26 + i * 30, 16, 7, pal::gold, pal::amber, 2);
+        g.text("item 3", 140, 26, 9, pal::ink);
     });
     pack.png("JewaryShop/tick.png", 90, 90, [](Canvas& g) {
         g.circle(45, 45, 40, pal::teal, pal::white, 5);

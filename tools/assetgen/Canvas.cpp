@@ -237,6 +237,17 @@ double Canvas::text(const std::string& s, double cx, double cy, double size, Rgb
     cairo_font_extents(cr_, &fe);
     double x = cx - e.x_advance / 2;
     double y = cy + (fe.ascent - fe.descent) / 2 - size * 0.05;
+    // Text must fit the picture; a clipped word is a drawing mistake worth hearing about.
+    double ux, uy, ux2, uy2;
+    ux = x + e.x_bearing;
+    uy = y + e.y_bearing;
+    ux2 = ux + e.width;
+    uy2 = uy + e.height;
+    cairo_user_to_device(cr_, &ux, &uy);
+    cairo_user_to_device(cr_, &ux2, &uy2);
+    if (std::min(ux, ux2) < -0.5 || std::max(ux, ux2) > w_ + 0.5 || std::min(uy, uy2) < -0.5 ||
+        std::max(uy, uy2) > h_ + 0.5)
+        std::fprintf(stderr, "assetgen: text \"%s\" does not fit its %dx%d picture\n", s.c_str(), w_, h_);
     cairo_move_to(cr_, x, y);
     cairo_text_path(cr_, s.c_str());
     if (outlineWidth > 0) {

@@ -24,10 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The build tree from SPARKLE_BUILD; the configured build directory when it is not set.
 fs::path buildDir() {
     const char* b = std::getenv("SPARKLE_BUILD");
-    return b && *b ? fs::path(b) : fs::path(ASSETGEN_BUILD_DIR);
+    return b ? fs::path(b) : fs::path(".");
 }
 fs::path assetRoot() { return buildDir() / "assets"; }
 
