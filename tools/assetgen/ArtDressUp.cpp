@@ -69,19 +69,30 @@ void dress(Canvas& g, int i) {
     g.caption("dress " + std::to_string(i + 1), 560, 18);
 }
 
+// One earring: hook at (x, top), drop below it, drawn at the given scale.
+void earring(Canvas& g, int i, double x, double top, double s) {
+    Rgb c = kColours[(i + 3) % 12];
+    double hook = (22 + (i % 3) * 8) * s;
+    g.line(x, top, x, top + hook, 3 * s, pal::gold);
+    double y = top + (40 + (i % 3) * 6) * s;
+    switch (i % 4) {
+    case 0: g.gem(x, y, 28 * s, c); break;
+    case 1: g.ring(x, y, 12 * s, 4 * s, pal::gold); break;
+    case 2: g.circle(x, y, 11 * s, pal::white, pal::silver, 2 * s); break;
+    default: g.heart(x, y, 26 * s, c, pal::gold, 2 * s);
+    }
+}
+
 void earrings(Canvas& g, int i) {
     // 240 x 80; the two drops hang at x 16 and 224 from the ears.
-    Rgb c = kColours[(i + 3) % 12];
-    for (double x : {16.0, 224.0}) {
-        g.line(x, 4, x, 22 + (i % 3) * 8, 3, pal::gold);
-        double y = 44 + (i % 3) * 6;
-        switch (i % 4) {
-        case 0: g.gem(x, y, 28, c); break;
-        case 1: g.ring(x, y, 12, 4, pal::gold); break;
-        case 2: g.circle(x, y, 11, pal::white, pal::silver, 2); break;
-        default: g.heart(x, y, 26, c, pal::gold, 2);
-        }
-    }
+    earring(g, i, 16, 4, 1);
+    earring(g, i, 224, 4, 1);
+}
+
+// The pair shown close together, for thumbnails and the category button.
+void earringPair(Canvas& g, int i, double cx, double top, double s) {
+    earring(g, i, cx - 22 * s, top, s);
+    earring(g, i, cx + 22 * s, top, s);
 }
 
 void hairPin(Canvas& g, int i) {
@@ -177,14 +188,12 @@ void category(Pack& pack, const std::string& name, int k, bool selected) {
         g.save();
         switch (k) {
         case 0:
-            g.translate(60 - 480 * 0.1, 52 - 640 * 0.1 / 2);
-            g.scale(0.1, 0.1);
+            g.translate(60 - 272 * 0.12, 50 - 640 * 0.12 / 2);
+            g.scale(0.12, 0.12);
             dress(g, 0);
             break;
         case 1:
-            g.translate(60 - 240 * 0.3, 38);
-            g.scale(0.3, 0.3);
-            earrings(g, 0);
+            earringPair(g, 1, 60, 24, 1.1);
             break;
         case 2:
             g.translate(60 - 45 * 0.8, 54 - 35 * 0.8);
@@ -248,7 +257,7 @@ void makeDressUp(Pack& pack) {
         });
         pack.png("dressup/earrings/" + n + ".png", 240, 80, [&](Canvas& g) { earrings(g, i); });
         pack.png("dressup/earrings/t" + n + ".png", 140, 140, [&](Canvas& g) {
-            thumbnail(g, 240, 80, [&](Canvas& gg) { earrings(gg, i); }, "earrings " + n, c);
+            thumbnail(g, 100, 100, [&](Canvas& gg) { earringPair(gg, i, 50, 8, 1.5); }, "earrings " + n, c);
         });
         pack.png("dressup/headpins/" + n + ".png", 90, 70, [&](Canvas& g) { hairPin(g, i); });
         pack.png("dressup/headpins/t" + n + ".png", 140, 140, [&](Canvas& g) {

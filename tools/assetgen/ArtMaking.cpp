@@ -8,7 +8,7 @@ namespace assetgen {
 
 namespace {
 
-const Rgb kGemColours[4] = {pal::rose, pal::teal, pal::violet, pal::gold};
+const Rgb kGemColours[4] = {pal::rose, pal::teal, pal::violet, pal::blue};
 
 // Heart mould tray 240 x 170 at (332, 184); its cavity is centred 29 px above the middle,
 // where the molten fill picture (331, 213) lies.
