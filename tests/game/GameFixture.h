@@ -1,6 +1,7 @@
 #pragma once
 // Boots the game's application object on a fresh engine with the recording audio, an
-// in-memory store and the virtual clock; tests then step frames, tap and read the results.
+// in-memory store, the generated asset pack and the virtual clock; tests then step frames, tap
+// and read the results.
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,8 @@ protected:
         app_.reset();
         engine_.reset();
         engine::EngineConfig config;
-        const char* fixtures = std::getenv("SPARKLE_FIXTURES");
-        config.assetRoot = std::string(fixtures ? fixtures : "tests/fixtures") + "/game";
+        // The generated asset pack of this build (the assets target is part of every build).
+        config.assetRoot = std::string(std::getenv("SPARKLE_BUILD")) + "/assets";
         engine::EngineServices services;
         services.makeStore = [prepare](engine::Engine&) {
             auto s = std::make_unique<engine::MemoryStore>();

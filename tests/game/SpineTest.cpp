@@ -107,16 +107,16 @@ TEST_F(Spine, SoundSwitchesAreReadOnceWhenTheObjectIsMade) {
     Music quiet;
     EXPECT_FLOAT_EQ(engine().audio().musicVolume(), 0.0f);
     store().setBool(keys::effectState, true);
-    EXPECT_EQ(quiet.playEffect("back_btn.png"), 0u) << "the switch was off when the object was made";
-    quiet.playbackGroundMusic("back_btn.png");
+    EXPECT_EQ(quiet.playEffect("sounds/selection.mp3"), 0u) << "the switch was off when the object was made";
+    quiet.playbackGroundMusic("sounds/bg.mp3");
     EXPECT_TRUE(audio().musicFile().empty());
     quiet.stopAllEffect();  // harmless with nothing playing
     store().setBool(keys::soundState, true);
     Music loud;
     EXPECT_FLOAT_EQ(engine().audio().musicVolume(), 1.0f);
-    EXPECT_NE(loud.playEffect("back_btn.png", true), 0u);
-    loud.playbackGroundMusic("back_btn.png");
-    EXPECT_EQ(audio().musicFile(), "back_btn.png");
+    EXPECT_NE(loud.playEffect("sounds/selection.mp3", true), 0u);
+    loud.playbackGroundMusic("sounds/bg.mp3");
+    EXPECT_EQ(audio().musicFile(), "sounds/bg.mp3");
     loud.setbackGroundMusicVolume(0.25f);
     EXPECT_FLOAT_EQ(engine().audio().musicVolume(), 0.25f);
 }
@@ -318,7 +318,7 @@ TEST_F(Skeleton, BackOrNextPressedTwiceInOneFrameChangesSceneOnce) {
     EXPECT_EQ(engine().events().listenerCount(), 2u) << "only the new scene's listeners";
     size_t selections = 0;
     for (auto& e : audio().playedEffects()) selections += e.file == "sounds/selection.mp3";
-    EXPECT_EQ(selections, 0u) << "the selection sound is not in the test pack, so it never plays";
+    EXPECT_EQ(selections, 1u);
     EXPECT_EQ(countEvents("effects_stopped"), 1u);
 }
 
