@@ -39,6 +39,9 @@ public:
     // attached); screen captures are taken from its canvas.
     SceneRenderer* renderer() const { return renderer_; }
     void setRenderer(SceneRenderer* renderer) { renderer_ = renderer; }
+    // Whether a screen capture waits for the next drawn frame (set by the capture service).
+    bool captureWaiting() const { return captureWaiting_; }
+    void setCaptureWaiting(bool waiting) { captureWaiting_ = waiting; }
 
 private:
     std::unique_ptr<TextureCache> textures_;
@@ -46,6 +49,7 @@ private:
     std::unique_ptr<FontCache> fonts_;
     RefPtr<Texture> softDot_;
     SceneRenderer* renderer_ = nullptr;
+    bool captureWaiting_ = false;
 };
 
 }  // namespace engine

@@ -63,7 +63,7 @@ void SceneRenderer::renderTree(Node* root, float fade) {
 
 void SceneRenderer::render(Stage& stage) {
     renderTree(stage.sceneToDraw(), stage.fadeAmount());
-    if (Engine::exists()) Engine::get().service<ScreenCapture>().frameDrawn(canvas_);
+    if (Engine::exists() && RenderServices::get().captureWaiting()) ScreenCapture::get().frameDrawn(canvas_);
 }
 
 }  // namespace engine

@@ -11,7 +11,7 @@
 namespace engine {
 
 ScreenCapture::ScreenCapture(Engine& engine)
-    : engine_(engine), writer_(std::make_unique<CaptureWriter>(engine.tasks())), alive_(std::make_shared<bool>(true)) {}
+    : engine_(engine), alive_(std::make_shared<bool>(true)) {}
 
 ScreenCapture::~ScreenCapture() {
     *alive_ = false;
@@ -28,6 +28,7 @@ void ScreenCapture::capture(std::string_view file, Completion done) {
         return;
     }
     waiting_.push_back(std::move(request));
+    engine_.service<RenderServices>().setCaptureWaiting(true);
 }
 
 void ScreenCapture::captureCanvas(const Canvas& canvas, std::string_view file, Completion done) {
@@ -38,10 +39,13 @@ void ScreenCapture::frameDrawn(const Canvas& canvas) {
     if (waiting_.empty()) return;
     std::vector<Request> now;
     now.swap(waiting_);
+    engine_.service<RenderServices>().setCaptureWaiting(false);
     for (const Request& r : now) save(canvas.framebuffer(), r);
 }
 
-void ScreenCapture::waitIdle() { writer_->waitIdle(); }
+void ScreenCapture::waitIdle() {
+    if (writer_) writer_->waitIdle();
+}
 
 void ScreenCapture::save(const Image* frame, const Request& request) {
     std::string path = request.file;
@@ -54,6 +58,8 @@ void ScreenCapture::save(const Image* frame, const Request& request) {
         });
         return;
     }
+    // The writer's thread starts with the first capture.
+    if (!writer_) writer_ = std::make_unique<CaptureWriter>(engine_.tasks());
     writer_->save(*frame, path, [this, alive = alive_, request](bool ok, const std::string& written) {
         if (*alive) finish(ok, request.file, written, request.done);
     });
