@@ -6,7 +6,9 @@
 #include "engine/render/CaptureWriter.h"
 #include "engine/render/Canvas.h"
 #include "engine/runtime/Engine.h"
+#include "engine/runtime/Stage.h"
 #include "engine/scene/RenderServices.h"
+#include "engine/scene/SceneRenderer.h"
 
 namespace engine {
 
@@ -29,6 +31,12 @@ void ScreenCapture::capture(std::string_view file, Completion done) {
     }
     waiting_.push_back(std::move(request));
     engine_.service<RenderServices>().setCaptureWaiting(true);
+    // A runner that draws only now and then still serves the capture: if no frame was
+    // drawn by the start of the next frame, draw one then, from the same state.
+    engine_.tasks().post([this, alive = alive_] {
+        if (!*alive || waiting_.empty()) return;
+        if (SceneRenderer* r = engine_.service<RenderServices>().renderer()) r->render(engine_.stage());
+    });
 }
 
 void ScreenCapture::captureCanvas(const Canvas& canvas, std::string_view file, Completion done) {

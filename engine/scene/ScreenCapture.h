@@ -1,7 +1,8 @@
 #pragma once
 // Screen capture into PNG files of the writable directory. A capture asked for during a
 // frame takes the picture the renderer draws next (so nodes hidden just before the request
-// are not in it), writes it in the background, and reports on the main thread at the first
+// are not in it; when nothing draws by the start of the next frame, the capture draws that
+// frame itself), writes it in the background, and reports on the main thread at the first
 // frame after the file is complete: the success flag and the file's full path. A failed
 // write leaves no file behind. Every outcome is traced as a "capture" event.
 

@@ -91,6 +91,23 @@ TEST_F(Capture, RoundTripWritesTheNextDrawnFrame) {
     EXPECT_GT(reread->image().at(100, 860)[0], 200);  // the white sprite is in the new capture
 }
 
+TEST_F(Capture, WithoutRegularDrawingTheCaptureDrawsTheFrameItself) {
+    Sprite* s = Sprite::create("white.png");
+    s->setPosition(320, 480);
+    scene()->addChild(s);
+    PixmanCanvas canvas;
+    SceneRenderer renderer(canvas);
+    renderer.attach();  // attached, but nothing calls render() (a headless run)
+    Outcome o;
+    ScreenCapture::get().capture("quiet.png", recordInto(o));
+    s->setVisible(false);  // hidden later in the same frame: the picture shows the end of the frame
+    pump(nullptr, o);
+    ASSERT_TRUE(o.ok);
+    auto image = decodePng(*readWholeFile(o.path));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->at(320, 480)[0], 0);
+}
+
 TEST_F(Capture, FailuresAreReportedAndLeaveNoFile) {
     struct Case {
         const char* what;
