@@ -25,8 +25,9 @@ ImageLimits ImageLimits::fromSettings(const Settings& settings) {
     ImageLimits limits;
     double w = settings.getNumber("image_max_width", limits.maxWidth);
     double h = settings.getNumber("image_max_height", limits.maxHeight);
-    if (w >= 1 && w <= 65535) limits.maxWidth = static_cast<int>(w);
-    if (h >= 1 && h <= 65535) limits.maxHeight = static_cast<int>(h);
+    // The compositor addresses texels in 16.16 fixed point, so 16384 is the ceiling.
+    if (w >= 1 && w <= 16384) limits.maxWidth = static_cast<int>(w);
+    if (h >= 1 && h <= 16384) limits.maxHeight = static_cast<int>(h);
     return limits;
 }
 

@@ -36,7 +36,7 @@ struct ImageLimits {
     size_t maxChunkBytes = 8u << 20;   // largest single chunk libpng will buffer
     uint32_t maxAncillaryChunks = 256;  // text, zTXt, sPLT... chunks kept before giving up
 
-    // Reads "image_max_width" and "image_max_height"; the defaults above otherwise.
+    // Reads "image_max_width" and "image_max_height" (1 to 16384); the defaults above otherwise.
     static ImageLimits fromSettings(const Settings& settings);
 };
 

@@ -10,8 +10,8 @@ namespace sparklefuzz {
 
 int fuzzPng(const uint8_t* data, size_t size) {
     engine::ImageLimits limits;
-    limits.maxWidth = 1024;  // keeps each run quick; the checks are the same at any size
-    limits.maxHeight = 1024;
+    limits.maxWidth = 512;  // keeps each run quick and small; the checks are the same at any size
+    limits.maxHeight = 512;
     std::string error;
     auto image = engine::decodePng(std::string_view(reinterpret_cast<const char*>(data), size), limits, &error);
     if (!image) {

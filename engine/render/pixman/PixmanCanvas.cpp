@@ -28,8 +28,10 @@ struct Box {
 };
 
 Box clipToFramebuffer(const Rect& r) {
-    Box b{static_cast<int>(std::floor(r.minX())), static_cast<int>(std::floor(r.minY())),
-          static_cast<int>(std::ceil(r.maxX())), static_cast<int>(std::ceil(r.maxY()))};
+    // Clamped before conversion: a huge scale must not overflow an int.
+    auto whole = [](float v) { return static_cast<int>(std::clamp(v, -1.0e7f, 1.0e7f)); };
+    Box b{whole(std::floor(r.minX())), whole(std::floor(r.minY())), whole(std::ceil(r.maxX())),
+          whole(std::ceil(r.maxY()))};
     b.x0 = std::max(b.x0, 0);
     b.y0 = std::max(b.y0, 0);
     b.x1 = std::min(b.x1, kDesignWidth);
@@ -37,9 +39,14 @@ Box clipToFramebuffer(const Rect& r) {
     return b;
 }
 
-bool finite(const Affine& m) {
-    return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
-           std::isfinite(m.tx) && std::isfinite(m.ty) && std::fabs(m.tx) < 1e6f && std::fabs(m.ty) < 1e6f;
+// A transform the resampler can work with: finite, translation within a million pixels and
+// scale within 1e5 either way, so every derived coordinate stays in range.
+bool usable(const Affine& m) {
+    auto within = [](float v, float limit) { return std::isfinite(v) && std::fabs(v) < limit; };
+    if (!within(m.a, 1e5f) || !within(m.b, 1e5f) || !within(m.c, 1e5f) || !within(m.d, 1e5f) ||
+        !within(m.tx, 1e6f) || !within(m.ty, 1e6f))
+        return false;
+    return std::fabs(static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c) > 1e-10;
 }
 
 bool isTranslation(const Affine& m) {
@@ -207,14 +214,19 @@ void PixmanCanvas::draw(const DrawItem& item) {
     }
     // Source rectangle, clipped to the texture.
     PixelRect r = item.source;
+    if (r.width <= 0 || r.height <= 0) {
+        ++stats_.skipped;
+        return;
+    }
     int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
-    int x1 = std::min(r.x + r.width, texture->width()), y1 = std::min(r.y + r.height, texture->height());
+    int x1 = static_cast<int>(std::min<int64_t>(int64_t{r.x} + r.width, texture->width()));
+    int y1 = static_cast<int>(std::min<int64_t>(int64_t{r.y} + r.height, texture->height()));
     if (x1 <= x0 || y1 <= y0) {
         ++stats_.skipped;
         return;
     }
     // Local space keeps its origin at the bottom left of the requested rectangle.
-    float clipBottom = static_cast<float>((r.y + r.height) - y1);
+    float clipBottom = static_cast<float>((int64_t{r.y} + r.height) - y1);
     float clipLeft = static_cast<float>(x0 - r.x);
     r = {x0, y0, x1 - x0, y1 - y0};
 
@@ -230,7 +242,7 @@ void PixmanCanvas::draw(const DrawItem& item) {
     const Affine imageToLocal{1, 0, 0, -1, clipLeft, clipBottom + static_cast<float>(r.height)};
     const Affine designToFb{1, 0, 0, -1, 0, static_cast<float>(kDesignHeight)};
     const Affine toFb = designToFb * item.transform * imageToLocal;
-    if (!finite(toFb)) {
+    if (!usable(toFb)) {
         ++stats_.skipped;
         return;
     }
@@ -266,6 +278,7 @@ void PixmanCanvas::draw(const DrawItem& item) {
             int sx = std::max(0, -ox), sy = std::max(0, -oy);
             int dx = ox + sx, dy = oy + sy;
             int cw = std::min(r.width - sx, kDesignWidth - dx), ch = std::min(r.height - sy, kDesignHeight - dy);
+            if (cw <= 0) return;
             for (int y = 0; y < ch; ++y)
                 std::memcpy(fb + (dy + y) * fbStride + static_cast<size_t>(dx) * 4,
                             src + (sy + y) * srcStride + static_cast<size_t>(sx) * 4, static_cast<size_t>(cw) * 4);

@@ -2,11 +2,12 @@
 // The software canvas: draws items into a 640 x 960 premultiplied RGBA8 framebuffer.
 //
 // Untransformed items (a whole-pixel translation) are blended pixel for pixel. Scaled or
-// rotated items are resampled with bilinear filtering; small ones (particles, icons) are
+// rotated items are resampled with bilinear filtering: axis-aligned scaling through
+// pixman, rotation through our own span resampler. Small ones (particles, icons) are
 // resampled once into a cache keyed by texture, source rectangle and the transform's
-// linear part rounded to a sub-pixel step, then blended like untransformed items with
-// their colour applied at that point. Items wholly off screen or fully transparent are
-// skipped before any pixel work.
+// linear part rounded to a sub-pixel step (round pictures ignore rotation), then blended
+// like untransformed items with their colour applied at that point. Items wholly off
+// screen or fully transparent are skipped before any pixel work.
 
 #include <cstddef>
 #include <memory>
@@ -25,8 +26,9 @@ public:
     void drawBlackOverlay(float alpha) override;
     const Image* framebuffer() const override { return &framebuffer_; }
 
-    // Which code resamples scaled and rotated items: our own span resampler (the default,
-    // measured several times faster on typical frames) or pixman's bilinear compositing.
+    // Which code resamples scaled and rotated items: Own (the default: pixman for
+    // axis-aligned scaling, our span resampler for rotation, about three times faster
+    // than pixman's on rotated sprites) or Pixman for everything (kept for comparison).
     enum class Resampler { Own, Pixman };
     void setResampler(Resampler resampler);
 

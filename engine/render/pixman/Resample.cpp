@@ -28,6 +28,23 @@ inline uint32_t load32(const uint8_t* p) {
     return v;
 }
 
+#if defined(__SSE2__)
+// Lane weights for a fraction f (0..255): keep = 256 - f, take = f in every lane, and
+// split = keep in the low four lanes, take in the high four.
+struct Weights {
+    __m128i keep, take, split;
+};
+const Weights* const weights = [] {
+    static Weights table[256];
+    for (int f = 0; f < 256; ++f) {
+        table[f].keep = _mm_set1_epi16(static_cast<short>(256 - f));
+        table[f].take = _mm_set1_epi16(static_cast<short>(f));
+        table[f].split = _mm_unpacklo_epi64(table[f].keep, table[f].take);
+    }
+    return table;
+}();
+#endif
+
 // The continuous range of x (pixel-centre coordinate) where lo < a * x + k < hi.
 struct Range {
     double lo, hi;
@@ -109,7 +126,6 @@ void drawColumn(uint8_t* dst, size_t dstStride, int x0, int y0, int x1, int y1, 
 #if defined(__SSE2__)
         // Two 8-byte loads fetch the four taps; the weights are applied on 16-bit lanes.
         const __m128i zero = _mm_setzero_si128();
-        const __m128i full = _mm_set1_epi16(256);
         for (; x <= ix1; ++x, uf += du, vf += dv) {
             const int i = uf >> 16, j = vf >> 16;
             const int fu = (uf >> 8) & 0xFF, fv = (vf >> 8) & 0xFF;
@@ -117,12 +133,10 @@ void drawColumn(uint8_t* dst, size_t dstStride, int x0, int y0, int x1, int y1, 
             const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
             const __m128i bottom =
                 _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + src.stride)), zero);
-            const __m128i wv = _mm_set1_epi16(static_cast<short>(fv));
-            __m128i v = _mm_add_epi16(_mm_mullo_epi16(top, _mm_sub_epi16(full, wv)), _mm_mullo_epi16(bottom, wv));
+            const Weights& wv = weights[fv];
+            __m128i v = _mm_add_epi16(_mm_mullo_epi16(top, wv.keep), _mm_mullo_epi16(bottom, wv.take));
             v = _mm_srli_epi16(v, 8);
-            const __m128i wu = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - fu)),
-                                                  _mm_set1_epi16(static_cast<short>(fu)));
-            __m128i h = _mm_mullo_epi16(v, wu);
+            __m128i h = _mm_mullo_epi16(v, weights[fu].split);
             h = _mm_srli_epi16(_mm_add_epi16(h, _mm_srli_si128(h, 8)), 8);
             *out++ = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(h, zero)));
         }
@@ -147,6 +161,7 @@ void drawColumn(uint8_t* dst, size_t dstStride, int x0, int y0, int x1, int y1, 
 void drawResampled(uint8_t* dst, size_t dstStride, int x0, int y0, int x1, int y1, const SourceView& src,
                    const Affine& m, Multiplier mul, BlendFunc blend) {
     if (x1 <= x0 || y1 <= y0 || src.width <= 0 || src.height <= 0) return;
+    if (src.width > kMaxSourceSide || src.height > kMaxSourceSide) return;  // beyond 16.16 range
     // Columns of the destination keep the source rows that a rotated walk touches few
     // enough to stay in the first-level cache from one row to the next.
     constexpr int kColumn = 96;

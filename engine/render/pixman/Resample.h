@@ -18,6 +18,9 @@ struct SourceView {
     int width, height;
 };
 
+// Texel coordinates are 16.16 fixed point; larger sources are not drawn.
+constexpr int kMaxSourceSide = 16384;
+
 // For every destination pixel in [x0, x1) x [y0, y1) whose centre maps (through
 // `dstToSource`, pixel-edge coordinates) onto the source, samples the source bilinearly
 // and blends the sample onto `dst` with multiplier `m` and `blend`.

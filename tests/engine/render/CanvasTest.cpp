@@ -185,10 +185,14 @@ TEST_F(CanvasTest, InvisibleItemsAreSkippedBeforeAnyPixelWork) {
     DrawItem outsideTexture = itemOf(gradient, at(100, 100));
     outsideTexture.source = {70, 0, 10, 10};
     DrawItem notFinite = itemOf(gradient, placed({NAN, 100}, 64, 48));
+    DrawItem absurdScale = itemOf(gradient, placed({100, 100}, 64, 48, 10, 1e30f, 1e30f));
+    DrawItem hugeSource = itemOf(gradient, at(100, 100));
+    hugeSource.source = {2147483000, 0, 2147483000, 10};
     const Case cases[] = {{"off to the right", offRight},      {"rotated, below the frame", belowRotated},
                           {"opacity 0", transparent},           {"colour alpha 0", clearColour},
                           {"no texture", noTexture},            {"zero scale", zeroScale},
-                          {"source outside texture", outsideTexture}, {"not finite", notFinite}};
+                          {"source outside texture", outsideTexture}, {"not finite", notFinite},
+                          {"absurd scale", absurdScale},        {"source beyond int range", hugeSource}};
     canvas.beginFrame({0, 0, 0, 0});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/platform/FileSystem.h"
+#include "engine/platform/Settings.h"
 #include "engine/render/Image.h"
 #include "tests/engine/render/RenderTestSupport.h"
 
@@ -132,6 +133,16 @@ TEST(PngTest, MalformedOrOversizedFilesFailWithAReason) {
         EXPECT_FALSE(error.empty());
         EXPECT_NE(error.find(c.reason), std::string::npos) << "error was: " << error;
     }
+}
+
+TEST(PngTest, SizeLimitsComeFromSettingsWithinASaneRange) {
+    engine::Settings settings;
+    EXPECT_EQ(engine::ImageLimits::fromSettings(settings).maxWidth, 4096);
+    settings.setFromCommandLine("image_max_width", "1000");
+    settings.setFromCommandLine("image_max_height", "100000");  // beyond what can be drawn: ignored
+    engine::ImageLimits limits = engine::ImageLimits::fromSettings(settings);
+    EXPECT_EQ(limits.maxWidth, 1000);
+    EXPECT_EQ(limits.maxHeight, 4096);
 }
 
 TEST(PngTest, EncodeRejectsAnInconsistentImage) {
