@@ -1,7 +1,9 @@
 #include "game/app/SceneCatalog.h"
 
+#include "game/activities/GamePlaySceneJewleryShop.h"
 #include "game/front/Policy.h"
 #include "game/front/SplashStandIn.h"
+#include "game/rewards/RewardsDemo.h"
 #include "game/scene_base/SkeletonDemo.h"
 
 engine::SceneRegistry makeSceneCatalog() {
@@ -9,5 +11,7 @@ engine::SceneRegistry makeSceneCatalog() {
     r.add("Policy", Policy::createScene);
     r.add("SplashStandIn", SplashStandIn::createScene);
     r.add("SkeletonDemo", SkeletonDemo::createScene);
+    r.add("RewardsDemo", RewardsDemo::createScene);
+    r.add("GamePlaySceneJewleryShop", GamePlaySceneJewleryShop::createScene);
     return r;
 }
