@@ -6,6 +6,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Build with -DSPARKLE_NO_AVX2 to exercise the SSE2 path on a machine with AVX2.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(SPARKLE_NO_AVX2)
+#include <immintrin.h>
+#define SPARKLE_BLIT_AVX2 1
+#endif
 
 namespace engine::raster {
 
@@ -83,6 +88,57 @@ inline __m128i alphaOf(__m128i v16) {
 }
 #endif
 
+#if defined(SPARKLE_BLIT_AVX2)
+// Eight pixels at a time where the processor has AVX2 (chosen at run time). The 256-bit
+// unpack and pack work within 128-bit halves, so pixel order comes back unchanged.
+// Returns how many pixels of the row it handled.
+template <bool Add>
+__attribute__((target("avx2"))) int blitRowAvx2(uint8_t* d, const uint8_t* s, int w, const Multiplier& m,
+                                                bool identity) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i mv = _mm256_set_epi16(
+        static_cast<short>(m.a), static_cast<short>(m.b), static_cast<short>(m.g), static_cast<short>(m.r),
+        static_cast<short>(m.a), static_cast<short>(m.b), static_cast<short>(m.g), static_cast<short>(m.r),
+        static_cast<short>(m.a), static_cast<short>(m.b), static_cast<short>(m.g), static_cast<short>(m.r),
+        static_cast<short>(m.a), static_cast<short>(m.b), static_cast<short>(m.g), static_cast<short>(m.r));
+    const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i ff = _mm256_set1_epi16(0xFF);
+    const __m256i half = _mm256_set1_epi16(128);
+    int x = 0;
+    for (; x + 8 <= w; x += 8, d += 32, s += 32) {
+        __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+        __m256i alpha = _mm256_and_si256(sv, alphaMask);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, zero)) == -1) continue;
+        if (!Add && identity && _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, alphaMask)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), sv);
+            continue;
+        }
+        __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+        __m256i slo = _mm256_unpacklo_epi8(sv, zero), shi = _mm256_unpackhi_epi8(sv, zero);
+        if (!identity) {
+            slo = _mm256_srli_epi16(_mm256_mullo_epi16(slo, mv), 8);
+            shi = _mm256_srli_epi16(_mm256_mullo_epi16(shi, mv), 8);
+        }
+        if constexpr (Add) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_adds_epu8(dv, _mm256_packus_epi16(slo, shi)));
+        } else {
+            __m256i dlo = _mm256_unpacklo_epi8(dv, zero), dhi = _mm256_unpackhi_epi8(dv, zero);
+            __m256i ialo = _mm256_sub_epi16(ff, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xFF), 0xFF));
+            __m256i iahi = _mm256_sub_epi16(ff, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xFF), 0xFF));
+            __m256i tlo = _mm256_add_epi16(_mm256_mullo_epi16(dlo, ialo), half);
+            __m256i thi = _mm256_add_epi16(_mm256_mullo_epi16(dhi, iahi), half);
+            tlo = _mm256_srli_epi16(_mm256_add_epi16(tlo, _mm256_srli_epi16(tlo, 8)), 8);
+            thi = _mm256_srli_epi16(_mm256_add_epi16(thi, _mm256_srli_epi16(thi, 8)), 8);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                                _mm256_packus_epi16(_mm256_add_epi16(slo, tlo), _mm256_add_epi16(shi, thi)));
+        }
+    }
+    return x;
+}
+
+const bool haveAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 template <bool Add>
 void blitSimple(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride, int w, int h, Multiplier m) {
     const bool identity = m.identity();
@@ -98,6 +154,13 @@ void blitSimple(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcSt
         uint8_t* d = dst + y * dstStride;
         const uint8_t* s = src + y * srcStride;
         int x = 0;
+#if defined(SPARKLE_BLIT_AVX2)
+        if (haveAvx2 && w >= 8) {
+            x = blitRowAvx2<Add>(d, s, w, m, identity);
+            d += x * 4;
+            s += x * 4;
+        }
+#endif
 #if defined(__SSE2__)
         for (; x + 4 <= w; x += 4, d += 16, s += 16) {
             __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
