@@ -103,7 +103,8 @@ Image resample(const Texture& texture, const PixelRect& r, const Affine& fbToSou
 }
 
 // True when the picture looks the same at any rotation (a round dot, a soft glow), judged
-// by comparing it with itself turned by 45 and 90 degrees.
+// by comparing it with itself turned by 30 and by 45 degrees: a shape that survives both
+// has 24-fold symmetry at least (stars with 4, 6 or 8 points fail one of them).
 bool looksRotationInvariant(const Texture& texture, const PixelRect& r) {
     if (r.width != r.height || r.width < 4) return false;
     const float n = static_cast<float>(r.width), c = n / 2;
@@ -111,7 +112,7 @@ bool looksRotationInvariant(const Texture& texture, const PixelRect& r) {
     for (int y = 0; y < r.height; ++y)
         std::memcpy(original.row(y), texture.pixels() + (static_cast<size_t>(r.y + y) * texture.width() + r.x) * 4,
                     static_cast<size_t>(r.width) * 4);
-    for (float degrees : {45.0f, 90.0f}) {
+    for (float degrees : {30.0f, 45.0f}) {
         float rad = degreesToRadians(degrees), co = std::cos(rad), si = std::sin(rad);
         Affine turn = Affine{1, 0, 0, 1, c, c} * Affine{co, si, -si, co, 0, 0} * Affine{1, 0, 0, 1, -c, -c};
         Image turned = resample(texture, r, turn, r.width, r.height, false);

@@ -265,6 +265,31 @@ TEST_F(CanvasTest, SmallResampledQuadsAreReusedAndMatchAFreshResample) {
     EXPECT_LE(rendertest::compare(first, direct, 40).overTolerance, 60u);
 }
 
+TEST_F(CanvasTest, OnlyRoundPicturesShareOneResampleForEveryAngle) {
+    // An eight-pointed star: the same at 45 degrees, not at 22.5.
+    Image starImage = Image::blank(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            float dx = x - 15.5f, dy = y - 15.5f;
+            float reach = 6 + 9 * std::fabs(std::cos(4 * std::atan2(dy, dx)));
+            uint8_t v = std::hypot(dx, dy) < reach ? 255 : 0;
+            std::fill_n(starImage.row(y) + x * 4, 4, v);
+        }
+    RefPtr<Texture> star = Texture::create(starImage);
+    canvas.beginFrame({0, 0, 0, 1});
+    canvas.draw(itemOf(dot, placed({60, 60}, 32, 32, 0, 1.5f, 1.5f)));
+    canvas.draw(itemOf(dot, placed({160, 60}, 32, 32, 37, 1.5f, 1.5f)));
+    EXPECT_EQ(canvas.stats().cacheMisses, 1u);
+    EXPECT_EQ(canvas.stats().cacheHits, 1u);
+    canvas.draw(itemOf(star, placed({60, 160}, 32, 32, 0, 1.5f, 1.5f)));
+    canvas.draw(itemOf(star, placed({160, 160}, 32, 32, 22.5f, 1.5f, 1.5f)));
+    EXPECT_EQ(canvas.stats().cacheMisses, 3u) << "the star keeps its rotation";
+    // The turned dot is drawn around the same centre as the upright one.
+    Image upright = rendertest::crop(*canvas.framebuffer(), 30, 870, 60, 60);
+    Image turned = rendertest::crop(*canvas.framebuffer(), 130, 870, 60, 60);
+    EXPECT_EQ(rendertest::compare(upright, turned, 0).overTolerance, 0u);
+}
+
 TEST(NullCanvasTest, RecordsTheItemsOfTheLastFrame) {
     engine::NullCanvas canvas(true);
     RefPtr<Texture> t = Texture::create(Image::blank(2, 2));
