@@ -79,8 +79,8 @@ inline uint32_t sampleChecked(const SourceView& s, int32_t uf, int32_t vf) {
 
 namespace {
 
-void drawColumn(uint8_t* dst, size_t dstStride, int x0, int y0, int x1, int y1, const SourceView& src,
-                const Affine& m, Multiplier mul, BlendFunc blend) {
+void drawRows(uint8_t* dst, size_t dstStride, int x0, int y0, int x1, int y1, const SourceView& src,
+              const Affine& m, Multiplier mul, BlendFunc blend) {
     const double W = src.width, H = src.height;
     const bool hasInner = src.width >= 2 && src.height >= 2;
     const int32_t du = static_cast<int32_t>(std::lround(m.a * 65536.0));
@@ -162,11 +162,7 @@ void drawResampled(uint8_t* dst, size_t dstStride, int x0, int y0, int x1, int y
                    const Affine& m, Multiplier mul, BlendFunc blend) {
     if (x1 <= x0 || y1 <= y0 || src.width <= 0 || src.height <= 0) return;
     if (src.width > kMaxSourceSide || src.height > kMaxSourceSide) return;  // beyond 16.16 range
-    // Columns of the destination keep the source rows that a rotated walk touches few
-    // enough to stay in the first-level cache from one row to the next.
-    constexpr int kColumn = 96;
-    for (int cx = x0; cx < x1; cx += kColumn)
-        drawColumn(dst, dstStride, cx, y0, std::min(cx + kColumn, x1), y1, src, m, mul, blend);
+    drawRows(dst, dstStride, x0, y0, x1, y1, src, m, mul, blend);
 }
 
 }  // namespace engine::raster
