@@ -72,8 +72,13 @@ void TextureCache::forget(std::string_view name) {
     // The file may be gone already: drop the entry whose path ends with the name.
     std::error_code ec;
     std::filesystem::path asked(name);
-    std::string wanted = asked.is_absolute() ? std::filesystem::weakly_canonical(asked, ec).string()
-                                             : "/" + asked.lexically_normal().string();
+    std::string wanted;
+    if (asked.is_absolute()) {
+        wanted = std::filesystem::weakly_canonical(asked, ec).string();
+    } else {
+        wanted.push_back('/');
+        wanted.append(asked.lexically_normal().string());
+    }
     for (auto it = textures_.begin(); it != textures_.end();) {
         bool match = asked.is_absolute() ? it->first == wanted : it->first.ends_with(wanted);
         it = match ? textures_.erase(it) : std::next(it);
