@@ -5,12 +5,14 @@
 #include "game/front/SplashStandIn.h"
 #include "game/rewards/RewardsDemo.h"
 #include "game/scene_base/SkeletonDemo.h"
+#include "game/bridge/BridgeDemo.h"
 
 engine::SceneRegistry makeSceneCatalog() {
     engine::SceneRegistry r;
     r.add("Policy", Policy::createScene);
     r.add("SplashStandIn", SplashStandIn::createScene);
     r.add("SkeletonDemo", SkeletonDemo::createScene);
+    r.add("BridgeDemo", BridgeDemo::createScene);
     r.add("RewardsDemo", RewardsDemo::createScene);
     r.add("GamePlaySceneJewleryShop", GamePlaySceneJewleryShop::createScene);
     return r;

@@ -7,6 +7,7 @@
 #include "engine/scene/Scene.h"
 #include "game/app/SceneCatalog.h"
 #include "game/app/StartupValues.h"
+#include "game/bridge/HostBridge.h"
 #include "game/front/Policy.h"
 
 namespace {
@@ -59,8 +60,8 @@ void SparkleApplication::enteredBackground() { engine::Engine::get().stage().sto
 void SparkleApplication::enteredForeground() { engine::Engine::get().stage().startLoop(); }
 
 void SparkleApplication::receiveHostMessage(const std::string& text) {
-    // The host bridge reads these once it is in place.
-    engine::log("host message not handled: %s", text.c_str());
+    // The same incoming path as the JNI entry's: the host bridge parses and dispatches it.
+    receiveHostText(text);
 }
 
 const engine::SceneRegistry& SparkleApplication::scenes() {

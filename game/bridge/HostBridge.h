@@ -1,10 +1,81 @@
 #pragma once
-// Messages to the host application: a name and an optional dictionary of strings.
+// The named-message bridge to the host application. A message is a name and an optional
+// dictionary; on the wire it is one compact JSON envelope,
+//   {"calling_method_name": name, "calling_method_params": {...}}
+// with non-ASCII characters escaped and the second key only when there are parameters.
+//
+// Incoming messages go to a callback registry: an ordered list of (group, name, handler,
+// target). The first entry with the message's name takes it; its handler runs on its target
+// at the next frame, and only if the target still exists. A message whose parameters hold
+// "bundleid" is the banner's ad-size report instead, handled at once.
 
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
+
+#include "engine/core/Ref.h"
+
+namespace engine {
+class Node;
+}
 
 using HostParams = std::map<std::string, std::string>;
 
-// Sends a named message to the host; an empty name sends nothing.
+// A value of an incoming dictionary: text (strings, numbers as decimal text, true/false as
+// "1"/"0"), a dictionary or a list. JSON nulls are dropped.
+struct HostValue {
+    enum class Kind { Text, Dictionary, List };
+    Kind kind = Kind::Text;
+    std::string text;
+    std::map<std::string, HostValue> dictionary;
+    std::vector<HostValue> list;
+
+    bool operator==(const HostValue&) const = default;
+};
+using HostDictionary = std::map<std::string, HostValue>;
+
+// A callback: runs on the main thread with its target and the message's dictionary.
+using HostHandler = std::function<void(engine::Node* target, const HostDictionary& data)>;
+
+// Sends a named message to the host; an empty name, or a host that cannot take it, sends
+// nothing. Every message sent is traced as host_out.
 void sendHostMessage(const std::string& name, const HostParams& params = {});
+// The envelope text for a message, as sent.
+std::string hostEnvelope(const std::string& name, const HostParams& params = {});
+
+// Appends a callback entry to the registry. A target of nullptr has nothing to outlive: its
+// handler always runs.
+void AddSelector(const std::string& group, const std::string& name, HostHandler handler, engine::Node* target);
+// Removes every entry of the group.
+void RemoveSelectorsInGroup(const std::string& group);
+
+// One text from the host (UTF-8): parsed, dispatched or dropped. Text that is not JSON is
+// reported on the error stream as "error: on line N: why" and dropped.
+void receiveHostText(const std::string& text);
+
+// The text of `key` in a dictionary, or empty when absent or not text.
+std::string hostText(const HostDictionary& data, const std::string& key);
+
+// The registry of the running engine (one per engine; it outlives scene changes).
+class HostBridge {
+public:
+    void add(std::string group, std::string name, HostHandler handler, engine::Node* target);
+    void removeGroup(const std::string& group);
+    void receive(const std::string& text);
+    // Entries now, in order, as "group/name" (tests and dumps).
+    std::vector<std::string> entries() const;
+
+private:
+    struct Entry {
+        std::string group;
+        std::string name;
+        HostHandler handler;
+        engine::WeakRef<engine::Node> target;
+        bool hasTarget = false;
+    };
+    std::vector<Entry> entries_;
+};
+
+// The running engine's bridge.
+HostBridge& hostBridge();

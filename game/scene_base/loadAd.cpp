@@ -1,7 +1,35 @@
 #include "game/scene_base/loadAd.h"
 
-// Stand-ins until the interstitial sequence is in place: the scene layer and menu are
-// remembered, no overlay is shown and nothing is sent to the host.
+#include "engine/action/Action.h"
+#include "engine/core/Log.h"
+#include "engine/runtime/Engine.h"
+#include "engine/runtime/Stage.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/ParticleSystem.h"
+#include "engine/scene/ProgressBar.h"
+#include "engine/scene/Sprite.h"
+#include "engine/store/KeyValueStore.h"
+#include "game/app/Keys.h"
+#include "game/bridge/HostMessages.h"
+
+using namespace engine::act;
+
+namespace {
+
+constexpr int kOverlayZ = 99;
+constexpr int kDefaultUseCase = 2;
+constexpr int kDefaultLoad = 5;
+constexpr int kDefaultShow = 1;
+
+// Runs a member on the scene object behind a host-message target.
+template <void (loadAd::*Handler)(engine::Node*, const HostDictionary&)>
+HostHandler onTarget() {
+    return [](engine::Node* target, const HostDictionary& data) {
+        if (auto* scene = dynamic_cast<loadAd*>(target)) (scene->*Handler)(target, data);
+    };
+}
+
+}  // namespace
 
 void loadAd::loadInterAd(engine::Layer* layer, engine::Menu* menu) {
     adLayer_ = layer;
@@ -9,8 +37,138 @@ void loadAd::loadInterAd(engine::Layer* layer, engine::Menu* menu) {
     showImage();
 }
 
-void loadAd::showImage() {}
+void loadAd::showImage() {
+    engine::Layer* layer = adLayer_.get();
+    if (!layer) {
+        engine::log("ad overlay: no scene layer to cover");
+        return;
+    }
+    engine::Engine& e = engine::Engine::get();
+    engine::KeyValueStore& store = e.store();
 
-void loadAd::returnFromAD(engine::Node*, const std::map<std::string, std::string>&) {}
+    // 1. The overlay over the scene; the scene's buttons wait under it.
+    engine::Sprite* overlay = engine::Sprite::create("Adloading/bg.png");
+    overlay->setAnchor({0, 0});
+    overlay->setPosition(0, 0);
+    layer->addChild(overlay, kOverlayZ);
+    adOverlay_ = overlay;
+    if (engine::Menu* menu = adMenu_.get()) menu->setEnabled(false);
 
-void loadAd::onCloseReturn(engine::Node*, const std::map<std::string, std::string>&) {}
+    // 2. Positions from the visible size.
+    const engine::Size visible = e.stage().visibleSize();
+    const float w = visible.width, h = visible.height;
+    adCentreAt_ = {w / 2, h / 2};
+    adTextAt_ = {w / 2, h / 2 + h * 13 / 100};
+    adStripAt_ = {w / 2, h / 2 - h * 34 / 100};
+    adBarAt_ = adStripAt_;
+
+    // 3. Loading: the banner goes and the scene is at full height under the overlay.
+    store.setBool(keys::isOnLoading, true);
+    sendHostMessage(host::hideAd);
+    layer->setScaleY(1.0f);
+
+    // 4. The rest of the overlay.
+    engine::Sprite* inner = engine::Sprite::create("Adloading/bg.png");
+    inner->setPosition(adCentreAt_);
+    if (w < h) inner->setRotation(90);
+    overlay->addChild(inner, 1);
+
+    engine::Sprite* textBg = engine::Sprite::create("Adloading/textBg.png");
+    textBg->setPosition(adTextAt_);
+    overlay->addChild(textBg, 2);
+    const engine::Size t = textBg->contentSize();
+
+    engine::Sprite* publisher = engine::Sprite::create("Adloading/pub.png");
+    publisher->setPosition(t.width / 2, t.height / 2 + t.height * 25.7f / 100);
+    textBg->addChild(publisher, 2);
+
+    engine::Sprite* title = engine::Sprite::create("Adloading/title.png");
+    title->setPosition(t.width / 2, t.height / 2 - t.height * 3.7f / 100);
+    textBg->addChild(title, 2);
+    title->runAction(forever(sequence(moveBy(1.0, {0, 10}), moveBy(1.0, {0, -10}))));
+    title->runAction(forever(sequence(moveBy(2.1, {5, 0}), moveBy(2.1, {-5, 0}))));
+
+    engine::Sprite* strip = engine::Sprite::create("Adloading/strip.png");
+    strip->setPosition(adStripAt_);
+    overlay->addChild(strip, 3);
+
+    engine::ProgressBar* bar = engine::ProgressBar::create("Adloading/bar.png");
+    bar->setMidpoint({0, 0.5f});
+    bar->setChangeRate({1, 0});
+    bar->setPercentage(0);
+    bar->setPosition(adBarAt_);
+    overlay->addChild(bar, 2);
+    adBar_ = bar;
+
+    engine::ParticleSystem* particles = engine::ParticleSystem::create("Adloading/title.plist");
+    particles->setPosition(adTextAt_);
+    overlay->addChild(particles, 2);
+    particles->resetSystem();
+
+    // 5. Ask the host to prepare an interstitial.
+    RemoveSelectorsInGroup(host::AdSelectors);
+    AddSelector(host::AdSelectors, host::returnFromAD, onTarget<&loadAd::returnFromAD>(), layer);
+    sendHostMessage(host::requestAdMobInterstitial, {{host::bundleid, host::loadADMob}});
+
+    // 6.-9. The schedule.
+    int useCase = store.getInt(keys::useCase, kDefaultUseCase);
+    const int load = store.getInt(keys::load, kDefaultLoad);
+    const int show = store.getInt(keys::show, kDefaultShow);
+    if (useCase < 1 || useCase > 3) {
+        // Nothing would ever uncover the scene unless the host closes an interstitial: run the
+        // default schedule so the child is never left behind a disabled menu.
+        engine::log("ad overlay: unknown use case %d, running use case %d", useCase, kDefaultUseCase);
+        useCase = kDefaultUseCase;
+    }
+    engine::WeakRef<loadAd> self(this);
+    if (useCase == 3) {
+        layer->runAction(sequence(wait(0.2), call([self] {
+                                      if (auto* s = self.get()) s->requestInterstitial();
+                                  }),
+                                  wait(0.2), call([self] {
+                                      if (auto* s = self.get()) {
+                                          s->endLoading();
+                                          s->uncover();
+                                      }
+                                  })));
+        return;
+    }
+    bar->runAction(sequence(wait(1.0), engine::ProgressBar::fillFromTo(load, 0, 100), call([self] {
+                                if (auto* s = self.get()) s->endLoading();
+                            }),
+                            wait(0.2), call([self] {
+                                if (auto* s = self.get()) s->uncover();
+                            })));
+    layer->runAction(sequence(wait(show + 1.0), call([self] {
+                                  if (auto* s = self.get()) s->requestInterstitial();
+                              })));
+}
+
+void loadAd::requestInterstitial() {
+    RemoveSelectorsInGroup(host::AdSelectors);
+    AddSelector(host::AdSelectors, host::onCloseReturn, onTarget<&loadAd::onCloseReturn>(), adLayer_.get());
+    sendHostMessage(host::loadAdMobInterstitial, {{host::bundleid, host::loadADMob}});
+}
+
+void loadAd::endLoading() {
+    engine::Engine::get().store().setBool(keys::isOnLoading, false);
+    sendHostMessage(host::showAd);
+    setSceneScale(adLayer_.get());
+}
+
+void loadAd::uncover() {
+    if (engine::Sprite* overlay = adOverlay_.get()) overlay->removeFromParent();
+    adOverlay_ = {};
+    adBar_ = {};
+    if (engine::Menu* menu = adMenu_.get()) menu->setEnabled(true);
+}
+
+void loadAd::returnFromAD(engine::Node*, const HostDictionary&) { engine::log("i am called returnFromAD"); }
+
+void loadAd::onCloseReturn(engine::Node*, const HostDictionary&) {
+    engine::log("i am called onCloseReturn");
+    if (engine::ProgressBar* bar = adBar_.get()) bar->stopAllActions();
+    setSceneScale(adLayer_.get());
+    engine::Engine::get().store().setBool(keys::isOnLoading, false);
+    uncover();
+}

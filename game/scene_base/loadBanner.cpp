@@ -1,12 +1,100 @@
 #include "game/scene_base/loadBanner.h"
 
-// Stand-ins until the host bridge and the banner logic are in place: the hooks are called at
-// the right moments and do nothing yet.
+#include <cctype>
+#include <climits>
 
-void loadBanner::loadBannerAd(engine::Layer* layer) { bannerLayer_ = layer; }
+#include "engine/core/Log.h"
+#include "engine/runtime/Engine.h"
+#include "engine/runtime/Stage.h"
+#include "engine/store/KeyValueStore.h"
+#include "game/app/Keys.h"
+#include "game/bridge/HostMessages.h"
 
-void loadBanner::setScale() {}
+void loadBanner::loadBannerAd(engine::Layer* layer) {
+    if (!engine::Engine::get().store().getBool(keys::scaleY, false)) {
+        bannerLayer_ = layer;
+        setScale();
+    } else {
+        setSceneScale(layer);
+    }
+}
 
-void loadBanner::setSceneScale(engine::Layer* layer) {}
+void loadBanner::setScale() {
+    sendHostMessage(host::loadAdMobBanner, {{host::bundleid, host::loadADMob}});
+    RemoveSelectorsInGroup(host::bannerSel);
+    AddSelector(
+        host::bannerSel, host::returnFromBanner,
+        [](engine::Node* target, const HostDictionary& data) {
+            if (auto* self = dynamic_cast<loadBanner*>(target)) self->returnFromBanner(target, data);
+        },
+        bannerLayer_.get());
+}
 
-void loadBanner::returnFromBanner(engine::Node*, const std::map<std::string, std::string>&) {}
+void loadBanner::setSceneScale(engine::Layer* layer) {
+    engine::KeyValueStore& store = engine::Engine::get().store();
+    if (!store.getBool(keys::scaleY, false)) {
+        if (store.getBool(keys::bannerAllowed, false)) {
+            bannerLayer_ = layer;
+            setScale();
+        }
+        return;
+    }
+    sendHostMessage(host::showAd);
+    const int s = screenHeight();
+    const int a = store.getInt(keys::adData, 0);
+    const float factor = scaleFor(a, s);
+    if (layer) {
+        layer->setAnchor({0, 0});
+        layer->setScaleY(factor);
+    }
+    engine::log("ad size form java %f", static_cast<double>(a));
+    engine::log("device scene height %d", s);
+    engine::log("scale of scene %f", static_cast<double>(factor));
+}
+
+void loadBanner::returnFromBanner(engine::Node*, const HostDictionary&) {}
+
+void loadBanner::adSizeReport(const std::string& bundleid) {
+    engine::KeyValueStore& store = engine::Engine::get().store();
+    const int a = leadingInteger(bundleid);
+    store.setInt(keys::adData, a);
+    store.setBool(keys::scaleY, true);
+    const int s = screenHeight();
+    engine::log("device scene height %d", s);
+    engine::log("scale of scene %f", static_cast<double>(scaleFor(a, s)));
+    sendHostMessage(host::hideAd);
+    engine::log("breaked here");
+}
+
+int loadBanner::screenHeight() {
+    const engine::Stage& stage = engine::Engine::get().stage();
+    return static_cast<int>(stage.scaleY() * stage.designSize().height);
+}
+
+float loadBanner::scaleFor(int bannerHeight, int screen) {
+    if (bannerHeight < 0 || bannerHeight >= screen) {
+        // No strip can be given up for it: the scene keeps its full height under the banner.
+        if (bannerHeight != 0) engine::log("banner height %d does not fit a screen of %d: scene not shrunk",
+                                           bannerHeight, screen);
+        return 1.0f;
+    }
+    return 1.0f - static_cast<float>(bannerHeight) / static_cast<float>(screen);
+}
+
+int loadBanner::leadingInteger(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long value = 0;
+    bool any = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        any = true;
+        if (value <= INT_MAX) value = value * 10 + (text[i] - '0');
+    }
+    if (!any) return 0;
+    if (negative) value = -value;
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
