@@ -103,8 +103,8 @@ TEST_F(CaptureWriterTest, PendingWritesFinishWhenTheCaptureIsDestroyed) {
     int delivered = 0;
     {
         engine::CaptureWriter early(q);
-        for (int i = 0; i < 3; ++i)
-            early.save(rendertest::checker(64, 64, 8), dir.file("s" + std::to_string(i) + ".png"),
+        for (std::string name : {"s0.png", "s1.png", "s2.png"})
+            early.save(rendertest::checker(64, 64, 8), dir.file(name),
                        [&delivered](bool ok, const std::string&) { delivered += ok ? 1 : 0; });
     }
     EXPECT_EQ(q.runPending(), 3u);
