@@ -43,6 +43,11 @@ protected:
         ASSERT_NE(demo, nullptr);
     }
     CoinRewards& rewards() { return demo->rewards; }
+    // The buttons work once the ad-loading cover of a new scene has gone (a few seconds).
+    void untilButtonsWork() {
+        for (int i = 0; i < 30 * 20 && !demo->skeleton.menu->isEnabled(); ++i) step();
+        ASSERT_TRUE(demo->skeleton.menu->isEnabled());
+    }
     engine::Size bg() const { return demo->background->contentSize(); }
     engine::Vec2 aboveBasket() const {
         engine::Vec2 b = demo->rewards.basket()->position();
@@ -87,6 +92,9 @@ TEST_F(Rewards, TheBarShowsTheStoredTotalInTheTopLeft) {
     EXPECT_EQ(l->anchor(), engine::Vec2(0.5f, 0.5f));
     EXPECT_EQ(l->fontFile(), "fonts/ARLRDBD_0.TTF");
     EXPECT_FLOAT_EQ(l->fontSize(), 18);
+    EXPECT_EQ(l->dimensions(), engine::Size());
+    EXPECT_EQ(l->style().hAlign, engine::TextHAlign::Left);
+    EXPECT_EQ(l->style().vAlign, engine::TextVAlign::Top);
     EXPECT_EQ(l->textColor(), (engine::Color4B{0, 0, 0, 255}));
     EXPECT_EQ(l->text(), "1234567");
     EXPECT_EQ(r.shownTotal(), 1234567);
@@ -235,6 +243,7 @@ TEST_F(Rewards, ACollectionDuringAFlightKeepsBothCoinsOnTheirOwnTiming) {
 
 TEST_F(Rewards, LeavingMidFlightKeepsTheStoredTotalForTheNextBar) {
     start(20);
+    untilButtonsWork();
     rewards().coinSystemImp();
     engine::RefPtr<engine::Sprite> coin(rewards().coin());
     step(10);
@@ -242,7 +251,7 @@ TEST_F(Rewards, LeavingMidFlightKeepsTheStoredTotalForTheNextBar) {
     EXPECT_EQ(store().getInt(keys::kCollectedCoins), 25);
     EXPECT_EQ(engine::RenderServices::get().frames().frame("0.png"), nullptr) << "the frame cache was emptied";
     step(3);
-    EXPECT_FALSE(coin->empty()) << "the old coin keeps its frames while its scene fades out";
+    EXPECT_FALSE(coin->empty()) << "the old coin still shows its picture while its scene fades out";
     step(30);
     auto* next = layer<RewardsDemo>();
     ASSERT_NE(next, nullptr);
@@ -256,6 +265,7 @@ TEST_F(Rewards, LeavingEmptiesTheWholeFrameCacheOnlyAfterACollection) {
     for (bool collected : {false, true}) {
         SCOPED_TRACE(collected ? "after a collection" : "no collection");
         start();
+        untilButtonsWork();
         engine::SpriteFrameCache& frames = engine::RenderServices::get().frames();
         engine::RefPtr<engine::Texture> tex = engine::RenderServices::get().textures().get("coinSystem/bar.png");
         ASSERT_TRUE(tex);
