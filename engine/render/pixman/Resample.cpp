@@ -86,6 +86,9 @@ void drawRows(uint8_t* dst, size_t dstStride, int x0, int y0, int x1, int y1, co
     const int32_t du = static_cast<int32_t>(std::lround(m.a * 65536.0));
     const int32_t dv = static_cast<int32_t>(std::lround(m.b * 65536.0));
     const int maxI = src.width - 2, maxJ = src.height - 2;
+    // Bytes between a tap and the tap two destination rows further down.
+    const ptrdiff_t ahead = static_cast<ptrdiff_t>(std::lround(2.0 * m.d)) * static_cast<ptrdiff_t>(src.stride) +
+                            static_cast<ptrdiff_t>(std::lround(2.0 * m.c)) * 4;
     thread_local std::vector<uint32_t> row;
     row.resize(static_cast<size_t>(x1 - x0));
 
@@ -130,6 +133,9 @@ void drawRows(uint8_t* dst, size_t dstStride, int x0, int y0, int x1, int y1, co
             const int i = uf >> 16, j = vf >> 16;
             const int fu = (uf >> 8) & 0xFF, fv = (vf >> 8) & 0xFF;
             const uint8_t* p = src.pixels + static_cast<size_t>(j) * src.stride + static_cast<size_t>(i) * 4;
+            // A rotated walk defeats the hardware prefetcher: fetch what the row after
+            // next will read at this place (prefetching never faults).
+            _mm_prefetch(reinterpret_cast<const char*>(p) + ahead, _MM_HINT_T0);
             const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
             const __m128i bottom =
                 _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + src.stride)), zero);
