@@ -134,8 +134,9 @@ void drawRows(uint8_t* dst, size_t dstStride, int x0, int y0, int x1, int y1, co
             const int fu = (uf >> 8) & 0xFF, fv = (vf >> 8) & 0xFF;
             const uint8_t* p = src.pixels + static_cast<size_t>(j) * src.stride + static_cast<size_t>(i) * 4;
             // A rotated walk defeats the hardware prefetcher: fetch what the row after
-            // next will read at this place (prefetching never faults).
-            _mm_prefetch(reinterpret_cast<const char*>(p) + ahead, _MM_HINT_T0);
+            // next will read at this place. The address may lie outside the texture
+            // (prefetching never faults), so it is formed as an integer.
+            _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + ahead), _MM_HINT_T0);
             const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
             const __m128i bottom =
                 _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + src.stride)), zero);
