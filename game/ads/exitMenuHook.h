@@ -6,6 +6,6 @@ class Layer;
 class Menu;
 }  // namespace engine
 
-// Builds the exit-dialog layer for a scene: `menu` holds the scene's buttons, `layer` is the
-// scene layer. (A stand-in for now: an empty layer that answers nothing.)
+// Builds the exit-dialog layer (an exitMenu) for a scene: `menu` holds the scene's buttons,
+// `layer` is the scene layer. nullptr when the layer cannot be built.
 engine::Layer* createExitMenu(engine::Menu* menu, engine::Layer* layer);
