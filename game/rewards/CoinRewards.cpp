@@ -70,17 +70,21 @@ int32_t addCoins(int32_t total, int32_t add) {
 // the action, so the coin keeps spinning even once the frame cache has been emptied.
 engine::Action* spinForever(std::vector<engine::RefPtr<engine::SpriteFrame>> spin, double delay) {
     const size_t n = spin.size();
-    return forever(tween(delay * static_cast<double>(n), [spin = std::move(spin), n](engine::Node* node, float t) {
-        size_t i = std::min(n - 1, static_cast<size_t>(std::max(0.0f, std::floor(t * static_cast<float>(n) + 1e-4f))));
-        static_cast<engine::Sprite*>(node)->setFrame(spin[i].get());
-    }));
+    return forever(
+        tween(delay * static_cast<double>(n), [spin = std::move(spin), n](engine::Node* node, float t) {
+            size_t i = std::min(
+                n - 1, static_cast<size_t>(std::max(0.0f, std::floor(t * static_cast<float>(n) + 1e-4f))));
+            static_cast<engine::Sprite*>(node)->setFrame(spin[i].get());
+        }));
 }
 
 }  // namespace
 
 CoinRewards::CoinRewards(loadAd* scene, ActivitySkeleton* skeleton) : scene_(scene), skeleton_(skeleton) {}
 
-engine::Size CoinRewards::backgroundSize() const { return background_ ? background_->contentSize() : engine::Size{}; }
+engine::Size CoinRewards::backgroundSize() const {
+    return background_ ? background_->contentSize() : engine::Size{};
+}
 
 void CoinRewards::showTotal() {
     if (totalLabel_) totalLabel_->setText(std::to_string(shownTotal_));
@@ -139,15 +143,14 @@ void CoinRewards::coinSystemImp() {
 
     const engine::Vec2 basketAt = basket_ ? basket_->position() : engine::Vec2{};
     loadAd* scene = scene_;
-    coin->runAction(sequence(
-        wait(kBurstDelay), call([this, coin] { ExplosionEffect(coin); }),
-        moveTo(kFlightTime, {basketAt.x, basketAt.y + kAboveBasket}), wait(kHoverTime),
-        call([scene, batch] {
-            // Behind the basket, so that it drops in.
-            batch->setLocalZ(kCoinBehindBasketZ);
-            scene->playEffect(kCoinsSound);
-        }),
-        spawn(moveBy(kDropMoveTime, {0, -kDropDepth}), scaleTo(kDropShrinkTime, 0))));
+    coin->runAction(sequence(wait(kBurstDelay), call([this, coin] { ExplosionEffect(coin); }),
+                             moveTo(kFlightTime, {basketAt.x, basketAt.y + kAboveBasket}), wait(kHoverTime),
+                             call([scene, batch] {
+                                 // Behind the basket, so that it drops in.
+                                 batch->setLocalZ(kCoinBehindBasketZ);
+                                 scene->playEffect(kCoinsSound);
+                             }),
+                             spawn(moveBy(kDropMoveTime, {0, -kDropDepth}), scaleTo(kDropShrinkTime, 0))));
 }
 
 void CoinRewards::ExplosionEffect(engine::Sprite* sprite) {
@@ -189,13 +192,14 @@ void CoinRewards::CongratsPopup() {
     // opening scale and spin run beside the wait that keeps the panel open.
     loadAd* scene = scene_;
     ActivitySkeleton* skeleton = skeleton_;
-    panel->runAction(sequence(
-        wait(kOpenDelay),
-        spawn(bounceInOut(scaleTo(kOpenTime, 1)), rotateBy(kSpinTime, 360),
-              sequence(wait(kStayOpen), bounceInOut(scaleTo(kCloseTime, 0)), call([scene, skeleton] {
-                           if (skeleton && skeleton->popupSparkle) skeleton->popupSparkle->resetSystem();
-                           scene->playEffect(kCompletionSound);
-                           if (skeleton && skeleton->nextButton)
-                               scene->shakeNode(skeleton->nextButton, kSwayDx, 0, kSwayTime);
-                       })))));
+    panel->runAction(
+        sequence(wait(kOpenDelay),
+                 spawn(bounceInOut(scaleTo(kOpenTime, 1)), rotateBy(kSpinTime, 360),
+                       sequence(wait(kStayOpen), bounceInOut(scaleTo(kCloseTime, 0)), call([scene, skeleton] {
+                                    if (skeleton && skeleton->popupSparkle)
+                                        skeleton->popupSparkle->resetSystem();
+                                    scene->playEffect(kCompletionSound);
+                                    if (skeleton && skeleton->nextButton)
+                                        scene->shakeNode(skeleton->nextButton, kSwayDx, 0, kSwayTime);
+                                })))));
 }

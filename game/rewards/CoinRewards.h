@@ -62,7 +62,9 @@ public:
     engine::Sprite* coin() const { return coin_; }
     // The popup's panel, its pieces (n = 1 to 5) and level number (nullptr before the popup).
     engine::Sprite* panel() const { return panel_; }
-    engine::Sprite* piece(int n) const { return n >= 1 && n <= 5 ? pieces_[static_cast<size_t>(n - 1)] : nullptr; }
+    engine::Sprite* piece(int n) const {
+        return n >= 1 && n <= 5 ? pieces_[static_cast<size_t>(n - 1)] : nullptr;
+    }
     engine::Sprite* levelNumber() const { return levelNumber_; }
 
 private:

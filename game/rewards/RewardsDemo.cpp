@@ -4,9 +4,13 @@
 #include "engine/scene/Sprite.h"
 #include "game/scene_base/SceneFactory.h"
 
-engine::Scene* RewardsDemo::createScene() { return createSceneOf<RewardsDemo>("RewardsDemo"); }
+engine::Scene* RewardsDemo::createScene() {
+    return createSceneOf<RewardsDemo>("RewardsDemo");
+}
 
-RewardsDemo* RewardsDemo::create() { return createLayerOf<RewardsDemo>(); }
+RewardsDemo* RewardsDemo::create() {
+    return createLayerOf<RewardsDemo>();
+}
 
 RewardsDemo::RewardsDemo() : rewards(this, &skeleton) {}
 
@@ -38,4 +42,6 @@ bool RewardsDemo::onTouchBegan(const engine::Touch& touch) {
     return false;
 }
 
-void RewardsDemo::eventHandler(engine::MenuItem* sender) { skeleton.eventHandler(sender); }
+void RewardsDemo::eventHandler(engine::MenuItem* sender) {
+    skeleton.eventHandler(sender);
+}

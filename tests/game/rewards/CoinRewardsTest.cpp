@@ -148,7 +148,8 @@ TEST_F(Rewards, OneCollectionRewardsAtOnceThenBurstsFliesAndDrops) {
         {5, "a turn takes 0.16 s", [&] { EXPECT_EQ(coin->imageName(), "1.png"); }},
         {26, "still flying", [&] { EXPECT_GT((aboveBasket() - coin->position()).length(), 1.0f); }},
         {27, "above the basket at 0.9 s", [&] { expectNear(coin->position(), aboveBasket()); }},
-        {38, "hovering", [&] {
+        {38, "hovering",
+         [&] {
              EXPECT_EQ(batch->localZ(), 20);
              EXPECT_EQ(played(kCoins), 0u);
              EXPECT_FLOAT_EQ(coin->scaleX(), 1);
@@ -249,7 +250,8 @@ TEST_F(Rewards, LeavingMidFlightKeepsTheStoredTotalForTheNextBar) {
     step(10);
     tap(580, 730);  // next
     EXPECT_EQ(store().getInt(keys::kCollectedCoins), 25);
-    EXPECT_EQ(engine::RenderServices::get().frames().frame("0.png"), nullptr) << "the frame cache was emptied";
+    EXPECT_EQ(engine::RenderServices::get().frames().frame("0.png"), nullptr)
+        << "the frame cache was emptied";
     step(3);
     EXPECT_FALSE(coin->empty()) << "the old coin still shows its picture while its scene fades out";
     step(30);
@@ -267,7 +269,8 @@ TEST_F(Rewards, LeavingEmptiesTheWholeFrameCacheOnlyAfterACollection) {
         start();
         untilButtonsWork();
         engine::SpriteFrameCache& frames = engine::RenderServices::get().frames();
-        engine::RefPtr<engine::Texture> tex = engine::RenderServices::get().textures().get("coinSystem/bar.png");
+        engine::RefPtr<engine::Texture> tex =
+            engine::RenderServices::get().textures().get("coinSystem/bar.png");
         ASSERT_TRUE(tex);
         frames.add(engine::SpriteFrame::whole(tex, "another sheet's frame"));
         if (collected) {
@@ -287,7 +290,8 @@ TEST_F(Rewards, TheTotalStopsAtTheLargestValueInsteadOfWrapping) {
         int32_t after;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, 5}, {0, 5}, {-3, 2}, {kMax - 6, kMax - 1}, {kMax - 5, kMax}, {kMax - 4, kMax}, {kMax, kMax},
+        {std::nullopt, 5}, {0, 5},           {-3, 2},      {kMax - 6, kMax - 1},
+        {kMax - 5, kMax},  {kMax - 4, kMax}, {kMax, kMax},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before ? std::to_string(*c.before) : "absent");
@@ -365,7 +369,8 @@ TEST_F(Rewards, ThePopupOpensSpinsClosesAndSwaysTheNextButton) {
          }},
         {114, "swayed right", [&] { expectNear(next->position(), nextAt + engine::Vec2(10, 0)); }},
         {123, "and back", [&] { expectNear(next->position(), nextAt); }},
-        {105 + 18 * 20 + 9, "and on without end", [&] { expectNear(next->position(), nextAt + engine::Vec2(10, 0)); }},
+        {105 + 18 * 20 + 9, "and on without end",
+         [&] { expectNear(next->position(), nextAt + engine::Vec2(10, 0)); }},
     };
     int at = 0;
     for (const Probe& p : probes) {
