@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -305,6 +307,20 @@ struct SdlFrame {
     }
 };
 
+// With SPARKLE_BENCH_SHOTS=<folder>, both renderers' frames are written there as PNG, to
+// check by eye that they draw the same picture.
+void writeShot(const char* name, const Image& frame) {
+    const char* folder = std::getenv("SPARKLE_BENCH_SHOTS");
+    if (!folder) return;
+    auto png = engine::encodePng(frame);
+    if (!png) return;
+    std::string path = std::string(folder) + "/" + name;
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(png->data(), 1, png->size(), f);
+        std::fclose(f);
+    }
+}
+
 void BM_Sdl2SoftwareTypicalFrame(benchmark::State& state) {
     Scene scene;
     SdlFrame sdl(scene);
@@ -313,6 +329,17 @@ void BM_Sdl2SoftwareTypicalFrame(benchmark::State& state) {
         return;
     }
     sdl.draw(scene);
+    {
+        Image shot = Image::blank(640, 960);
+        SDL_LockSurface(sdl.surface);
+        for (int y = 0; y < 960; ++y)
+            std::memcpy(shot.row(y), static_cast<const uint8_t*>(sdl.surface->pixels) + y * sdl.surface->pitch, 640 * 4);
+        SDL_UnlockSurface(sdl.surface);
+        writeShot("sdl2.png", shot);
+        engine::PixmanCanvas canvas;
+        drawFrame(canvas, itemsOf(scene));
+        writeShot("canvas.png", *canvas.framebuffer());
+    }
     for (auto _ : state) sdl.draw(scene);
 }
 BENCHMARK(BM_Sdl2SoftwareTypicalFrame)->Unit(benchmark::kMillisecond);
