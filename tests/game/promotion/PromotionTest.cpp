@@ -274,6 +274,24 @@ TEST_F(PromotionNet, RulesOutsideTheirFormatKeepEveryDefault) {
     }
 }
 
+TEST_F(PromotionNet, ImagesComeOnlyOverHttpIntoTheirOwnFiles) {
+    // The rules name a local file and a relative path: nothing is copied, each image falls back.
+    serve(ruleFixture("fileurl"));
+    boot();
+    Promotion* p = Promotion::instance();
+    p->callForLinks();
+    ASSERT_TRUE(pumpUntil([&] { return p->reportCount() == 3; }));
+    std::vector<std::string> files = eventField("download", "file");
+    EXPECT_EQ(std::set<std::string>(files.begin(), files.end()),
+              (std::set<std::string>{writable("newImage.png"), writable("adImage.png"), writable("exitImage.png")}));
+    EXPECT_TRUE(writableFiles().empty());
+    for (const char* key : {keys::downloadAdImageComplete, keys::downloadThumbImageComplete,
+                            keys::downloadExitImageComplete})
+        EXPECT_FALSE(store().getBool(key)) << key;
+    EXPECT_EQ(store().getString(keys::rulesExitMetaResponce), "NULL");
+    EXPECT_EQ(store().getString(keys::rulesMetaResponce), "NULL");
+}
+
 TEST_F(PromotionNet, WithoutAPromotionHostNothingIsAsked) {
     serve();
     boot(false);
