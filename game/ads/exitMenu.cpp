@@ -16,6 +16,7 @@
 #include "game/ads/Promotion.h"
 #include "game/app/Keys.h"
 #include "game/bridge/HostBridge.h"
+#include "game/bridge/HostMessages.h"
 
 using namespace engine::act;
 
@@ -23,8 +24,6 @@ namespace {
 
 constexpr const char* kPlainPanel = "exitMenu.csb";
 constexpr const char* kPromotionPanel = "exitMenuPort.csb";
-constexpr const char* kShowAd = "showAd";
-constexpr const char* kHideAd = "hideAd";
 constexpr int kPanelGlobalZ = 20;
 constexpr int kKeyPriority = 3;
 constexpr double kTouchBlockTime = 1.0;
@@ -65,7 +64,7 @@ bool exitMenu::init(engine::Menu* menu, engine::Layer* layer) {
 
     Promotion::instance()->callForLinks();
 
-    sendHostMessage(kShowAd);
+    sendHostMessage(host::showAd);
     if (layer) setSceneScale(layer);
     restoreBannerState();
 
@@ -91,7 +90,7 @@ bool exitMenu::init(engine::Menu* menu, engine::Layer* layer) {
 void exitMenu::restoreBannerState() {
     // On the main menu and under the ad-loading overlay the banner stays hidden.
     if (onMain_ || loading_) {
-        sendHostMessage(kHideAd);
+        sendHostMessage(host::hideAd);
         if (sceneLayer_) sceneLayer_->setScaleY(1);
     }
 }
@@ -193,7 +192,7 @@ void exitMenu::openPanel() {
         showTiles();
     }
     panelShown_ = true;
-    sendHostMessage(kHideAd);
+    sendHostMessage(host::hideAd);
     if (sceneLayer_) sceneLayer_->setScaleY(1);
     disableSceneTouch();
     if (timeline_) timeline_->play("exitIn");
@@ -203,7 +202,7 @@ void exitMenu::openPanel() {
 void exitMenu::closePanel(const std::string& storePage) {
     panelShown_ = false;
     loading_ = engine::Engine::get().store().getBool(keys::isOnLoading);
-    sendHostMessage(kShowAd);
+    sendHostMessage(host::showAd);
     if (sceneLayer_) setSceneScale(sceneLayer_);
     restoreBannerState();
     if (!storePage.empty()) promotion::openStorePage(storePage);
@@ -218,7 +217,7 @@ void exitMenu::closePanel(const std::string& storePage) {
 void exitMenu::closeForTile(int column) {
     panelShown_ = false;
     loading_ = engine::Engine::get().store().getBool(keys::isOnLoading);
-    sendHostMessage(kShowAd);
+    sendHostMessage(host::showAd);
     if (sceneLayer_) setSceneScale(sceneLayer_);
     restoreBannerState();
     std::string name = exitNames_[static_cast<size_t>(pair_ * 2 + column)];

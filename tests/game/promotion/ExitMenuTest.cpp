@@ -208,6 +208,39 @@ TEST_F(ExitMenuTest, TheBannerStaysHiddenOnTheMainMenuAndUnderTheAdOverlay) {
     }
 }
 
+TEST_F(ExitMenuTest, ClosingReappliesTheBannerState) {
+    struct Case {
+        const char* what;
+        bool heightKnown, bannersAllowed;
+        Messages atClose;
+        float scale;
+    } cases[] = {
+        // A banner of 48 pixels on a screen of 960: the layer keeps 95 % of its height.
+        {"height known", true, false, {"showAd", "showAd"}, 0.95f},
+        {"banners allowed", false, true, {"showAd", "loadAdMobBanner"}, 1.0f},
+        {"neither", false, false, {"showAd"}, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boot(false);
+        seenMessages_ = 0;
+        engine::Trace::get().stopCapture();
+        engine::Trace::get().startCapture();
+        store().setBool(keys::scaleY, c.heightKnown);
+        store().setInt(keys::adData, c.heightKnown ? 48 : 0);
+        store().setBool(keys::bannerAllowed, c.bannersAllowed);
+        showScene();
+        EXPECT_EQ(hostMessages(), c.atClose) << "building applies it too";
+        EXPECT_FLOAT_EQ(host_->scaleY(), c.scale);
+        back();
+        EXPECT_FLOAT_EQ(host_->scaleY(), 1.0f) << "full height while the panel is open";
+        hostMessages();
+        back();
+        EXPECT_EQ(hostMessages(), c.atClose);
+        EXPECT_FLOAT_EQ(host_->scaleY(), c.scale);
+    }
+}
+
 TEST_F(ExitMenuTest, RateUsOpensThisAppsStorePage) {
     serve();
     boot();
