@@ -42,6 +42,7 @@ struct BlendFunc {
 
 // The factor a particle file names ("zero", "one", "srcAlpha", ...), or nothing.
 std::optional<BlendFactor> blendFactorFromName(std::string_view name);
+// The name of a factor as particle files write it.
 const char* blendFactorName(BlendFactor factor);
 
 struct DrawItem {

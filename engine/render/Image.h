@@ -20,7 +20,9 @@ struct Image {
 
     // A transparent image of the given size (an empty one for a size of zero or less).
     static Image blank(int width, int height);
+    // True for an image without pixels.
     bool empty() const { return width <= 0 || height <= 0; }
+    // Bytes per row, and the first byte of row y (from the top).
     size_t stride() const { return static_cast<size_t>(width) * 4; }
     uint8_t* row(int y) { return pixels.data() + static_cast<size_t>(y) * stride(); }
     const uint8_t* row(int y) const { return pixels.data() + static_cast<size_t>(y) * stride(); }

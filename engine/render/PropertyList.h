@@ -17,6 +17,7 @@ public:
     enum class Type { String, Integer, Real, Boolean, Array, Dict };
 
     PlistValue() = default;
+    // Values of each type (the reader builds trees from these; tests and tools may too).
     static PlistValue string(std::string text);
     static PlistValue integer(int64_t value);
     static PlistValue real(double value);
@@ -24,6 +25,7 @@ public:
     static PlistValue array();
     static PlistValue dict();
 
+    // The value's type, and shorthands for the checks callers make most.
     Type type() const { return type_; }
     bool isDict() const { return type_ == Type::Dict; }
     bool isArray() const { return type_ == Type::Array; }
@@ -47,6 +49,7 @@ public:
     int64_t integerAt(std::string_view key, int64_t fallback = 0) const;
     double realAt(std::string_view key, double fallback = 0) const;
 
+    // Adds an array item, or a dict member after the existing ones.
     void append(PlistValue value) { items_.push_back(std::move(value)); }
     void insert(std::string key, PlistValue value);
 

@@ -22,6 +22,7 @@ public:
     // A frame showing the whole texture.
     static RefPtr<SpriteFrame> whole(RefPtr<Texture> texture, std::string name = {});
 
+    // The sheet, the rectangle on it and the frame's name.
     Texture* texture() const { return texture_.get(); }
     const PixelRect& rect() const { return rect_; }
     const std::string& name() const { return name_; }

@@ -33,6 +33,7 @@ public:
     // Drops every frame of every loaded sheet.
     void removeAll();
 
+    // Number of frames held.
     size_t size() const { return frames_.size(); }
 
 private:

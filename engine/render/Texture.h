@@ -15,10 +15,12 @@ public:
     // Wraps an image; `name` is what the texture was loaded from (empty for generated ones).
     static RefPtr<Texture> create(Image image, std::string name = {});
 
+    // Size in pixels, the image and its first byte.
     int width() const { return image_.width; }
     int height() const { return image_.height; }
     const Image& image() const { return image_; }
     const uint8_t* pixels() const { return image_.pixels.data(); }
+    // What the texture was loaded from (empty for generated ones).
     const std::string& name() const { return name_; }
     // True when every pixel is fully opaque (drawing may then copy instead of blend).
     bool opaque() const { return opaque_; }

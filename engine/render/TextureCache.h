@@ -35,8 +35,11 @@ public:
     // Drops every entry; textures still held elsewhere live on with their holders.
     void clear() { textures_.clear(); }
 
+    // Number of cached textures.
     size_t size() const { return textures_.size(); }
+    // The file system names are resolved through (the frame cache reads lists with it).
     FileSystem& files() { return files_; }
+    // Size limits for images decoded from now on (images may come from the network).
     void setLimits(const ImageLimits& limits) { limits_ = limits; }
 
 private:

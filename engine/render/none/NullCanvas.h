@@ -22,6 +22,7 @@ public:
     const std::vector<DrawItem>& items() const { return items_; }
     // Alpha of the last black overlay of this frame, or 0.
     float overlayAlpha() const { return overlay_; }
+    // The clear colour of this frame.
     Color4F clearColor() const { return clear_; }
 
 private:

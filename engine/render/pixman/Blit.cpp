@@ -136,7 +136,10 @@ __attribute__((target("avx2"))) int blitRowAvx2(uint8_t* d, const uint8_t* s, in
     return x;
 }
 
-const bool haveAvx2 = __builtin_cpu_supports("avx2");
+const bool haveAvx2 = [] {
+    __builtin_cpu_init();  // static initialisers may run before the compiler's own detection
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 
 template <bool Add>
