@@ -175,8 +175,9 @@ void Engine::queueKey(KeyCode key, bool pressed) { input_.push_back({true, Touch
 
 void Engine::frame(double dt) {
     if (!stage_->loopRunning() || stage_->ended()) return;
-    time_ += dt;
     ++frames_;
+    // Tasks and input belong to the start of the frame: what they start is advanced by this
+    // frame's whole interval, and the trace stamps them with the time they arrived.
     tasks_.runPending();
     while (!input_.empty()) {
         QueuedInput in = input_.front();
@@ -196,6 +197,7 @@ void Engine::frame(double dt) {
             if (deliver) events_->dispatchTouch(in.phase, in.point);
         }
     }
+    time_ += dt;
     scheduler_->update(dt);
     stage_->setActionsRunning(true);
     actions_->update(dt);

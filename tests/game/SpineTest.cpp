@@ -280,6 +280,8 @@ protected:
         ASSERT_TRUE(app_->launchInto("SkeletonDemo"));
         demo = layer<SkeletonDemo>();
         ASSERT_NE(demo, nullptr);
+        // The ad-loading cover keeps the buttons disabled for the first 6.2 s.
+        step(190);
     }
     size_t sceneEnters() const {
         size_t n = 0;
@@ -307,6 +309,7 @@ TEST_F(Skeleton, ButtonsBandAndHintSitWhereTheFramePutsThem) {
 
 TEST_F(Skeleton, BackOrNextPressedTwiceInOneFrameChangesSceneOnce) {
     size_t before = sceneEnters();
+    const size_t listeners = engine().events().listenerCount();
     for (int i = 0; i < 2; ++i) {
         engine().queueTouch(engine::TouchPhase::Began, {580, 730});
         engine().queueTouch(engine::TouchPhase::Ended, {580, 730});
@@ -315,7 +318,7 @@ TEST_F(Skeleton, BackOrNextPressedTwiceInOneFrameChangesSceneOnce) {
     engine().queueTouch(engine::TouchPhase::Ended, {580, 860});
     step();
     EXPECT_EQ(sceneEnters(), before + 1);
-    EXPECT_EQ(engine().events().listenerCount(), 2u) << "only the new scene's listeners";
+    EXPECT_EQ(engine().events().listenerCount(), listeners) << "only the new scene's own listeners";
     size_t selections = 0;
     for (auto& e : audio().playedEffects()) selections += e.file == "sounds/selection.mp3";
     EXPECT_EQ(selections, 1u);
