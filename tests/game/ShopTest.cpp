@@ -4,6 +4,7 @@
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
 #include "game/activities/GamePlaySceneJewleryShop.h"
+#include "game/ads/exitMenu.h"
 #include "game/app/Keys.h"
 #include "tests/game/GameFixture.h"
 
@@ -99,6 +100,23 @@ TEST_F(Shop, LeavingMidSequenceKeepsTheCoinsAlreadyPaid) {
     wait(1);
     EXPECT_EQ(running()->className(), "GamePlaySceneSelectionStandIn");
     EXPECT_EQ(store().getInt(keys::kCollectedCoins), 50);
+}
+
+TEST_F(Shop, ATapThroughTheOpenExitPanelStillReachesTheScene) {
+    auto* exit = dynamic_cast<exitMenu*>(shop->skeleton.exitLayer);
+    ASSERT_NE(exit, nullptr);
+    wait(1.2);  // past the exit dialog's touch block
+    engine().queueKey(engine::KeyCode::Back, true);
+    engine().queueKey(engine::KeyCode::Back, false);
+    step();
+    ASSERT_TRUE(exit->panelShown());
+    tapAt(shop->propPositions[0]);
+    EXPECT_FALSE(shop->propArmed[0]) << "the prop took the tap";
+    EXPECT_TRUE(shop->items[0]->isVisible());
+    wait(2.5);
+    EXPECT_TRUE(shop->pageTurnArmed);
+    EXPECT_TRUE(exit->panelShown());
+    EXPECT_FALSE(engine().exitRequested());
 }
 
 TEST_F(Shop, BuildingWritesTheLevelAndTheCoinsAtTheStart) {
