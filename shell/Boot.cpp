@@ -9,8 +9,11 @@
 #include "engine/net/curl/CurlHttpClient.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/HostSettings.h"
+#include "engine/platform/HostTransport.h"
 #include "engine/platform/Settings.h"
+#include "engine/platform/desktop/DesktopHost.h"
 #include "engine/platform/desktop/DesktopUrlOpener.h"
+#include "engine/platform/recording/RecordingHost.h"
 #include "engine/platform/recording/RecordingUrlOpener.h"
 #include "engine/runtime/Stage.h"
 #include "engine/store/sqlite/SqliteStore.h"
@@ -43,6 +46,7 @@ std::unique_ptr<engine::Engine> bootEngine(const Options& options, const std::st
         if (!options.promoHost.empty()) s.setFromCommandLine("promo_host", options.promoHost);
         if (!options.privacyHost.empty()) s.setFromCommandLine("privacy_host", options.privacyHost);
         bindHostSettings(s);
+        bindDesktopHostSettings(s);
         loadSettingsFile(s, e.files());
         e.random().reseed(options.seed);
         e.stage().setWindowSize({static_cast<float>(options.width), static_cast<float>(options.height)});
@@ -63,7 +67,23 @@ std::unique_ptr<engine::Engine> bootEngine(const Options& options, const std::st
     };
     services.makeHttpClient = [](Engine& e) { return makeCurlHttpClient(e.tasks()); };
     services.makeDownloader = [](Engine& e) { return makeCurlDownloader(e.tasks()); };
-    return std::make_unique<Engine>(config, std::move(services));
+    auto made = std::make_unique<Engine>(config, std::move(services));
+    installHost(*made, options);
+    return made;
+}
+
+void installHost(engine::Engine& e, const Options& options) {
+    using namespace engine;
+    const bool desktop = options.host == "desktop" || (options.host.empty() && !options.headless);
+    HostChannel& channel = e.service<HostChannel>();
+    if (desktop) {
+        DesktopHostConfig config = desktopHostConfig(e.settings());
+        channel.install(std::make_unique<DesktopHost>(e.scheduler(), config));
+        log("host: desktop simulation (banner %d px after %g s, interstitial %g s)", config.bannerHeight,
+            config.bannerDelay, config.interstitialSeconds);
+    } else {
+        channel.install(std::make_unique<RecordingHost>());
+    }
 }
 
 }  // namespace sparkle

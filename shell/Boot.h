@@ -10,6 +10,9 @@ namespace sparkle {
 
 // The engine for these options: store, audio, URL opener, HTTP and downloads, settings.
 std::unique_ptr<engine::Engine> bootEngine(const Options& options, const std::string& programPath);
+// Installs the host transport for these options: --host none (the headless default) only
+// records host messages; --host desktop (the window's default) simulates the host's ads.
+void installHost(engine::Engine& engine, const Options& options);
 // The asset root for these options (the generated pack beside the program by default).
 std::string assetRootFor(const Options& options, const std::string& programPath);
 

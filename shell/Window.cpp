@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/platform/desktop/DesktopHost.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/Image.h"
 #include "engine/runtime/Application.h"
@@ -16,6 +17,66 @@
 namespace sparkle {
 
 using engine::log;
+
+namespace {
+
+// A 5 x 7 capital-letter font, just enough for the simulated host's labels.
+struct Glyph {
+    char c;
+    uint8_t rows[7];
+};
+constexpr Glyph kGlyphs[] = {
+    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
+    {'D', {0x1E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1E}}, {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}},
+    {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}}, {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
+    {'N', {0x11, 0x19, 0x15, 0x13, 0x11, 0x11, 0x11}}, {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
+    {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}}, {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
+    {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}},
+};
+
+// Draws `text` centred on (cx, cy) with square pixels of `unit`; unknown characters are gaps.
+void drawLabel(SDL_Renderer* r, const char* text, int cx, int cy, int unit) {
+    const int n = static_cast<int>(SDL_strlen(text));
+    int x = cx - (n * 6 - 1) * unit / 2;
+    const int y = cy - 7 * unit / 2;
+    for (const char* p = text; *p; ++p, x += 6 * unit) {
+        for (const Glyph& g : kGlyphs) {
+            if (g.c != *p) continue;
+            for (int row = 0; row < 7; ++row)
+                for (int col = 0; col < 5; ++col)
+                    if (g.rows[row] & (0x10 >> col)) {
+                        SDL_Rect dot{x + col * unit, y + row * unit, unit, unit};
+                        SDL_RenderFillRect(r, &dot);
+                    }
+        }
+    }
+}
+
+}  // namespace
+
+Window::Overlay Window::desktopHostOverlay(const engine::DesktopHost& host) {
+    return [&host](void* sdlRenderer, int w, int h) {
+        auto* r = static_cast<SDL_Renderer*>(sdlRenderer);
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        if (host.bannerShown() && host.bannerHeight() > 0) {
+            const int bh = std::min(host.bannerHeight(), h);
+            SDL_Rect strip{0, 0, w, bh};
+            SDL_SetRenderDrawColor(r, 250, 236, 120, 255);
+            SDL_RenderFillRect(r, &strip);
+            SDL_SetRenderDrawColor(r, 120, 90, 20, 255);
+            SDL_RenderDrawRect(r, &strip);
+            drawLabel(r, "STAND-IN BANNER AD", w / 2, bh / 2, std::max(1, std::min(bh / 12, w / 140)));
+        }
+        if (host.interstitialShowing()) {
+            SDL_Rect all{0, 0, w, h};
+            SDL_SetRenderDrawColor(r, 24, 28, 48, 240);
+            SDL_RenderFillRect(r, &all);
+            SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
+            const int unit = std::max(1, w / 170);
+            drawLabel(r, "STAND-IN INTERSTITIAL AD", w / 2, h / 2, unit);
+        }
+    };
+}
 
 Window::Window(engine::Engine& engine, engine::Application& app, engine::SceneRenderer& renderer)
     : engine_(engine), app_(app), renderer_(renderer) {}

@@ -8,6 +8,7 @@
 
 namespace engine {
 class Application;
+class DesktopHost;
 class Engine;
 class SceneRenderer;
 }  // namespace engine
@@ -29,6 +30,9 @@ public:
     // Runs frames at the stage's interval until the window closes or the game ends the loop.
     void run();
     void setOverlay(Overlay overlay) { overlay_ = std::move(overlay); }
+    // Draws what the simulated host shows: the banner strip of its reported height at the top
+    // while the banner is shown, and a plainly labelled stand-in interstitial while it is up.
+    static Overlay desktopHostOverlay(const engine::DesktopHost& host);
 
 private:
     void handleEvents(bool& quit);

@@ -12,6 +12,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Trace.h"
+#include "engine/platform/HostTransport.h"
+#include "engine/platform/desktop/DesktopHost.h"
 #include "engine/render/pixman/PixmanCanvas.h"
 #include "engine/render/CaptureWriter.h"
 #include "engine/scene/SceneRenderer.h"
@@ -75,6 +77,10 @@ int main(int argc, char** argv) {
         engine::SceneRenderer renderer(canvas);
         renderer.attach();
         auto app = std::make_unique<SparkleApplication>();
+        // Texts from the host transport (the desktop simulation's answers) go to the application.
+        engine::HostTransport& host = eng->service<engine::HostChannel>().transport();
+        SparkleApplication* receiver = app.get();
+        host.setReceiver([receiver](const std::string& text) { receiver->receiveHostMessage(text); });
         bool launched = options->startScene.empty() ? app->launchFinished() : app->launchInto(options->startScene);
         if (!launched) {
             status = fail("the application did not start" +
@@ -95,6 +101,9 @@ int main(int argc, char** argv) {
             if (eng->exitRequested()) status = eng->exitCode();
         } else {
             Window window(*eng, *app, renderer);
+            if (auto* desktop = dynamic_cast<engine::DesktopHost*>(&host)) {
+                window.setOverlay(Window::desktopHostOverlay(*desktop));
+            }
             if (!window.open(options->width, options->height, "Sparkle Atelier")) {
                 status = fail("no window could be opened (is there a display?); --headless runs without one");
             } else {

@@ -17,6 +17,8 @@ public:
     using Receiver = std::function<void(const std::string& text)>;
 
     virtual ~HostTransport() = default;
+    // Whether a host is there to take texts (a JVM without the host class is not).
+    virtual bool ready() const { return true; }
     // Hands one text to the host; false when there is no host to take it (nothing was sent).
     virtual bool send(std::string_view text) = 0;
 

@@ -137,12 +137,15 @@ std::string hostEnvelope(const std::string& name, const HostParams& params) { re
 void sendHostMessage(const std::string& name, const HostParams& params) {
     if (name.empty()) return;
     const Envelope e = makeEnvelope(name, params);
-    if (!engine::Engine::get().service<engine::HostChannel>().transport().send(e.text)) return;
+    engine::HostTransport& transport = engine::Engine::get().service<engine::HostChannel>().transport();
+    if (!transport.ready()) return;  // no host to take it: nothing is sent, silently
+    // Traced before it goes, so that whatever the host does with it comes after in the trace.
     engine::TraceEvent ev("host_out");
     ev.str("name", name);
     if (!e.params.empty()) ev.raw("params", e.params);
     ev.str("text", e.text);
     engine::Trace::get().emit(ev);
+    if (!transport.send(e.text)) engine::log("host message %s could not be sent", name.c_str());
 }
 
 void AddSelector(const std::string& group, const std::string& name, HostHandler handler, engine::Node* target) {

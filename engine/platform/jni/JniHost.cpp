@@ -72,6 +72,8 @@ JniHost* JniHost::active() { return gActive.load(); }
 
 bool jniHostReady() { return gVm && gHostClass && gReceive; }
 
+bool JniHost::ready() const { return jniHostReady(); }
+
 bool JniHost::send(std::string_view text) {
     if (!jniHostReady()) return false;
     JNIEnv* env = threadEnv();

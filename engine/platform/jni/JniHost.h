@@ -21,6 +21,8 @@ public:
     JniHost(const JniHost&) = delete;
     JniHost& operator=(const JniHost&) = delete;
 
+    // Whether the library was loaded by a JVM that has the host class and its method.
+    bool ready() const override;
     // Calls the host's receiver with the text; false when the library was not loaded by a
     // JVM, the host class or method is missing, or the thread cannot be attached.
     bool send(std::string_view text) override;
