@@ -1,7 +1,14 @@
 # Runs the JVM test under -Xcheck:jni and judges its output (cmake -P).
 #   -DJAVA=... -DCLASSES=... -DLIBRARY=... -DPROBE=... -DASSETS=... -DMODE=bridge|leak-control
+#   [-DPRELOAD=libasan.so]: a sanitizer build; the JVM takes signals of its own (handle_segv=0)
+#   and leaks by design from the leak checker's view, so only memory errors are checked.
+set(launcher "")
+if(PRELOAD)
+    set(launcher ${CMAKE_COMMAND} -E env LD_PRELOAD=${PRELOAD}
+        ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=0)
+endif()
 execute_process(
-    COMMAND ${JAVA} -Xcheck:jni -cp ${CLASSES} sparkle.jvmtest.BridgeJvmTest ${LIBRARY} ${PROBE} ${ASSETS} ${MODE}
+    COMMAND ${launcher} ${JAVA} -Xcheck:jni -cp ${CLASSES} sparkle.jvmtest.BridgeJvmTest ${LIBRARY} ${PROBE} ${ASSETS} ${MODE}
     RESULT_VARIABLE status
     OUTPUT_VARIABLE out
     ERROR_VARIABLE err
