@@ -331,8 +331,9 @@ void PixmanCanvas::draw(const DrawItem& item) {
             ++stats_.cacheMisses;
             Affine linear{key.a / n, key.b / n, key.c / n, key.d / n, 0, 0};
             Rect lb = linear.applyToRect(local);
-            int ox = static_cast<int>(std::floor(lb.minX())), oy = static_cast<int>(std::floor(lb.minY()));
-            int w = static_cast<int>(std::ceil(lb.maxX())) - ox, h = static_cast<int>(std::ceil(lb.maxY())) - oy;
+            // One pixel of margin holds the smoothed outline.
+            int ox = static_cast<int>(std::floor(lb.minX())) - 1, oy = static_cast<int>(std::floor(lb.minY())) - 1;
+            int w = static_cast<int>(std::ceil(lb.maxX())) + 1 - ox, h = static_cast<int>(std::ceil(lb.maxY())) + 1 - oy;
             if (w <= 0 || h <= 0 || linear.a * linear.d - linear.b * linear.c == 0) return;
             Affine placed = linear;
             placed.tx = static_cast<float>(-ox);
@@ -380,7 +381,22 @@ void PixmanCanvas::draw(const DrawItem& item) {
         pixman_transform_t t = toPixman(fbToSource);
         pixman_image_set_transform(src, &t);
         pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-        pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
+        if (axisAligned) {
+            // Edge texels extend to the outline (a blown-up picture keeps its colour up to
+            // its border) and exactly the pixels whose centres the outline holds are drawn.
+            pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
+            auto centreStart = [](float edge, int limit) {
+                return static_cast<int>(std::clamp(std::ceil(edge - 0.5f), 0.0f, static_cast<float>(limit)));
+            };
+            box = {centreStart(bounds.minX(), kDesignWidth), centreStart(bounds.minY(), kDesignHeight),
+                   centreStart(bounds.maxX(), kDesignWidth), centreStart(bounds.maxY(), kDesignHeight)};
+            if (box.empty()) {
+                pixman_image_unref(src);
+                return;
+            }
+        } else {
+            pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
+        }
         pixman_image_t* mask = nullptr;
         if (!m.identity()) {
             pixman_color_t alpha{0, 0, 0, static_cast<uint16_t>(std::min(65535, m.a * 256))};

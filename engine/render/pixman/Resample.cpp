@@ -52,6 +52,7 @@ struct Range {
 
 Range solve(double a, double k, double lo, double hi) {
     constexpr double inf = std::numeric_limits<double>::infinity();
+    if (!(hi > lo)) return {inf, -inf};
     if (std::fabs(a) < 1e-12) return (k > lo && k < hi) ? Range{-inf, inf} : Range{inf, -inf};
     double t1 = (lo - k) / a, t2 = (hi - k) / a;
     return {std::min(t1, t2), std::max(t1, t2)};
@@ -64,15 +65,31 @@ void pixelsIn(Range r, int x0, int x1, int& first, int& last) {
     last = l >= x1 ? x1 - 1 : static_cast<int>(std::max<double>(l, x0 - 1));
 }
 
-// Sample with taps outside the source treated as transparent.
-inline uint32_t sampleChecked(const SourceView& s, int32_t uf, int32_t vf) {
+// Geometry of one resampled item, for the pixels along its outline.
+struct Edge {
+    double width, height;  // source size in texels
+    double perPixelU;      // texels that u moves per destination pixel across a u edge
+    double perPixelV;
+};
+
+// Sample near the outline: taps clamp to the nearest texel (so a picture blown up keeps
+// its colour up to its edge), and the result is weighted by how much of the destination
+// pixel lies inside the outline, which smooths the edge over one destination pixel.
+inline uint32_t sampleEdge(const SourceView& s, const Edge& e, int32_t uf, int32_t vf) {
+    const double u = uf / 65536.0 + 0.5, v = vf / 65536.0 + 0.5;  // sample point, texel units
+    const double cu = std::clamp(0.5 + std::min(u, e.width - u) / e.perPixelU, 0.0, 1.0);
+    const double cv = std::clamp(0.5 + std::min(v, e.height - v) / e.perPixelV, 0.0, 1.0);
+    const uint32_t coverage = static_cast<uint32_t>(cu * cv * 256.0 + 0.5);
+    if (coverage == 0) return 0;
     const int i = uf >> 16, j = vf >> 16;
     const uint32_t fu = (static_cast<uint32_t>(uf) >> 8) & 0xFF, fv = (static_cast<uint32_t>(vf) >> 8) & 0xFF;
     auto tap = [&s](int x, int y) -> uint32_t {
-        if (x < 0 || y < 0 || x >= s.width || y >= s.height) return 0;
+        x = std::clamp(x, 0, s.width - 1);
+        y = std::clamp(y, 0, s.height - 1);
         return load32(s.pixels + static_cast<size_t>(y) * s.stride + static_cast<size_t>(x) * 4);
     };
-    return lerp(lerp(tap(i, j), tap(i + 1, j), fu), lerp(tap(i, j + 1), tap(i + 1, j + 1), fu), fv);
+    const uint32_t sample = lerp(lerp(tap(i, j), tap(i + 1, j), fu), lerp(tap(i, j + 1), tap(i + 1, j + 1), fu), fv);
+    return coverage >= 256 ? sample : lerp(0, sample, coverage);
 }
 
 }  // namespace
@@ -86,6 +103,10 @@ void drawRows(uint8_t* dst, size_t dstStride, int x0, int y0, int x1, int y1, co
     const int32_t du = static_cast<int32_t>(std::lround(m.a * 65536.0));
     const int32_t dv = static_cast<int32_t>(std::lround(m.b * 65536.0));
     const int maxI = src.width - 2, maxJ = src.height - 2;
+    const Edge edge{W, H, std::max(std::hypot(double{m.a}, double{m.c}), 1e-9),
+                    std::max(std::hypot(double{m.b}, double{m.d}), 1e-9)};
+    // Texels from the outline at which a pixel is wholly inside and all taps are on the source.
+    const double insetU = std::max(0.5, 0.5 * edge.perPixelU), insetV = std::max(0.5, 0.5 * edge.perPixelV);
     // Bytes between a tap and the tap two destination rows further down.
     const ptrdiff_t ahead = static_cast<ptrdiff_t>(std::lround(2.0 * m.d)) * static_cast<ptrdiff_t>(src.stride) +
                             static_cast<ptrdiff_t>(std::lround(2.0 * m.c)) * 4;
@@ -96,15 +117,16 @@ void drawRows(uint8_t* dst, size_t dstStride, int x0, int y0, int x1, int y1, co
         const double yc = y + 0.5;
         const double ku = static_cast<double>(m.c) * yc + m.tx;  // u = a * xc + ku
         const double kv = static_cast<double>(m.d) * yc + m.ty;  // v = b * xc + kv
-        // Outer span: at least one tap on the source (sample point within half a texel).
-        Range ru = solve(m.a, ku, -0.5, W + 0.5), rv = solve(m.b, kv, -0.5, H + 0.5);
+        // Outer span: pixels that the outline covers at all (within half a pixel of it).
+        Range ru = solve(m.a, ku, -0.5 * edge.perPixelU, W + 0.5 * edge.perPixelU);
+        Range rv = solve(m.b, kv, -0.5 * edge.perPixelV, H + 0.5 * edge.perPixelV);
         int ox0, ox1;
         pixelsIn({std::max(ru.lo, rv.lo), std::min(ru.hi, rv.hi)}, x0, x1, ox0, ox1);
         if (ox1 < ox0) continue;
-        // Inner span: all four taps on the source.
+        // Inner span: wholly covered pixels whose four taps are all on the source.
         int ix0 = ox1 + 1, ix1 = ox1;
         if (hasInner) {
-            Range iu = solve(m.a, ku, 0.5, W - 0.5), iv = solve(m.b, kv, 0.5, H - 0.5);
+            Range iu = solve(m.a, ku, insetU, W - insetU), iv = solve(m.b, kv, insetV, H - insetV);
             pixelsIn({std::max(iu.lo, iv.lo), std::min(iu.hi, iv.hi)}, ox0, ox1 + 1, ix0, ix1);
             if (ix1 < ix0) ix0 = ox1 + 1, ix1 = ox1;
         }
@@ -125,7 +147,7 @@ void drawRows(uint8_t* dst, size_t dstStride, int x0, int y0, int x1, int y1, co
         if (ix1 < ix0) ix0 = ox1 + 1, ix1 = ox1;
         uint32_t* out = row.data();
         int x = ox0;
-        for (; x < ix0; ++x, uf += du, vf += dv) *out++ = sampleChecked(src, uf, vf);
+        for (; x < ix0; ++x, uf += du, vf += dv) *out++ = sampleEdge(src, edge, uf, vf);
 #if defined(__SSE2__)
         // Two 8-byte loads fetch the four taps; the weights are applied on 16-bit lanes.
         const __m128i zero = _mm_setzero_si128();
@@ -157,7 +179,7 @@ void drawRows(uint8_t* dst, size_t dstStride, int x0, int y0, int x1, int y1, co
             *out++ = lerp(top, bottom, fv);
         }
 #endif
-        for (; x <= ox1; ++x, uf += du, vf += dv) *out++ = sampleChecked(src, uf, vf);
+        for (; x <= ox1; ++x, uf += du, vf += dv) *out++ = sampleEdge(src, edge, uf, vf);
         blit(dst + static_cast<size_t>(y) * dstStride + static_cast<size_t>(ox0) * 4, 0,
              reinterpret_cast<const uint8_t*>(row.data()), 0, ox1 - ox0 + 1, 1, mul, blend);
     }

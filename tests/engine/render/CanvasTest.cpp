@@ -168,6 +168,53 @@ TEST_F(CanvasTest, UntransformedItemsArePixelExactAndFlippedToDesignSpace) {
     EXPECT_EQ(canvas.framebuffer()->at(10, engine::kDesignHeight - 1)[3], 0) << "nothing right of the part";
 }
 
+TEST_F(CanvasTest, APictureScaledToFillTheFrameLeavesNoBorder) {
+    // Half-size backgrounds stretched over the frame, upright and turned a quarter round:
+    // the edge texels reach the frame's edge, so no pixel keeps the clear colour.
+    RefPtr<Texture> upright = Texture::create(rendertest::checker(320, 480, 10));
+    RefPtr<Texture> lying = Texture::create(rendertest::checker(480, 320, 10));
+    const DrawItem items[] = {itemOf(upright, placed({320, 480}, 320, 480, 0, 2, 2)),
+                              itemOf(lying, placed({320, 480}, 480, 320, 90, 2, 2))};
+    for (const DrawItem& item : items) {
+        canvas.beginFrame({0, 0, 0, 0});
+        canvas.draw(item);
+        const Image& fb = *canvas.framebuffer();
+        for (int y = 0; y < engine::kDesignHeight; ++y)
+            for (int x : {0, 1, engine::kDesignWidth - 2, engine::kDesignWidth - 1})
+                ASSERT_EQ(fb.at(x, y)[3], 255) << x << "," << y;
+        for (int x = 0; x < engine::kDesignWidth; ++x)
+            for (int y : {0, 1, engine::kDesignHeight - 2, engine::kDesignHeight - 1})
+                ASSERT_EQ(fb.at(x, y)[3], 255) << x << "," << y;
+    }
+}
+
+TEST_F(CanvasTest, TinyTexturesBlownUpAndTurnedStayInsideTheirPixels) {
+    // Under the address sanitizer this also shows that no tap reads outside the texture.
+    struct Case {
+        int w, h;
+        float scale, degrees;
+    };
+    const Case cases[] = {{1, 1, 60, 0}, {1, 1, 60, 33}, {3, 1, 40, 33}, {1, 3, 40, -70}, {2, 2, 50, 45},
+                          {5, 4, 0.3f, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(c.degrees));
+        Image red = Image::blank(c.w, c.h);
+        for (size_t i = 0; i < red.pixels.size(); i += 4) red.pixels[i] = red.pixels[i + 3] = 255;
+        RefPtr<Texture> t = Texture::create(red);
+        canvas.beginFrame({0, 0, 0, 0});
+        canvas.draw(itemOf(t, placed({320, 480}, static_cast<float>(c.w), static_cast<float>(c.h), c.degrees,
+                                     c.scale, c.scale)));
+        EXPECT_EQ(canvas.stats().drawn, 1u);
+        const uint8_t* centre = canvas.framebuffer()->at(320, 480);
+        if (c.scale > 1) {
+            EXPECT_EQ(centre[0], 255);
+            EXPECT_EQ(centre[3], 255);
+        }
+        for (int y = 0; y < engine::kDesignHeight; y += 7)
+            for (int x = 0; x < engine::kDesignWidth; x += 7) ASSERT_EQ(canvas.framebuffer()->at(x, y)[1], 0);
+    }
+}
+
 TEST_F(CanvasTest, InvisibleItemsAreSkippedBeforeAnyPixelWork) {
     struct Case {
         const char* what;
