@@ -28,6 +28,8 @@ public:
     void loadInterAd(engine::Layer* layer, engine::Menu* menu);
     // Builds the ad-loading overlay and schedules the interstitial.
     void showImage();
+    // The node's own showImage(image) (frame animations) stays reachable beside it.
+    using engine::Layer::showImage;
     // Host message handlers: "returnFromAD" is only logged; "onCloseReturn" (the interstitial
     // closed) cancels the pending timed steps and uncovers the scene.
     void returnFromAD(engine::Node* node, const HostDictionary& data);
