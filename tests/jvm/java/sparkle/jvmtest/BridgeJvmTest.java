@@ -45,6 +45,7 @@ public final class BridgeJvmTest {
         targetGone();
         malformed();
         roundTrip();
+        adSizeReport();
         javaExceptions();
         manyMessages();
         BridgeProbe.stop();
@@ -153,6 +154,19 @@ public final class BridgeJvmTest {
               "got " + got);
     }
 
+    static void adSizeReport() {
+        BridgeProbe.listen("returnFromBanner", true);
+        take();
+        AndroidNDKHelper.sendMessage("returnFromBanner", "bundleid", "48");
+        // The report runs inside the native entry and answers at once, from Java into the
+        // native side and back into Java.
+        List<String> got = take();
+        check("the ad-size report hides the banner at once",
+              got.size() == 1 && got.get(0).equals("{\"calling_method_name\":\"hideAd\"}"), "got " + got);
+        BridgeProbe.step(1);
+        check("the report does not run the handler", BridgeProbe.handled("returnFromBanner") == 0, "it ran");
+    }
+
     static void javaExceptions() {
         int before = receivedCount.get();
         BridgeProbe.send("boom", new String[0]);
@@ -166,23 +180,33 @@ public final class BridgeJvmTest {
         keep = false;
         BridgeProbe.listen("count", false);
         String envelope = "{\"calling_method_name\":\"count\",\"calling_method_params\":{\"n\":1}}";
+        long start = System.nanoTime();
         for (int i = 0; i < n; i++) AndroidNDKHelper.CPPNativeCallHandler(envelope);
         BridgeProbe.step(1);
+        report("in through the native entry, handlers run", start);
         check("100000 messages in", BridgeProbe.handled("count") == n, "handled " + BridgeProbe.handled("count"));
 
         int before = receivedCount.get();
+        start = System.nanoTime();
         BridgeProbe.sendMany(n);
+        report("out in one native call", start);
         check("100000 messages out in one native call", receivedCount.get() - before == n,
               "received " + (receivedCount.get() - before));
 
         before = receivedCount.get();
+        start = System.nanoTime();
         BridgeProbe.sendManyFromNativeThread(n);
+        report("out from a native thread", start);
         check("100000 messages out from a native thread", receivedCount.get() - before == n,
               "received " + (receivedCount.get() - before));
         boolean stillAttached = Thread.getAllStackTraces().keySet().stream()
             .anyMatch(t -> t.getName().equals("sparkle-native"));
         check("the native thread was detached when it ended", !stillAttached, "it is still known to the JVM");
         keep = true;
+    }
+
+    static void report(String what, long startNanos) {
+        System.out.printf("time 100000 messages %s: %.0f ms%n", what, (System.nanoTime() - startNanos) / 1e6);
     }
 
     /** The characters of a JSON string body. */
