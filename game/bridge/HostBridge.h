@@ -60,8 +60,11 @@ std::string hostText(const HostDictionary& data, const std::string& key);
 // The registry of the running engine (one per engine; it outlives scene changes).
 class HostBridge {
 public:
+    // Appends an entry (AddSelector).
     void add(std::string group, std::string name, HostHandler handler, engine::Node* target);
+    // Removes every entry of a group (RemoveSelectorsInGroup).
     void removeGroup(const std::string& group);
+    // Parses one text from the host and dispatches it (receiveHostText).
     void receive(const std::string& text);
     // Entries now, in order, as "group/name" (tests and dumps).
     std::vector<std::string> entries() const;
