@@ -27,8 +27,9 @@ public:
     const Image* framebuffer() const override { return &framebuffer_; }
 
     // Which code resamples scaled and rotated items: Own (the default: pixman for
-    // axis-aligned scaling, our span resampler for rotation, about three times faster
-    // than pixman's on rotated sprites) or Pixman for everything (kept for comparison).
+    // axis-aligned scaling, our span resampler for rotation, about four times faster
+    // than pixman's on rotated sprites) or Pixman for everything (kept for comparison;
+    // its edges fade to transparent instead of keeping the edge colour).
     enum class Resampler { Own, Pixman };
     void setResampler(Resampler resampler);
 
