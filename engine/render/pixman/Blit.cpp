@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
+// Build with -DSPARKLE_NO_SIMD to run the portable loops (what processors without SSE2
+// use) on any machine.
+#if defined(__SSE2__) && !defined(SPARKLE_NO_SIMD)
+#define SPARKLE_SSE2 1
 #include <emmintrin.h>
 #endif
 // Build with -DSPARKLE_NO_AVX2 to exercise the SSE2 path on a machine with AVX2.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(SPARKLE_NO_AVX2)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(SPARKLE_NO_AVX2) && !defined(SPARKLE_NO_SIMD)
 #include <immintrin.h>
 #define SPARKLE_BLIT_AVX2 1
 #endif
@@ -77,7 +80,7 @@ inline void addPixel(uint8_t* d, const uint8_t* s, const Multiplier& m) {
     d[3] = static_cast<uint8_t>(std::min(255u, d[3] + p.a));
 }
 
-#if defined(__SSE2__)
+#if defined(SPARKLE_SSE2)
 inline __m128i div255x8(__m128i x) {
     x = _mm_add_epi16(x, _mm_set1_epi16(128));
     return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
@@ -144,8 +147,8 @@ const bool haveAvx2 = [] {
 
 template <bool Add>
 void blitSimple(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride, int w, int h, Multiplier m) {
-    const bool identity = m.identity();
-#if defined(__SSE2__)
+    [[maybe_unused]] const bool identity = m.identity();
+#if defined(SPARKLE_SSE2)
     const __m128i zero = _mm_setzero_si128();
     const __m128i mv = _mm_set_epi16(static_cast<short>(m.a), static_cast<short>(m.b), static_cast<short>(m.g),
                                      static_cast<short>(m.r), static_cast<short>(m.a), static_cast<short>(m.b),
@@ -164,7 +167,7 @@ void blitSimple(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcSt
             s += x * 4;
         }
 #endif
-#if defined(__SSE2__)
+#if defined(SPARKLE_SSE2)
         for (; x + 4 <= w; x += 4, d += 16, s += 16) {
             __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
             // Four fully transparent source pixels change nothing.

@@ -6,7 +6,10 @@
 #include <limits>
 #include <vector>
 
-#if defined(__SSE2__)
+// Build with -DSPARKLE_NO_SIMD to run the portable loops (what processors without SSE2
+// use) on any machine.
+#if defined(__SSE2__) && !defined(SPARKLE_NO_SIMD)
+#define SPARKLE_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -28,7 +31,7 @@ inline uint32_t load32(const uint8_t* p) {
     return v;
 }
 
-#if defined(__SSE2__)
+#if defined(SPARKLE_SSE2)
 // Lane weights for a fraction f (0..255): keep = 256 - f, take = f in every lane, and
 // split = keep in the low four lanes, take in the high four.
 struct Weights {
@@ -108,8 +111,9 @@ void drawRows(uint8_t* dst, size_t dstStride, int x0, int y0, int x1, int y1, co
     // Texels from the outline at which a pixel is wholly inside and all taps are on the source.
     const double insetU = std::max(0.5, 0.5 * edge.perPixelU), insetV = std::max(0.5, 0.5 * edge.perPixelV);
     // Bytes between a tap and the tap two destination rows further down.
-    const ptrdiff_t ahead = static_cast<ptrdiff_t>(std::lround(2.0 * m.d)) * static_cast<ptrdiff_t>(src.stride) +
-                            static_cast<ptrdiff_t>(std::lround(2.0 * m.c)) * 4;
+    [[maybe_unused]] const ptrdiff_t ahead =
+        static_cast<ptrdiff_t>(std::lround(2.0 * m.d)) * static_cast<ptrdiff_t>(src.stride) +
+        static_cast<ptrdiff_t>(std::lround(2.0 * m.c)) * 4;
     thread_local std::vector<uint32_t> row;
     row.resize(static_cast<size_t>(x1 - x0));
 
@@ -148,7 +152,7 @@ void drawRows(uint8_t* dst, size_t dstStride, int x0, int y0, int x1, int y1, co
         uint32_t* out = row.data();
         int x = ox0;
         for (; x < ix0; ++x, uf += du, vf += dv) *out++ = sampleEdge(src, edge, uf, vf);
-#if defined(__SSE2__)
+#if defined(SPARKLE_SSE2)
         // Two 8-byte loads fetch the four taps; the weights are applied on 16-bit lanes.
         const __m128i zero = _mm_setzero_si128();
         for (; x <= ix1; ++x, uf += du, vf += dv) {
