@@ -321,7 +321,7 @@ bool offScreen(const Timeline& t, const std::string& node, int frame) {
     return x + hw < 0 || x - hw > 640 || y + hh < 0 || y - hh > 960;
 }
 
-struct TimelineSpec {
+struct RequiredTimeline {
     const char* file;
     std::vector<std::pair<std::string, std::string>> nodes;  // (parent or "", name)
     std::vector<const char*> animations;
@@ -329,8 +329,8 @@ struct TimelineSpec {
     std::vector<std::pair<std::string, const char*>> panels;
 };
 
-const std::vector<TimelineSpec>& timelineSpecs() {
-    static const std::vector<TimelineSpec> specs = {
+const std::vector<RequiredTimeline>& requiredTimelines() {
+    static const std::vector<RequiredTimeline> required = {
         {"splashPortBrightfern.csb", {}, {"timeLineSN"}, {}},
         {"mainAdPort.csb",
          {{"", "ad"}, {"ad", "cross"}, {"", "newImg"}, {"newImg", "newAppImages"}, {"", "privacyBtn"},
@@ -343,22 +343,22 @@ const std::vector<TimelineSpec>& timelineSpecs() {
          {"exitIn", "exitOut"},
          {{"text", "exitIn"}}},
     };
-    return specs;
+    return required;
 }
 
 TEST(AssetPack, TimelineFilesHoldTheNodesAndAnimationsTheGameLooksUp) {
-    EXPECT_EQ(manifestWith(".csb").size(), timelineSpecs().size());
-    for (const auto& spec : timelineSpecs()) {
-        SCOPED_TRACE(spec.file);
+    EXPECT_EQ(manifestWith(".csb").size(), requiredTimelines().size());
+    for (const auto& want : requiredTimelines()) {
+        SCOPED_TRACE(want.file);
         Timeline t;
-        ASSERT_TRUE(loadTimeline(t, spec.file));
+        ASSERT_TRUE(loadTimeline(t, want.file));
         EXPECT_STREQ(json_string_value(json_object_get(t.doc, "format")), "sparkle-timeline");
-        for (const auto& [parent, name] : spec.nodes) {
+        for (const auto& [parent, name] : want.nodes) {
             const std::string& under = parent.empty() ? std::string("root") : parent;
             EXPECT_TRUE(hasChild(t, under, name)) << under << "/" << name;
         }
         long duration = json_integer_value(json_object_get(t.doc, "duration"));
-        for (const char* a : spec.animations) {
+        for (const char* a : want.animations) {
             json_t* anim = animation(t, a);
             ASSERT_TRUE(anim) << a;
             long s = json_integer_value(json_object_get(anim, "start"));
@@ -369,10 +369,10 @@ TEST(AssetPack, TimelineFilesHoldTheNodesAndAnimationsTheGameLooksUp) {
 }
 
 TEST(AssetPack, TimelineTracksAndImagesAreWellFormed) {
-    for (const auto& spec : timelineSpecs()) {
-        SCOPED_TRACE(spec.file);
+    for (const auto& want : requiredTimelines()) {
+        SCOPED_TRACE(want.file);
         Timeline t;
-        ASSERT_TRUE(loadTimeline(t, spec.file));
+        ASSERT_TRUE(loadTimeline(t, want.file));
         for (const auto& [name, node] : t.nodes) {
             json_t* image = json_object_get(node, "image");
             if (image) {
@@ -394,11 +394,11 @@ TEST(AssetPack, TimelineTracksAndImagesAreWellFormed) {
 }
 
 TEST(AssetPack, PanelsRestOutOfSightAndComeIntoView) {
-    for (const auto& spec : timelineSpecs()) {
+    for (const auto& want : requiredTimelines()) {
         Timeline t;
-        ASSERT_TRUE(loadTimeline(t, spec.file));
-        for (const auto& [panel, animName] : spec.panels) {
-            SCOPED_TRACE(std::string(spec.file) + " " + panel);
+        ASSERT_TRUE(loadTimeline(t, want.file));
+        for (const auto& [panel, animName] : want.panels) {
+            SCOPED_TRACE(std::string(want.file) + " " + panel);
             json_t* anim = animation(t, animName);
             ASSERT_TRUE(anim);
             int end = int(json_integer_value(json_object_get(anim, "end")));
