@@ -1,6 +1,7 @@
 #include "engine/render/pixman/Blit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 // Build with -DSPARKLE_NO_SIMD to run the portable loops (what processors without SSE2
@@ -80,6 +81,45 @@ inline void addPixel(uint8_t* d, const uint8_t* s, const Multiplier& m) {
     d[3] = static_cast<uint8_t>(std::min(255u, d[3] + p.a));
 }
 
+// Packed forms for the portable loop: two channels per 32-bit multiply (little-endian
+// pixels, alpha in the top byte). Premultiplied input keeps every lane below 256.
+inline uint32_t load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+inline void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+inline uint32_t scalePacked(uint32_t s, const Multiplier& m, bool uniform) {
+    if (uniform) {
+        const uint32_t rb = (((s & 0x00FF00FFu) * m.a) >> 8) & 0x00FF00FFu;
+        const uint32_t ag = (((s >> 8) & 0x00FF00FFu) * m.a) & 0xFF00FF00u;
+        return rb | ag;
+    }
+    return ((s & 0xFF) * m.r >> 8) | ((((s >> 8) & 0xFF) * m.g >> 8) << 8) | ((((s >> 16) & 0xFF) * m.b >> 8) << 16) |
+           ((((s >> 24) & 0xFF) * m.a >> 8) << 24);
+}
+
+// d * (255 - alpha of s) / 255 + s, rounded like div255.
+inline uint32_t overPacked(uint32_t d, uint32_t s) {
+    const uint32_t ia = 255 - (s >> 24);
+    uint32_t rb = (d & 0x00FF00FFu) * ia + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    uint32_t ag = ((d >> 8) & 0x00FF00FFu) * ia + 0x00800080u;
+    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    return s + (rb | ag);
+}
+
+// Channel-wise d + s, saturating at 255.
+inline uint32_t addPacked(uint32_t d, uint32_t s) {
+    uint32_t rb = (d & 0x00FF00FFu) + (s & 0x00FF00FFu);
+    uint32_t ag = ((d >> 8) & 0x00FF00FFu) + ((s >> 8) & 0x00FF00FFu);
+    rb = (rb | (((rb >> 8) & 0x00010001u) * 0xFF)) & 0x00FF00FFu;
+    ag = (ag | (((ag >> 8) & 0x00010001u) * 0xFF)) & 0x00FF00FFu;
+    return rb | (ag << 8);
+}
+
 #if defined(SPARKLE_SSE2)
 inline __m128i div255x8(__m128i x) {
     x = _mm_add_epi16(x, _mm_set1_epi16(128));
@@ -147,7 +187,8 @@ const bool haveAvx2 = [] {
 
 template <bool Add>
 void blitSimple(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride, int w, int h, Multiplier m) {
-    [[maybe_unused]] const bool identity = m.identity();
+    const bool identity = m.identity();
+    const bool uniform = m.r == m.a && m.g == m.a && m.b == m.a;
 #if defined(SPARKLE_SSE2)
     const __m128i zero = _mm_setzero_si128();
     const __m128i mv = _mm_set_epi16(static_cast<short>(m.a), static_cast<short>(m.b), static_cast<short>(m.g),
@@ -195,10 +236,18 @@ void blitSimple(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcSt
 #endif
         for (; x < w; ++x, d += 4, s += 4) {
             if (s[3] == 0) continue;
-            if constexpr (Add)
+            if constexpr (std::endian::native == std::endian::little) {
+                uint32_t sp = load32(s);
+                if (!identity) sp = scalePacked(sp, m, uniform);
+                if constexpr (Add)
+                    store32(d, addPacked(load32(d), sp));
+                else
+                    store32(d, (sp >> 24) == 255 ? sp : overPacked(load32(d), sp));
+            } else if constexpr (Add) {
                 addPixel(d, s, m);
-            else
+            } else {
                 overPixel(d, s, m);
+            }
         }
     }
 }
