@@ -2,7 +2,7 @@
 
 #include "game/activities/GamePlaySceneJewleryShop.h"
 #include "game/front/Policy.h"
-#include "game/front/SplashStandIn.h"
+#include "game/front/StandInScene.h"
 #include "game/rewards/RewardsDemo.h"
 #include "game/scene_base/SkeletonDemo.h"
 #include "game/bridge/BridgeDemo.h"
@@ -10,7 +10,7 @@
 engine::SceneRegistry makeSceneCatalog() {
     engine::SceneRegistry r;
     r.add("Policy", Policy::createScene);
-    r.add("SplashStandIn", SplashStandIn::createScene);
+    r.add("SplashStandIn", createSplashStandIn);
     r.add("SkeletonDemo", SkeletonDemo::createScene);
     r.add("BridgeDemo", BridgeDemo::createScene);
     r.add("RewardsDemo", RewardsDemo::createScene);

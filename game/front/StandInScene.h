@@ -1,18 +1,35 @@
 #pragma once
-// A plainly labelled scene that stands where a scene not built yet will be, so buttons that
-// lead there work. It shows its name and a back-to-start note, and goes nowhere by itself.
+// Plainly labelled scenes that stand where scenes not built yet will be, so the buttons that
+// lead there work and a player is never stuck: each shows its name and, when it has one, a
+// button on to a scene that exists.
 
+#include <functional>
 #include <string>
 
 #include "game/scene_base/loadAd.h"
 
+namespace engine {
+class MenuItem;
+}
+
 class StandInScene : public loadAd {
 public:
-    // A scene named `className` + "StandIn" for the trace, showing `title`.
-    static engine::Scene* createScene(const std::string& className, const std::string& title);
-    explicit StandInScene(std::string title) : title_(std::move(title)) {}
+    using SceneMaker = std::function<engine::Scene*()>;
+    // A scene named `className` + "StandIn" for the trace, showing `title`, with a button that
+    // leads to `onward()` (labelled `onwardLabel`) when one is given.
+    static engine::Scene* createScene(const std::string& className, const std::string& title,
+                                      SceneMaker onward = nullptr, const std::string& onwardLabel = {});
+    StandInScene(std::string title, SceneMaker onward, std::string onwardLabel);
     bool init() override;
+
+    // Where the button leads.
+    void eventHandler(engine::MenuItem* sender);
 
 private:
     std::string title_;
+    SceneMaker onward_;
+    std::string onwardLabel_;
 };
+
+// The splash scene's stand-in: the game's name and a button into the jewelry shop.
+engine::Scene* createSplashStandIn();
