@@ -1,6 +1,8 @@
 #include "shell/Runner.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "engine/core/Log.h"
 #include "engine/core/Trace.h"
@@ -20,9 +22,30 @@ long Runner::framesFor(double seconds) const {
     return seconds <= 0 ? 0 : static_cast<long>(std::ceil(seconds / dt - 1e-6));
 }
 
+void Runner::waitForNetwork() {
+    if (!engine_.networkPending()) {
+        waited_ = 0;
+        return;
+    }
+    if (waited_ >= networkWait_) return;  // this stretch has had its wait already
+    using Clock = std::chrono::steady_clock;
+    auto start = Clock::now();
+    while (engine_.networkPending() && waited_ < networkWait_) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        auto now = Clock::now();
+        waited_ += std::chrono::duration<double>(now - start).count();
+        start = now;
+    }
+    if (engine_.networkPending())
+        engine::log("headless: network answers still pending after %.1f s; the clock goes on", networkWait_);
+}
+
 void Runner::frames(long n) {
     double dt = engine_.stage().frameInterval();
-    for (long i = 0; i < n && !engine_.stage().ended(); ++i) engine_.frame(dt);
+    for (long i = 0; i < n && !engine_.stage().ended(); ++i) {
+        waitForNetwork();
+        engine_.frame(dt);
+    }
 }
 
 void Runner::touchFrame(int phase, double x, double y) {

@@ -23,7 +23,11 @@ struct RunnerHooks {
 
 class Runner {
 public:
-    Runner(engine::Engine& engine, RunnerHooks hooks) : engine_(engine), hooks_(std::move(hooks)) {}
+    // `networkWait`: at most this many real seconds in a row are spent, before frames, waiting
+    // for network answers still on their way, so a scripted run sees them at the same virtual
+    // time whatever the machine's speed.
+    Runner(engine::Engine& engine, RunnerHooks hooks, double networkWait = 10)
+        : engine_(engine), hooks_(std::move(hooks)), networkWait_(networkWait) {}
     // Runs every command in order; stops early when the game asks the process to exit.
     void run(const std::vector<Command>& commands);
     // Runs n frames of the engine's frame interval.
@@ -33,8 +37,11 @@ public:
 
 private:
     void touchFrame(int phase, double x, double y);
+    void waitForNetwork();
     engine::Engine& engine_;
     RunnerHooks hooks_;
+    double networkWait_;
+    double waited_ = 0;  // real seconds spent on the current stretch of pending requests
 };
 
 }  // namespace sparkle

@@ -18,6 +18,7 @@
 #include "engine/render/CaptureWriter.h"
 #include "engine/scene/SceneRenderer.h"
 #include "engine/runtime/Engine.h"
+#include "engine/platform/Settings.h"
 #include "engine/runtime/Stage.h"
 #include "shell/Boot.h"
 #include "game/app/SparkleApplication.h"
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
                 engine::log("shot %s failed: %s", file.c_str(), why.c_str());
                 return false;
             };
-            Runner runner(*eng, hooks);
+            Runner runner(*eng, hooks, eng->settings().getNumber("headless_network_wait", 10));
             runner.run(commands);
             if (eng->exitRequested()) status = eng->exitCode();
         } else {

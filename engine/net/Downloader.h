@@ -29,6 +29,8 @@ public:
     virtual void setConnectTimeout(double seconds) = 0;
     // Abandons pending downloads: their callbacks never run, and no partial file stays behind.
     virtual void shutdown() = 0;
+    // Units started whose report has not been queued for the main thread yet.
+    virtual size_t pendingRequests() const { return 0; }
 };
 
 }  // namespace engine

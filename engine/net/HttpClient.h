@@ -27,6 +27,8 @@ public:
     virtual void setConnectTimeout(double seconds) = 0;
     // Abandons every pending request: their completions never run.
     virtual void shutdown() = 0;
+    // Requests started whose completion has not been queued for the main thread yet.
+    virtual size_t pendingRequests() const { return 0; }
 };
 
 }  // namespace engine

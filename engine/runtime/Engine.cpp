@@ -167,6 +167,10 @@ Downloader& Engine::downloader() {
     return *downloader_;
 }
 
+bool Engine::networkPending() const {
+    return (http_ && http_->pendingRequests() > 0) || (downloader_ && downloader_->pendingRequests() > 0);
+}
+
 void Engine::queueTouch(TouchPhase phase, Vec2 designPoint) {
     input_.push_back({false, phase, designPoint, KeyCode::Other, false});
 }

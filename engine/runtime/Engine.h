@@ -76,6 +76,9 @@ public:
     // Shuts the shared client down: pending requests are abandoned; the next user gets a fresh one.
     void shutdownHttp();
     Downloader& downloader();
+    // Whether the shared HTTP client or downloader has requests whose answers are still on
+    // their way to the main-thread queue.
+    bool networkPending() const;
     // Every random draw of the game and the engine comes from here.
     Random& random() { return random_; }
 

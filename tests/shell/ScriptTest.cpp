@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "engine/input/EventDispatcher.h"
+#include "engine/net/HttpClient.h"
 #include "shell/Options.h"
 #include "shell/Runner.h"
 #include "shell/Script.h"
@@ -132,6 +136,60 @@ TEST_F(RunnerTest, AnExitRequestStopsTheScript) {
     Runner(engine(), {}).run(*cmds);
     EXPECT_EQ(engine().frameCount(), 6u);
     EXPECT_TRUE(engine().exitRequested());
+}
+
+// An HTTP client whose one answer arrives from another thread after a real delay.
+class SlowClient : public engine::HttpClient {
+public:
+    explicit SlowClient(engine::TaskQueue& q) : queue_(q) {}
+    ~SlowClient() override {
+        if (worker_.joinable()) worker_.join();
+    }
+    void get(std::string_view url, std::string_view tag, Completion done) override {
+        pending_ = 1;
+        worker_ = std::thread([this, done = std::move(done), u = std::string(url)] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            engine::HttpResponse r;
+            r.url = u;
+            r.status = 200;
+            queue_.post([done, r] { done(r); });
+            pending_ = 0;
+        });
+    }
+    void setConnectTimeout(double) override {}
+    void shutdown() override {}
+    size_t pendingRequests() const override { return pending_; }
+
+private:
+    engine::TaskQueue& queue_;
+    std::atomic<size_t> pending_{0};
+    std::thread worker_;
+};
+
+TEST(RunnerNetwork, FramesWaitForAnswersOnTheirWaySoScriptsSeeThemAtOneVirtualTime) {
+    for (double wait : {10.0, 0.0}) {
+        SCOPED_TRACE(wait);
+        engine::setLogToStderr(false);
+        engine::EngineServices services;
+        services.makeHttpClient = [](engine::Engine& e) { return std::make_unique<SlowClient>(e.tasks()); };
+        engine::EngineConfig config;
+        config.frameInterval = 1.0 / 30;
+        engine::Engine eng(config, std::move(services));
+        eng.stage().runFirst(engine::Scene::create());
+        uint64_t answeredAt = 0;
+        eng.http().get("http://127.0.0.1:1/x", "t", [&](const engine::HttpResponse&) { answeredAt = eng.frameCount(); });
+        ScriptError err;
+        auto cmds = parseScript("wait 0.1\n", err);
+        ASSERT_TRUE(cmds);
+        Runner(eng, {}, wait).run(*cmds);
+        if (wait > 0) {
+            EXPECT_EQ(answeredAt, 1u) << "the answer is run by the first frame";
+        } else {
+            EXPECT_EQ(answeredAt, 0u) << "without the wait, three frames pass before it comes";
+        }
+        while (eng.networkPending()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        engine::setLogToStderr(true);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/net/curl/CurlDownloader.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -271,6 +272,8 @@ public:
         state_->generation.fetch_add(1);
         worker_->abandonAll();
     }
+
+    size_t pendingRequests() const override { return static_cast<size_t>(std::max(0, worker_->pending())); }
 
 private:
     TaskQueue& queue_;

@@ -1,5 +1,6 @@
 #include "engine/net/curl/CurlHttpClient.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -127,6 +128,8 @@ public:
         state_->generation.fetch_add(1);
         worker_->abandonAll();
     }
+
+    size_t pendingRequests() const override { return static_cast<size_t>(std::max(0, worker_->pending())); }
 
 private:
     TaskQueue& queue_;

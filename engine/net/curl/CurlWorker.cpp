@@ -18,6 +18,7 @@ CurlTransfer::CurlTransfer() : easy_(curl_easy_init()) {
 }
 
 CurlTransfer::~CurlTransfer() {
+    if (live_) live_->fetch_sub(1);
     if (easy_) curl_easy_cleanup(easy_);
 }
 
@@ -43,6 +44,8 @@ void CurlWorker::wake() {
 }
 
 void CurlWorker::submit(std::unique_ptr<CurlTransfer> transfer) {
+    live_->fetch_add(1);
+    transfer->live_ = live_;
     {
         std::lock_guard lock(mutex_);
         incoming_.push_back(std::move(transfer));

@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -40,8 +41,12 @@ public:
     virtual void abandon() {}
 
 private:
+    friend class CurlWorker;
     CURL* easy_ = nullptr;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
+    // The worker's count of transfers still alive; this one leaves it when destroyed, after
+    // its report (if any) has been posted.
+    std::shared_ptr<std::atomic<int>> live_;
 };
 
 class CurlWorker {
@@ -56,12 +61,15 @@ public:
     void submit(std::unique_ptr<CurlTransfer> transfer);
     // Drops every transfer submitted so far and returns once the worker has let go of them.
     void abandonAll();
+    // Transfers submitted whose report has not been posted yet (nor dropped). Thread-safe.
+    int pending() const { return live_->load(); }
 
 private:
     void run();
     void wake();
 
     std::string name_;
+    std::shared_ptr<std::atomic<int>> live_ = std::make_shared<std::atomic<int>>(0);
     CURLM* multi_ = nullptr;
     std::mutex mutex_;
     std::condition_variable acknowledged_;
