@@ -25,9 +25,7 @@ namespace fs = std::filesystem;
 constexpr auto kLeftoverAge = std::chrono::minutes(1);
 constexpr auto kProgressInterval = std::chrono::milliseconds(250);
 
-struct DownloaderState {
-    std::atomic<std::uint64_t> generation{0};
-};
+using curlnet::ServiceState;
 
 // One batch's identity and callbacks, shared by its units.
 struct Batch {
@@ -36,7 +34,7 @@ struct Batch {
 };
 
 // Posts a unit's final report; it runs only if the downloader was not shut down meanwhile.
-void postReport(TaskQueue& queue, const std::shared_ptr<DownloaderState>& state, std::uint64_t generation,
+void postReport(TaskQueue& queue, const std::shared_ptr<ServiceState>& state, std::uint64_t generation,
                 const std::shared_ptr<const Batch>& batch, DownloadUnit unit, std::string error) {
     queue.post([state, generation, batch, unit = std::move(unit), error = std::move(error)] {
         if (state->generation.load() != generation) return;
@@ -93,7 +91,7 @@ void syncFolder(const std::string& file) {
 
 class DownloadTransfer final : public curlnet::CurlTransfer {
 public:
-    DownloadTransfer(TaskQueue& queue, std::shared_ptr<DownloaderState> state, std::uint64_t generation,
+    DownloadTransfer(TaskQueue& queue, std::shared_ptr<ServiceState> state, std::uint64_t generation,
                      NetConfig config, double connectTimeout, std::shared_ptr<const Batch> batch, DownloadUnit unit)
         : queue_(queue),
           state_(std::move(state)),
@@ -216,7 +214,7 @@ private:
     }
 
     TaskQueue& queue_;
-    std::shared_ptr<DownloaderState> state_;
+    std::shared_ptr<ServiceState> state_;
     std::uint64_t generation_;
     const NetConfig config_;
     double connectTimeout_;
@@ -231,19 +229,10 @@ private:
     std::chrono::steady_clock::time_point lastProgressTime_{};
 };
 
-class CurlDownloader final : public Downloader {
+class CurlDownloader final : public Downloader, private curlnet::CurlService {
 public:
     CurlDownloader(TaskQueue& mainThread, NetConfig config)
-        : queue_(mainThread),
-          config_(std::move(config)),
-          connectTimeout_(config_.connectTimeout),
-          state_(std::make_shared<DownloaderState>()),
-          worker_(std::make_unique<curlnet::CurlWorker>("download")) {}
-
-    ~CurlDownloader() override {
-        state_->generation.fetch_add(1);
-        worker_.reset();
-    }
+        : CurlService(mainThread, std::move(config), "download") {}
 
     void download(std::vector<DownloadUnit> units, std::string batchId, DownloadCallbacks callbacks) override {
         auto batch = std::make_shared<Batch>(Batch{std::move(batchId), std::move(callbacks)});
@@ -264,23 +253,9 @@ public:
         }
     }
 
-    void setConnectTimeout(double seconds) override {
-        if (seconds > 0) connectTimeout_ = seconds;
-    }
-
-    void shutdown() override {
-        state_->generation.fetch_add(1);
-        worker_->abandonAll();
-    }
-
-    size_t pendingRequests() const override { return static_cast<size_t>(std::max(0, worker_->pending())); }
-
-private:
-    TaskQueue& queue_;
-    const NetConfig config_;
-    double connectTimeout_;
-    std::shared_ptr<DownloaderState> state_;
-    std::unique_ptr<curlnet::CurlWorker> worker_;
+    void setConnectTimeout(double seconds) override { setTimeout(seconds); }
+    void shutdown() override { abandonEverything(); }
+    size_t pendingRequests() const override { return pendingTransfers(); }
 };
 
 }  // namespace

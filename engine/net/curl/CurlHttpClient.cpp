@@ -12,15 +12,11 @@
 namespace engine {
 namespace {
 
-// What the posted completions share with the client. It outlives the client, so a task that
-// runs after the client is gone only reads the generation and returns.
-struct ClientState {
-    std::atomic<std::uint64_t> generation{0};
-};
+using curlnet::ServiceState;
 
 // Posts a completion that runs only if its generation is still current when the main thread
 // reaches it, so shutdown() also cancels completions the worker has already posted.
-void postCompletion(TaskQueue& queue, const std::shared_ptr<ClientState>& state, std::uint64_t generation,
+void postCompletion(TaskQueue& queue, const std::shared_ptr<ServiceState>& state, std::uint64_t generation,
                     HttpResponse response, HttpClient::Completion done) {
     queue.post([state, generation, response = std::move(response), done = std::move(done)] {
         if (state->generation.load() != generation) return;
@@ -34,7 +30,7 @@ void postCompletion(TaskQueue& queue, const std::shared_ptr<ClientState>& state,
 
 class HttpTransfer final : public curlnet::CurlTransfer {
 public:
-    HttpTransfer(TaskQueue& queue, std::shared_ptr<ClientState> state, std::uint64_t generation,
+    HttpTransfer(TaskQueue& queue, std::shared_ptr<ServiceState> state, std::uint64_t generation,
                  const NetConfig& config, double connectTimeout, HttpResponse response, HttpClient::Completion done)
         : queue_(queue),
           state_(std::move(state)),
@@ -81,7 +77,7 @@ private:
     }
 
     TaskQueue& queue_;
-    std::shared_ptr<ClientState> state_;
+    std::shared_ptr<ServiceState> state_;
     std::uint64_t generation_;
     const NetConfig config_;
     double connectTimeout_;
@@ -90,20 +86,9 @@ private:
     bool limitHit_ = false;
 };
 
-class CurlHttpClient final : public HttpClient {
+class CurlHttpClient final : public HttpClient, private curlnet::CurlService {
 public:
-    CurlHttpClient(TaskQueue& mainThread, NetConfig config)
-        : queue_(mainThread),
-          config_(std::move(config)),
-          connectTimeout_(config_.connectTimeout),
-          state_(std::make_shared<ClientState>()),
-          worker_(std::make_unique<curlnet::CurlWorker>("http")) {}
-
-    ~CurlHttpClient() override {
-        // Completions already posted must not run once their client is gone.
-        state_->generation.fetch_add(1);
-        worker_.reset();
-    }
+    CurlHttpClient(TaskQueue& mainThread, NetConfig config) : CurlService(mainThread, std::move(config), "http") {}
 
     void get(std::string_view url, std::string_view tag, Completion done) override {
         Trace::get().emit(TraceEvent("http").str("url", url).str("tag", tag));
@@ -120,23 +105,9 @@ public:
                                                        std::move(response), std::move(done)));
     }
 
-    void setConnectTimeout(double seconds) override {
-        if (seconds > 0) connectTimeout_ = seconds;
-    }
-
-    void shutdown() override {
-        state_->generation.fetch_add(1);
-        worker_->abandonAll();
-    }
-
-    size_t pendingRequests() const override { return static_cast<size_t>(std::max(0, worker_->pending())); }
-
-private:
-    TaskQueue& queue_;
-    const NetConfig config_;
-    double connectTimeout_;
-    std::shared_ptr<ClientState> state_;
-    std::unique_ptr<curlnet::CurlWorker> worker_;
+    void setConnectTimeout(double seconds) override { setTimeout(seconds); }
+    void shutdown() override { abandonEverything(); }
+    size_t pendingRequests() const override { return pendingTransfers(); }
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -145,6 +146,25 @@ void CurlWorker::run() {
         curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
     }
 }
+
+CurlService::CurlService(TaskQueue& mainThread, NetConfig config, std::string workerName)
+    : queue_(mainThread),
+      config_(std::move(config)),
+      connectTimeout_(config_.connectTimeout),
+      state_(std::make_shared<ServiceState>()),
+      worker_(std::make_unique<CurlWorker>(std::move(workerName))) {}
+
+CurlService::~CurlService() {
+    state_->generation.fetch_add(1);
+    worker_.reset();
+}
+
+void CurlService::abandonEverything() {
+    state_->generation.fetch_add(1);
+    worker_->abandonAll();
+}
+
+size_t CurlService::pendingTransfers() const { return static_cast<size_t>(std::max(0, worker_->pending())); }
 
 void ensureGlobalInit() {
     static std::once_flag once;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/net/NetConfig.h"
+#include "engine/runtime/TaskQueue.h"
 
 namespace engine::curlnet {
 
@@ -79,6 +80,34 @@ private:
     std::uint64_t abandonDone_ = 0;
     bool stop_ = false;
     std::thread thread_;
+};
+
+// What the posted reports of a client share with it. It outlives the client, so a report that
+// runs after the client is gone only reads the generation and returns; bumping the generation
+// cancels every report already posted.
+struct ServiceState {
+    std::atomic<std::uint64_t> generation{0};
+};
+
+// The part the HTTP client and the downloader have in common: the main-thread queue, the
+// configuration, the connect time-out for new transfers, the generation and the worker.
+class CurlService {
+protected:
+    CurlService(TaskQueue& mainThread, NetConfig config, std::string workerName);
+    // Cancels posted reports and joins the worker.
+    ~CurlService();
+    void setTimeout(double seconds) {
+        if (seconds > 0) connectTimeout_ = seconds;
+    }
+    // Cancels posted reports and drops every transfer.
+    void abandonEverything();
+    size_t pendingTransfers() const;
+
+    TaskQueue& queue_;
+    const NetConfig config_;
+    double connectTimeout_;
+    std::shared_ptr<ServiceState> state_;
+    std::unique_ptr<CurlWorker> worker_;
 };
 
 // Initialises libcurl once per process.
