@@ -72,10 +72,6 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             return std::nullopt;
         }
     }
-    if (!o.script.empty() && !o.headless) {
-        error = "--script needs --headless";
-        return std::nullopt;
-    }
     return o;
 }
 

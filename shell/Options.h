@@ -13,7 +13,7 @@ struct Options {
     std::string assets;       // asset root; empty: the generated pack beside the program
     std::string data;         // writable directory and store; empty: the desktop default
     std::string startScene;   // build this scene first instead of the policy scene
-    std::string script;       // headless: commands to run
+    std::string script;       // commands to run (in the window: an autoplay at real speed)
     std::string trace;        // JSON Lines trace output
     std::string host;         // none | desktop; empty: none headless, desktop in the window
     std::string promoHost;

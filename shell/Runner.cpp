@@ -42,9 +42,10 @@ void Runner::waitForNetwork() {
 
 void Runner::frames(long n) {
     double dt = engine_.stage().frameInterval();
-    for (long i = 0; i < n && !engine_.stage().ended(); ++i) {
+    for (long i = 0; i < n && !engine_.stage().ended() && !stopped_; ++i) {
         waitForNetwork();
         engine_.frame(dt);
+        if (hooks_.afterFrame && !hooks_.afterFrame()) stopped_ = true;
     }
 }
 
@@ -59,7 +60,7 @@ void Runner::run(const std::vector<Command>& commands) {
     constexpr int kMove = static_cast<int>(engine::TouchPhase::Moved);
     constexpr int kUp = static_cast<int>(engine::TouchPhase::Ended);
     for (const Command& c : commands) {
-        if (engine_.stage().ended()) break;
+        if (engine_.stage().ended() || stopped_) break;
         switch (c.kind) {
             case K::Wait:
                 frames(framesFor(c.seconds));

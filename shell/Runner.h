@@ -19,6 +19,8 @@ struct RunnerHooks {
     std::function<bool(const std::string& file)> shot;
     // Delivers an incoming host message.
     std::function<void(const std::string& text)> hostMessage;
+    // Runs after every frame (the window shows it and keeps real time); false stops the script.
+    std::function<bool()> afterFrame;
 };
 
 class Runner {
@@ -42,6 +44,7 @@ private:
     RunnerHooks hooks_;
     double networkWait_;
     double waited_ = 0;  // real seconds spent on the current stretch of pending requests
+    bool stopped_ = false;
 };
 
 }  // namespace sparkle

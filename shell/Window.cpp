@@ -191,6 +191,21 @@ void Window::present() {
     SDL_RenderPresent(r);
 }
 
+bool Window::showScriptedFrame() {
+    engine::RealClock clock;
+    bool quit = false;
+    handleEvents(quit);
+    if (quit) return false;
+    present();
+    double interval = engine_.stage().frameInterval();
+    double now = clock.now();
+    if (nextScripted_ < 0 || now - nextScripted_ > 4 * interval) nextScripted_ = now;
+    nextScripted_ += interval;
+    double wait = nextScripted_ - clock.now();
+    if (wait > 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000));
+    return true;
+}
+
 void Window::run() {
     engine::RealClock clock;
     double interval = engine_.stage().frameInterval();

@@ -29,6 +29,9 @@ public:
     bool open(int width, int height, const std::string& title);
     // Runs frames at the stage's interval until the window closes or the game ends the loop.
     void run();
+    // After a frame the script ran: shows it and waits for its moment in real time; false
+    // when the window was closed.
+    bool showScriptedFrame();
     void setOverlay(Overlay overlay) { overlay_ = std::move(overlay); }
     // Draws what the simulated host shows: the banner strip of its reported height at the top
     // while the banner is shown, and a plainly labelled stand-in interstitial while it is up.
@@ -46,6 +49,7 @@ private:
     void* texture_ = nullptr;
     bool mouseDown_ = false;
     bool background_ = false;
+    double nextScripted_ = -1;
     Overlay overlay_;
 };
 

@@ -82,21 +82,22 @@ int main(int argc, char** argv) {
         engine::HostTransport& host = eng->service<engine::HostChannel>().transport();
         SparkleApplication* receiver = app.get();
         host.setReceiver([receiver](const std::string& text) { receiver->receiveHostMessage(text); });
+        // What script lines need from the program, in the window and headless alike.
+        RunnerHooks hooks;
+        hooks.hostMessage = [&app](const std::string& text) { app->receiveHostMessage(text); };
+        hooks.shot = [&](const std::string& file) {
+            renderer.render(eng->stage());
+            std::string why;
+            const engine::Image* frame = canvas.framebuffer();
+            if (frame && engine::CaptureWriter::writePngFile(*frame, file, &why)) return true;
+            engine::log("shot %s failed: %s", file.c_str(), why.c_str());
+            return false;
+        };
         bool launched = options->startScene.empty() ? app->launchFinished() : app->launchInto(options->startScene);
         if (!launched) {
             status = fail("the application did not start" +
                           (options->startScene.empty() ? std::string() : " (scene " + options->startScene + ")"));
         } else if (options->headless) {
-            RunnerHooks hooks;
-            hooks.hostMessage = [&app](const std::string& text) { app->receiveHostMessage(text); };
-            hooks.shot = [&](const std::string& file) {
-                renderer.render(eng->stage());
-                std::string why;
-                const engine::Image* frame = canvas.framebuffer();
-                if (frame && engine::CaptureWriter::writePngFile(*frame, file, &why)) return true;
-                engine::log("shot %s failed: %s", file.c_str(), why.c_str());
-                return false;
-            };
             Runner runner(*eng, hooks, eng->settings().getNumber("headless_network_wait", 10));
             runner.run(commands);
             if (eng->exitRequested()) status = eng->exitCode();
@@ -108,7 +109,15 @@ int main(int argc, char** argv) {
             if (!window.open(options->width, options->height, "Sparkle Atelier")) {
                 status = fail("no window could be opened (is there a display?); --headless runs without one");
             } else {
-                window.run();
+                if (!commands.empty()) {
+                    // An autoplay: the script plays in real time, then the window stays playable.
+                    bool open = true;
+                    hooks.afterFrame = [&] { return open = window.showScriptedFrame(); };
+                    Runner(*eng, hooks, 0).run(commands);
+                    if (open && !eng->stage().ended()) window.run();
+                } else {
+                    window.run();
+                }
                 if (eng->exitRequested()) status = eng->exitCode();
             }
         }

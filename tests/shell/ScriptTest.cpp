@@ -82,8 +82,7 @@ TEST(Options, ParsesAndRejects) {
     EXPECT_EQ(o->width, 320);
     EXPECT_EQ(o->startScene, "X");
     for (auto bad : std::vector<std::vector<std::string>>{
-             {"--size", "0x0"}, {"--size", "640"}, {"--seed", "-3"}, {"--host", "android"}, {"--bogus"}, {"--trace"},
-             {"--script", "s.txt"}}) {
+             {"--size", "0x0"}, {"--size", "640"}, {"--seed", "-3"}, {"--host", "android"}, {"--bogus"}, {"--trace"}}) {
         EXPECT_FALSE(parseOptions(bad, error)) << bad[0];
         EXPECT_FALSE(error.empty());
     }
