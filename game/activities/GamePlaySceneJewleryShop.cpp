@@ -19,14 +19,8 @@ constexpr const char* kDesignChosen = "sounds/3rd-scene-call/selection-on-design
 constexpr const char* kPleaseMakeThis = "sounds/3rd-scene-call/speaking-popups/plz_make_this.mp3";
 constexpr float kBookAwayX = -1500;
 
-engine::Scene* makeHub() {
-    return StandInScene::createScene("GamePlaySceneSelection", "Activity hub\n(coming soon)",
-                                     GamePlaySceneJewleryShop::createScene, "back to the jewelry shop");
-}
-engine::Scene* makeJewelryMaking() {
-    return StandInScene::createScene("GamePlaySceneJewleryMaking", "Jewelry making\n(coming soon)",
-                                     GamePlaySceneJewleryShop::createScene, "back to the jewelry shop");
-}
+engine::Scene* makeHub() { return sceneOrStandIn("GamePlaySceneSelection", "Activity hub"); }
+engine::Scene* makeJewelryMaking() { return sceneOrStandIn("GamePlaySceneJewleryMaking", "Jewelry making"); }
 
 }  // namespace
 

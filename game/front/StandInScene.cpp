@@ -8,6 +8,7 @@
 #include "engine/scene/MenuItemImage.h"
 #include "engine/scene/RenderServices.h"
 #include "game/activities/GamePlaySceneJewleryShop.h"
+#include "game/app/SparkleApplication.h"
 
 namespace {
 constexpr const char* kFont = "fonts/ARLRDBD_0.TTF";
@@ -63,4 +64,12 @@ void StandInScene::eventHandler(engine::MenuItem* sender) {
 engine::Scene* createSplashStandIn() {
     return StandInScene::createScene("Splash", "Sparkle Atelier", GamePlaySceneJewleryShop::createScene,
                                      "play the jewelry shop");
+}
+
+engine::Scene* sceneOrStandIn(const std::string& className, const std::string& title) {
+    if (SparkleApplication::scenes().has(className)) {
+        if (engine::Scene* scene = SparkleApplication::scenes().make(className)) return scene;
+    }
+    return StandInScene::createScene(className, title + "\n(coming soon)", GamePlaySceneJewleryShop::createScene,
+                                     "back to the jewelry shop");
 }
