@@ -1,6 +1,7 @@
 #include "game/app/SceneCatalog.h"
 
 #include "game/activities/GamePlaySceneJewleryShop.h"
+#include "game/activities/GamePlayScene_4.h"
 #include "game/front/Policy.h"
 #include "game/front/StandInScene.h"
 #include "game/rewards/RewardsDemo.h"
@@ -15,5 +16,6 @@ engine::SceneRegistry makeSceneCatalog() {
     r.add("BridgeDemo", BridgeDemo::createScene);
     r.add("RewardsDemo", RewardsDemo::createScene);
     r.add("GamePlaySceneJewleryShop", GamePlaySceneJewleryShop::createScene);
+    r.add("GamePlayScene_4", GamePlayScene_4::createScene);
     return r;
 }
