@@ -1,0 +1,100 @@
+// Every activity's scripted play, run through the headless runner: it must end cleanly with a
+// valid trace, find every asset, pay its coin collections and end on its level's popup.
+
+#include <gtest/gtest.h>
+#include <jansson.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Play {
+    const char* script;
+    const char* scene;
+    int coins;  // the total after the play, from an empty store
+    int level;
+};
+
+int runSparkle(const std::vector<std::string>& args, const fs::path& cwd) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        std::vector<std::string> copy = args;
+        std::string program = SPARKLE_BIN;
+        std::vector<char*> argv{program.data()};
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class ScriptedPlay : public ::testing::TestWithParam<Play> {};
+
+TEST_P(ScriptedPlay, EndsOnItsLevelWithEveryCoinPaid) {
+    const Play& p = GetParam();
+    fs::path dir = fs::path(std::getenv("SPARKLE_BUILD")) / "e2e" / (std::string(p.scene) + "-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::string script = std::string(std::getenv("SPARKLE_FIXTURES")) + "/../e2e/" + p.script;
+    int status = runSparkle({"--headless", "--start-scene", p.scene, "--seed", "7", "--data", (dir / "data").string(),
+                             "--trace", (dir / "trace.jsonl").string(), "--script", script},
+                            dir);
+    EXPECT_EQ(status, 0);
+
+    std::ifstream in(dir / "trace.jsonl");
+    std::string line;
+    bool entered = false, levelPicture = false;
+    long long coins = -1;
+    std::vector<std::string> missing, bad;
+    const std::string levelImage = "coinSystem/text/levelCount/" + std::to_string(p.level) + ".png";
+    while (std::getline(in, line)) {
+        json_error_t err;
+        json_t* e = json_loads(line.c_str(), 0, &err);
+        if (!e) {
+            bad.push_back(line);
+            continue;
+        }
+        std::string ev = json_string_value(json_object_get(e, "ev")) ? json_string_value(json_object_get(e, "ev")) : "";
+        auto str = [&](const char* k) {
+            const char* v = json_string_value(json_object_get(e, k));
+            return std::string(v ? v : "");
+        };
+        if (ev == "scene" && str("name") == p.scene && str("phase") == "enter") entered = true;
+        if (ev == "missing") missing.push_back(str("file"));
+        if (ev == "kv" && str("key") == "kCollectedCoins") coins = json_integer_value(json_object_get(e, "value"));
+        if (ev == "tree") {
+            size_t i;
+            json_t* n;
+            json_array_foreach(json_object_get(e, "nodes"), i, n) {
+                const char* img = json_string_value(json_object_get(n, "image"));
+                if (img && levelImage == img) levelPicture = true;
+            }
+        }
+        json_decref(e);
+    }
+    EXPECT_TRUE(bad.empty()) << bad.front();
+    EXPECT_TRUE(entered);
+    EXPECT_TRUE(missing.empty()) << missing.front();
+    EXPECT_EQ(coins, p.coins);
+    EXPECT_TRUE(levelPicture) << levelImage;
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Activities, ScriptedPlay,
+                         ::testing::Values(Play{"shop_play.script", "GamePlaySceneJewleryShop", 10, 1},
+                                           Play{"machine_play.script", "GamePlayScene_4", 10, 3}),
+                         [](const ::testing::TestParamInfo<Play>& param) { return std::string(param.param.scene); });
+
+}  // namespace
