@@ -2,6 +2,7 @@
 
 #include "game/activities/GamePlaySceneJewleryShop.h"
 #include "game/activities/GamePlayScene_4.h"
+#include "game/activities/GamePlayScene_5.h"
 #include "game/front/Policy.h"
 #include "game/front/StandInScene.h"
 #include "game/rewards/RewardsDemo.h"
@@ -17,5 +18,6 @@ engine::SceneRegistry makeSceneCatalog() {
     r.add("RewardsDemo", RewardsDemo::createScene);
     r.add("GamePlaySceneJewleryShop", GamePlaySceneJewleryShop::createScene);
     r.add("GamePlayScene_4", GamePlayScene_4::createScene);
+    r.add("GamePlayScene_5", GamePlayScene_5::createScene);
     return r;
 }
