@@ -1,5 +1,6 @@
 #include "game/app/SceneCatalog.h"
 
+#include "game/activities/GamePlaySceneJewleryMaking.h"
 #include "game/activities/GamePlaySceneJewleryShop.h"
 #include "game/activities/GamePlayScene_4.h"
 #include "game/activities/GamePlayScene_5.h"
@@ -17,6 +18,7 @@ engine::SceneRegistry makeSceneCatalog() {
     r.add("BridgeDemo", BridgeDemo::createScene);
     r.add("RewardsDemo", RewardsDemo::createScene);
     r.add("GamePlaySceneJewleryShop", GamePlaySceneJewleryShop::createScene);
+    r.add("GamePlaySceneJewleryMaking", GamePlaySceneJewleryMaking::createScene);
     r.add("GamePlayScene_4", GamePlayScene_4::createScene);
     r.add("GamePlayScene_5", GamePlayScene_5::createScene);
     return r;

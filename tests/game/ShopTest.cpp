@@ -83,7 +83,7 @@ TEST_F(Shop, NextWhileTheSelectionSoundLoopsStopsIt) {
     tapAt(shop->skeleton.nextButton->position());
     EXPECT_EQ(countEvents("effects_stopped"), stopsBefore + 1);
     EXPECT_EQ(audio().playingEffectCount(), 0u) << "the looping sound is gone";
-    EXPECT_EQ(running()->className(), "GamePlaySceneJewleryMakingStandIn");
+    EXPECT_EQ(running()->className(), "GamePlaySceneJewleryMaking");
 }
 
 TEST_F(Shop, LeavingMidSequenceKeepsTheCoinsAlreadyPaid) {
