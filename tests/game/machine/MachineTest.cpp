@@ -118,7 +118,7 @@ TEST_F(Machine, AWholePlayPaysTwiceAndEndsInTheLevelThreePopup) {
     EXPECT_EQ(effectsOf(selection), 2u);
     tapAt(machine->skeleton.nextButton->position());
     wait(1);
-    EXPECT_EQ(running()->className(), "GamePlayScene_5StandIn");
+    EXPECT_EQ(running()->className(), "GamePlayScene_5");
     EXPECT_EQ(coins(), 30);
 }
 
@@ -186,7 +186,7 @@ TEST_F(Machine, LeavingMidSequenceKeepsTheCoinsAlreadyPaid) {
     tapAt(machine->skeleton.backButton->position());
     EXPECT_EQ(effectsOf(selection), 3u) << "the back button's sound";
     wait(6);
-    EXPECT_EQ(running()->className(), "GamePlaySceneJewleryMakingStandIn");
+    EXPECT_EQ(running()->className(), "GamePlaySceneJewleryMaking");
     EXPECT_EQ(coins(), 5) << "what was paid stays, and nothing is paid after leaving";
 }
 
@@ -197,7 +197,7 @@ TEST_F(Machine, LeavingJustBeforeAPaymentPaysNothing) {
     wait(4.1);  // product 0 has gone; the payment is 0.3 s away, within the fade
     tapAt(machine->skeleton.nextButton->position());
     wait(5);
-    EXPECT_EQ(running()->className(), "GamePlayScene_5StandIn");
+    EXPECT_EQ(running()->className(), "GamePlayScene_5");
     EXPECT_EQ(coins(), 0);
 }
 
