@@ -7,6 +7,12 @@ function(sparkle_target_defaults target)
     if(SPARKLE_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
+    # GCC 12 reports std::string concatenations as overlapping copies at -O3 (a known false
+    # positive of its -Wrestrict); it would stop optimised builds for code that is fine.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+       AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
 endfunction()
 
 # sparkle_library(NAME SOURCES ... [LIBS ...])
