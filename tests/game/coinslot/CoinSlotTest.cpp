@@ -1,0 +1,239 @@
+// The coin-slot machine: the whole scripted play, pieces let go away from the slot or touched
+// out of turn, the switch before it is armed and tapped twice, and leaving while the machine runs.
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "engine/scene/Label.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/ParticleSystem.h"
+#include "engine/scene/Sprite.h"
+#include "game/activities/GamePlayScene_6.h"
+#include "game/app/Keys.h"
+#include "shell/Runner.h"
+#include "shell/Script.h"
+#include "tests/game/GameFixture.h"
+
+namespace game_testing {
+namespace {
+
+constexpr const char* kMachine = "sounds/7th-scene-machine/machine.mp3";
+constexpr const char* kCoinIn = "sounds/7th-scene-machine/4-coin.mp3";
+constexpr const char* kSelection = "sounds/selection.mp3";
+constexpr int kStartCoins = 40;
+
+class CoinSlot : public GameFixture {
+  protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        ASSERT_TRUE(app_->launchInto("Policy"));
+        store().setInt(keys::kCollectedCoins, kStartCoins);
+        engine().stage().replace(GamePlayScene_6::createScene(), 0);
+        scene = layer<GamePlayScene_6>();
+        ASSERT_NE(scene, nullptr);
+    }
+    void wait(double s) { step(static_cast<int>(s * 30 + 0.5)); }
+    void touch(engine::TouchPhase phase, engine::Vec2 p) {
+        engine().queueTouch(phase, p);
+        step();
+    }
+    // Down, one move a frame along the line for `seconds`, up: as the script's drag.
+    void drag(engine::Vec2 from, engine::Vec2 to, double seconds = 0.5) {
+        touch(engine::TouchPhase::Began, from);
+        int n = static_cast<int>(seconds * 30 + 0.5);
+        for (int i = 1; i <= n; ++i)
+            touch(engine::TouchPhase::Moved, from + (to - from) * (float(i) / float(n)));
+        touch(engine::TouchPhase::Ended, to);
+    }
+    template <class Pred>
+    bool waitUntil(Pred done, double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 30) && !done(); ++i) step();
+        return done();
+    }
+    size_t effectsOf(const std::string& file) {
+        size_t n = 0;
+        for (auto& e : audio().playedEffects())
+            if (e.file == file) ++n;
+        return n;
+    }
+    int coins() { return store().getInt(keys::kCollectedCoins); }
+    // Waits until piece `index` (0..2) is armed, then drags it from its home into the slot.
+    void dropPiece(int index) {
+        ASSERT_TRUE(waitUntil([&] { return scene->pieceArmed[index]; }, 3));
+        drag(scene->pieceHomes[index], scene->slotPlace);
+        ASSERT_FALSE(scene->pieceArmed[index]) << "piece " << index + 1 << " was dropped";
+    }
+    GamePlayScene_6* scene = nullptr;
+};
+
+TEST_F(CoinSlot, TheScriptedPlayPaysTwiceAndEndsInTheLevelFivePopup) {
+    std::string path = std::string(std::getenv("SPARKLE_FIXTURES")) + "/../e2e/coinslot_play.script";
+    std::ifstream in(path);
+    ASSERT_TRUE(in) << path;
+    std::stringstream text;
+    text << in.rdbuf();
+    sparkle::ScriptError error;
+    auto commands = sparkle::parseScript(text.str(), error);
+    ASSERT_TRUE(commands) << "line " << error.line << ": " << error.message;
+
+    EXPECT_EQ(store().getInt(keys::kLevelSelected), 5);
+    EXPECT_EQ(store().getInt(keys::kEarnCoin), kStartCoins);
+    const size_t writesBefore = engine::Trace::get().capturedOfKind("kv_set").size();
+    sparkle::RunnerHooks hooks;
+    hooks.shot = [](const std::string&) { return true; };
+    sparkle::Runner(engine(), hooks, 0).run(*commands);
+
+    std::vector<int> paid;
+    auto writes = engine::Trace::get().capturedOfKind("kv_set");
+    for (size_t i = writesBefore; i < writes.size(); ++i)
+        if (const std::string& line = writes[i];
+            line.find("\"key\":\"kCollectedCoins\"") != std::string::npos)
+            paid.push_back(std::atoi(line.substr(line.find("\"value\":") + 8).c_str()));
+    EXPECT_EQ(paid, (std::vector<int>{45, 50}));
+    EXPECT_EQ(scene->rewards.totalLabel()->text(), "50");
+
+    ASSERT_EQ(running()->children().front(), scene) << "the play stays in the scene";
+    EXPECT_EQ(effectsOf(kCoinIn), 3u) << "one coin sound per piece";
+    EXPECT_EQ(effectsOf(kMachine), 1u);
+    EXPECT_EQ(audio().playingEffectCount(), 0u) << "the machine sound ended";
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(scene->pieces[i]->position(), scene->slotPlace);
+        EXPECT_FLOAT_EQ(scene->pieces[i]->scaleX(), 0);
+    }
+    EXPECT_EQ(scene->pieces[3]->position(), scene->pieceHomes[3]) << "piece 4 is scenery";
+    EXPECT_EQ(scene->pieces[4]->position(), scene->outputPlace);
+    EXPECT_FALSE(scene->switchArmed);
+    EXPECT_FALSE(scene->skeleton.hintCircle->isVisible());
+    EXPECT_EQ(scene->skeleton.nextButton->runningActionCount(), 1u) << "the next button sways";
+
+    auto trees = engine::Trace::get().capturedOfKind("tree");
+    ASSERT_EQ(trees.size(), 1u);
+    EXPECT_NE(trees[0].find("\"coinSystem/text/levelCount/5.png\""), std::string::npos);
+    EXPECT_TRUE(engine::Trace::get().capturedOfKind("missing").empty()) << "an asset is missing";
+}
+
+TEST_F(CoinSlot, APieceLetGoAwayFromTheSlotGoesHomeAndDropsTheMomentItTouches) {
+    ASSERT_TRUE(waitUntil([&] { return scene->pieceArmed[0]; }, 1));
+    engine::Sprite* piece = scene->pieces[0];
+    drag(scene->pieceHomes[0], {520, 300});
+    EXPECT_TRUE(scene->skeleton.hintCircle->isVisible()) << "the circle stays until the piece is in";
+    wait(0.4);
+    EXPECT_EQ(piece->position(), scene->pieceHomes[0]);
+    EXPECT_TRUE(scene->pieceArmed[0]);
+    EXPECT_FALSE(scene->pieceHeld[0]);
+    EXPECT_EQ(effectsOf(kCoinIn), 0u);
+
+    touch(engine::TouchPhase::Began, scene->pieceHomes[0]);
+    ASSERT_TRUE(scene->pieceHeld[0]);
+    engine::Vec2 at = scene->pieceHomes[0];
+    int moves = 0;
+    while (scene->pieceArmed[0] && moves < 60) {
+        at = at + (scene->slotPlace - scene->pieceHomes[0]) * (1.0f / 30);
+        touch(engine::TouchPhase::Moved, at);
+        ++moves;
+    }
+    ASSERT_FALSE(scene->pieceArmed[0]);
+    EXPECT_LT(moves, 30) << "dropped before the finger reached the slot";
+    // The finger was still outside the circle: the touch of the two boxes dropped it.
+    EXPECT_FALSE(scene->skeleton.hintCircle->boundingBox().contains(at));
+    EXPECT_EQ(piece->position(), scene->slotPlace);
+    EXPECT_FALSE(scene->skeleton.hintCircle->isVisible());
+    EXPECT_EQ(effectsOf(kCoinIn), 1u);
+    touch(engine::TouchPhase::Moved, {520, 300});
+    touch(engine::TouchPhase::Ended, {520, 300});
+    EXPECT_EQ(piece->position(), scene->slotPlace) << "the dropped piece no longer follows the finger";
+    ASSERT_TRUE(waitUntil([&] { return scene->pieceArmed[1]; }, 2));
+    EXPECT_EQ(scene->currentPiece, 1);
+    EXPECT_EQ(effectsOf(kCoinIn), 1u) << "the drop ran once";
+    EXPECT_EQ(coins(), kStartCoins) << "a single piece pays nothing";
+}
+
+TEST_F(CoinSlot, OnlyTheArmedPieceAndTheArmedSwitchAnswer) {
+    // Before piece 1 is armed, then later pieces, the scenery and the output picture: each
+    // touch only bursts the sparkle.
+    auto untouched = [&](engine::Vec2 p, const char* what) {
+        SCOPED_TRACE(what);
+        const size_t selections = effectsOf(kSelection);
+        touch(engine::TouchPhase::Began, p);
+        EXPECT_EQ(scene->skeleton.touchSparkle->position(), p);
+        touch(engine::TouchPhase::Moved, scene->slotPlace);
+        touch(engine::TouchPhase::Ended, scene->slotPlace);
+        for (bool held : scene->pieceHeld) EXPECT_FALSE(held);
+        EXPECT_EQ(effectsOf(kSelection), selections);
+    };
+    untouched(scene->pieceHomes[0], "piece 1 before it is armed");
+    wait(0.6);
+    ASSERT_TRUE(scene->pieceArmed[0]);
+    untouched(scene->pieceHomes[3], "piece 4");
+    untouched(scene->pieceHomes[4], "piece 5");
+    untouched(scene->switchPlace, "the switch before the pieces are in");
+    untouched(scene->slotPlace, "the slot circle, hidden, before the pieces are in");
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(scene->pieces[i]->position(), scene->pieceHomes[i]);
+    EXPECT_EQ(effectsOf(kMachine), 0u);
+
+    dropPiece(0);
+    dropPiece(1);
+    // Piece 2 is in the slot: touching it there does nothing.
+    untouched(scene->slotPlace, "a piece already in");
+    dropPiece(2);
+    wait(1.0);
+    tap(scene->switchPlace.x, scene->switchPlace.y);
+    EXPECT_EQ(effectsOf(kMachine), 0u) << "the switch is armed only after the coins";
+    ASSERT_TRUE(waitUntil([&] { return scene->switchArmed; }, 3));
+    EXPECT_EQ(coins(), kStartCoins + 5);
+    EXPECT_EQ(scene->skeleton.hintCircle->position(), scene->switchPlace);
+
+    tap(scene->switchPlace.x, scene->switchPlace.y);
+    tap(scene->switchPlace.x, scene->switchPlace.y);
+    EXPECT_EQ(effectsOf(kMachine), 1u) << "a second tap does not start it again";
+    ASSERT_TRUE(waitUntil([&] { return coins() == kStartCoins + 10; }, 3.5));
+    EXPECT_EQ(audio().playingEffectCount(), 0u);
+    wait(2);
+    EXPECT_EQ(coins(), kStartCoins + 10);
+    ASSERT_NE(scene->rewards.levelNumber(), nullptr);
+    EXPECT_EQ(scene->rewards.levelNumber()->imageName(), "coinSystem/text/levelCount/5.png");
+}
+
+TEST_F(CoinSlot, LeavingWhileTheMachineRunsStopsItsSoundAndKeepsTheCoins) {
+    struct Case {
+        bool next;
+        const char* arrivesIn;
+    };
+    for (const Case& c : {Case{true, "GamePlayScene_7"}, Case{false, "GamePlayScene_5"}}) {
+        SCOPED_TRACE(c.arrivesIn);
+        if (!c.next) {
+            TearDown();
+            SetUp();
+        }
+        // The ad-loading cover keeps the buttons off for the first 6.2 s.
+        wait(6.3);
+        for (int i = 0; i < 3; ++i) dropPiece(i);
+        ASSERT_TRUE(waitUntil([&] { return scene->switchArmed; }, 4));
+        tap(scene->switchPlace.x, scene->switchPlace.y);
+        wait(1);
+        EXPECT_EQ(coins(), kStartCoins + 5);
+        EXPECT_EQ(audio().playingEffectCount(), 1u) << "the machine loops";
+        engine::MenuItem* button = c.next ? scene->skeleton.nextButton : scene->skeleton.backButton;
+        tap(button->position().x, button->position().y);
+        EXPECT_EQ(audio().playingEffectCount(), 0u) << "the machine sound stopped";
+        wait(5);
+        const std::string arrived = running()->className();
+        EXPECT_TRUE(arrived == c.arrivesIn || arrived == std::string(c.arrivesIn) + "StandIn") << arrived;
+        EXPECT_EQ(coins(), kStartCoins + 5) << "paid coins stay, the unfinished run pays nothing";
+    }
+}
+
+TEST_F(CoinSlot, TheButtonsWaitForTheAdCover) {
+    wait(6.0);
+    tap(scene->skeleton.nextButton->position().x, scene->skeleton.nextButton->position().y);
+    wait(1);
+    EXPECT_EQ(running()->children().front(), scene) << "next is still covered";
+    wait(0.5);
+    tap(scene->skeleton.nextButton->position().x, scene->skeleton.nextButton->position().y);
+    wait(1);
+    EXPECT_NE(running()->children().empty() ? nullptr : running()->children().front(), scene);
+}
+
+}  // namespace
+}  // namespace game_testing
