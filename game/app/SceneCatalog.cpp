@@ -4,6 +4,7 @@
 #include "game/activities/GamePlaySceneJewleryShop.h"
 #include "game/activities/GamePlayScene_4.h"
 #include "game/activities/GamePlayScene_5.h"
+#include "game/activities/GamePlayScene_6.h"
 #include "game/front/Policy.h"
 #include "game/front/StandInScene.h"
 #include "game/rewards/RewardsDemo.h"
@@ -21,5 +22,6 @@ engine::SceneRegistry makeSceneCatalog() {
     r.add("GamePlaySceneJewleryMaking", GamePlaySceneJewleryMaking::createScene);
     r.add("GamePlayScene_4", GamePlayScene_4::createScene);
     r.add("GamePlayScene_5", GamePlayScene_5::createScene);
+    r.add("GamePlayScene_6", GamePlayScene_6::createScene);
     return r;
 }

@@ -96,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(Activities, ScriptedPlay,
                          ::testing::Values(Play{"shop_play.script", "GamePlaySceneJewleryShop", 10, 1},
                                            Play{"making_play.script", "GamePlaySceneJewleryMaking", 15, 2},
                                            Play{"machine_play.script", "GamePlayScene_4", 10, 3},
-                                           Play{"pouring_play.script", "GamePlayScene_5", 30, 4}),
+                                           Play{"pouring_play.script", "GamePlayScene_5", 30, 4},
+                                           Play{"coinslot_play.script", "GamePlayScene_6", 10, 5}),
                          [](const ::testing::TestParamInfo<Play>& param) { return std::string(param.param.scene); });
 
 }  // namespace
