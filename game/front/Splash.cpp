@@ -1,0 +1,110 @@
+#include "game/front/Splash.h"
+
+#include "engine/action/Action.h"
+#include "engine/core/Log.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/runtime/Engine.h"
+#include "engine/scene/ParticleSystem.h"
+#include "engine/scene/RenderServices.h"
+#include "engine/scene/Timeline.h"
+#include "engine/store/KeyValueStore.h"
+#include "game/ads/Promotion.h"
+#include "game/app/Keys.h"
+#include "game/front/StandInScene.h"
+#include "game/scene_base/SceneFactory.h"
+
+using namespace engine::act;
+
+namespace {
+constexpr const char* kLogoFile = "splashPortBrightfern.csb";
+constexpr const char* kLogoAnimation = "timeLineSN";
+constexpr const char* kPodiumFile = "particles/onPodium.plist";
+constexpr const char* kCandyFile = "particles/candy_0.plist";
+constexpr const char* kJingle = "allPubSounds/brightfern-Studio.mp3";
+// How long the logo shows before the splash leaves (the promotion fetch gets this long).
+constexpr double kShowTime = 5.0;
+constexpr double kBurstDelay = 1.0;
+constexpr double kJingleHold = 1.66;
+constexpr double kLeaveDelay = 1.0;
+constexpr int kBurstZ = 6;
+
+engine::ParticleSystem* stoppedBurst(const char* file, float x, float y) {
+    engine::ParticleSystem* burst = engine::ParticleSystem::create(file);
+    burst->setPosition(x, y);
+    burst->stopSystem();
+    return burst;
+}
+}  // namespace
+
+engine::Scene* Splash::createScene() {
+    return createSceneOf<Splash>("Splash");
+}
+
+Splash* Splash::create() {
+    return createLayerOf<Splash>();
+}
+
+bool Splash::init() {
+    if (!Layer::init()) return false;
+    engine::RenderServices::get().textures().purgeUnused();
+
+    // Every launch starts with no promotion known; the fetch below fills these in if it is answered in time.
+    engine::KeyValueStore& store = engine::Engine::get().store();
+    for (const char* key : {keys::rulesMetaResponce, keys::rulesExitMetaResponce, keys::exitImagePath,
+                            keys::adImagePath, keys::newImagePath})
+        store.setString(key, promotion::kNull);
+    store.setBool(keys::laodingImages, true);
+    store.setBool(keys::downloadAdImageComplete, false);
+    store.setBool(keys::downloadExitImageComplete, false);
+    store.setBool(keys::downloadThumbImageComplete, false);
+
+    podiumBurst = stoppedBurst(kPodiumFile, 320, 430);
+    addChild(podiumBurst, kBurstZ);
+    candyBurst = stoppedBurst(kCandyFile, 320, 420);
+    addChild(candyBurst, kBurstZ);
+
+    engine::LoadedTimeline logo = engine::loadTimeline(kLogoFile);
+    if (logo) {
+        logoNode = logo.root;
+        logoTimeline = logo.timeline;
+    } else {
+        // The splash still times out and leaves without its logo.
+        logoNode = engine::Node::create();
+    }
+    logoNode->setPosition(320, 480);
+    logoNode->setAnchor({0.5f, 0.5f});
+    addChild(logoNode, 0);
+    if (logoTimeline) logoNode->runAction(logoTimeline);
+
+    Promotion::instance()->callForLinks();
+
+    logoNode->runAction(sequence(wait(kShowTime), call([this] {
+                                     if (leaving_) return;
+                                     // Unanswered promotion requests are dropped unheard.
+                                     engine::Engine::get().shutdownHttp();
+                                     loadNextScene();
+                                 })));
+    return true;
+}
+
+void Splash::onEntryFinished() {
+    loadAd::onEntryFinished();
+    // The logo animation starts in the frame the fade-in ends; the bursts follow 1.0 s later.
+    if (logoTimeline) logoTimeline->play(kLogoAnimation, false);
+    runAction(sequence(wait(kBurstDelay), call([this] {
+                           candyBurst->resetSystem();
+                           podiumBurst->resetSystem();
+                           playEffect(kJingle, false);
+                       }),
+                       wait(kJingleHold)));
+}
+
+void Splash::loadNextScene() {
+    if (leaving_) return;
+    engine::log("load next scene crash");
+    leaving_ = true;
+    runAction(sequence(wait(kLeaveDelay), call([this] {
+                           engine::Engine::get().events().removeAll();
+                           runScene(sceneOrStandIn("MainMenu", "Main menu"));
+                       })));
+}
