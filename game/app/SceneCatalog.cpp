@@ -5,7 +5,10 @@
 #include "game/activities/GamePlayScene_4.h"
 #include "game/activities/GamePlayScene_5.h"
 #include "game/activities/GamePlayScene_6.h"
+#include "game/activities/GamePlayScene_7.h"
+#include "game/front/GamePlaySceneSelection.h"
 #include "game/front/Policy.h"
+#include "game/front/Splash.h"
 #include "game/front/StandInScene.h"
 #include "game/rewards/RewardsDemo.h"
 #include "game/scene_base/SkeletonDemo.h"
@@ -14,7 +17,7 @@
 engine::SceneRegistry makeSceneCatalog() {
     engine::SceneRegistry r;
     r.add("Policy", Policy::createScene);
-    r.add("SplashStandIn", createSplashStandIn);
+    r.add("Splash", Splash::createScene);
     r.add("SkeletonDemo", SkeletonDemo::createScene);
     r.add("BridgeDemo", BridgeDemo::createScene);
     r.add("RewardsDemo", RewardsDemo::createScene);
@@ -23,5 +26,7 @@ engine::SceneRegistry makeSceneCatalog() {
     r.add("GamePlayScene_4", GamePlayScene_4::createScene);
     r.add("GamePlayScene_5", GamePlayScene_5::createScene);
     r.add("GamePlayScene_6", GamePlayScene_6::createScene);
+    r.add("GamePlayScene_7", GamePlayScene_7::createScene);
+    r.add("GamePlaySceneSelection", GamePlaySceneSelection::createScene);
     return r;
 }

@@ -4,7 +4,7 @@
 #include "engine/runtime/Engine.h"
 #include "engine/scene/RenderServices.h"
 #include "game/app/StartupValues.h"
-#include "game/front/StandInScene.h"
+#include "game/front/Splash.h"
 #include "game/scene_base/SceneFactory.h"
 
 using namespace engine::act;
@@ -22,5 +22,5 @@ bool Policy::init() {
 
 void Policy::onEntryFinished() {
     loadAd::onEntryFinished();
-    runAction(sequence(wait(0.1), call([this] { runScene(createSplashStandIn()); })));
+    runAction(sequence(wait(0.1), call([this] { runScene(Splash::createScene()); })));
 }

@@ -7,7 +7,6 @@
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuItemImage.h"
 #include "engine/scene/RenderServices.h"
-#include "game/activities/GamePlaySceneJewleryShop.h"
 #include "game/app/SparkleApplication.h"
 
 namespace {
@@ -61,15 +60,11 @@ void StandInScene::eventHandler(engine::MenuItem* sender) {
     engine::Engine::get().stage().replace(onward_(), kFade);
 }
 
-engine::Scene* createSplashStandIn() {
-    return StandInScene::createScene("Splash", "Sparkle Atelier", GamePlaySceneJewleryShop::createScene,
-                                     "play the jewelry shop");
-}
-
 engine::Scene* sceneOrStandIn(const std::string& className, const std::string& title) {
     if (SparkleApplication::scenes().has(className)) {
         if (engine::Scene* scene = SparkleApplication::scenes().make(className)) return scene;
     }
-    return StandInScene::createScene(className, title + "\n(coming soon)", GamePlaySceneJewleryShop::createScene,
-                                     "back to the jewelry shop");
+    return StandInScene::createScene(className, title + "\n(coming soon)",
+                                     [] { return SparkleApplication::scenes().make("GamePlaySceneSelection"); },
+                                     "to the activities");
 }

@@ -31,10 +31,7 @@ private:
     std::string onwardLabel_;
 };
 
-// The splash scene's stand-in: the game's name and a button into the jewelry shop.
-engine::Scene* createSplashStandIn();
-
 // A new scene of the named class when the game has it, else its labelled stand-in (titled
-// `title`, with a button on to the jewelry shop). Scenes reach their neighbours through this,
+// `title`, with a button on to the activity hub). Scenes reach their neighbours through this,
 // so a neighbour that is not built yet never leaves the player stuck.
 engine::Scene* sceneOrStandIn(const std::string& className, const std::string& title);

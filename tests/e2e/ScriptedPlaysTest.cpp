@@ -97,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(Activities, ScriptedPlay,
                                            Play{"making_play.script", "GamePlaySceneJewleryMaking", 15, 2},
                                            Play{"machine_play.script", "GamePlayScene_4", 10, 3},
                                            Play{"pouring_play.script", "GamePlayScene_5", 30, 4},
-                                           Play{"coinslot_play.script", "GamePlayScene_6", 10, 5}),
+                                           Play{"coinslot_play.script", "GamePlayScene_6", 10, 5},
+                                           Play{"mirror_play.script", "GamePlayScene_7", 15, 6}),
                          [](const ::testing::TestParamInfo<Play>& param) { return std::string(param.param.scene); });
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST_F(Shop, LeavingMidSequenceKeepsTheCoinsAlreadyPaid) {
     EXPECT_EQ(store().getInt(keys::kCollectedCoins), 50);
     tapAt(shop->skeleton.backButton->position());
     wait(1);
-    EXPECT_EQ(running()->className(), "GamePlaySceneSelectionStandIn");
+    EXPECT_EQ(running()->className(), "GamePlaySceneSelection");
     EXPECT_EQ(store().getInt(keys::kCollectedCoins), 50);
 }
 

@@ -47,7 +47,7 @@ TEST_F(Spine, StartUpConfiguresTheEngineAndRunsThePolicySceneAtOnce) {
     step(2);
     EXPECT_EQ(running()->className(), "Policy");
     step(1);
-    EXPECT_EQ(running()->className(), "SplashStandIn");
+    EXPECT_EQ(running()->className(), "Splash");
     step(14);
     EXPECT_TRUE(stage.inTransition());
     step(1);
