@@ -1,0 +1,162 @@
+#include "game/activities/GamePlaySceneSnapShot.h"
+
+#include "engine/action/Action.h"
+#include "engine/core/Log.h"
+#include "engine/platform/FileSystem.h"
+#include "engine/runtime/Engine.h"
+#include "engine/runtime/Stage.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/MenuItemImage.h"
+#include "engine/scene/ParticleSystem.h"
+#include "engine/scene/RenderServices.h"
+#include "engine/scene/ScreenCapture.h"
+#include "engine/scene/Sprite.h"
+#include "engine/store/KeyValueStore.h"
+#include "game/ads/exitMenuHook.h"
+#include "game/app/Keys.h"
+#include "game/bridge/HostMessages.h"
+#include "game/front/StandInScene.h"
+#include "game/scene_base/SceneFactory.h"
+
+using namespace engine::act;
+
+namespace {
+
+constexpr const char* kSelection = "sounds/selection.mp3";
+constexpr const char* kCamera = "sounds/camera.mp3";
+constexpr const char* kCompletion = "sounds/completion.mp3";
+constexpr const char* kScoreFont = "fonts/ARLRDBD_0.TTF";
+constexpr float kScoreFontSize = 80;
+constexpr engine::Color4B kYellow{255, 255, 0, 255};
+
+constexpr int kPhotoZ = 0;
+constexpr int kMenuZ = 5;
+constexpr int kPanelZ = 10;
+constexpr int kBandZ = 20;
+constexpr int kTopZ = 100;
+constexpr double kLeaveFade = 0.5;
+
+}  // namespace
+
+engine::Scene* GamePlaySceneSnapShot::createScene() {
+    return createSceneOf<GamePlaySceneSnapShot>("GamePlaySceneSnapShot");
+}
+
+GamePlaySceneSnapShot* GamePlaySceneSnapShot::create() {
+    return createLayerOf<GamePlaySceneSnapShot>();
+}
+
+bool GamePlaySceneSnapShot::init() {
+    if (!Layer::init()) return false;
+    engine::Engine& e = engine::Engine::get();
+
+    popupSparkle = engine::ParticleSystem::create("Partical_Plist/Untitled 3.plist");
+    addChild(popupSparkle, kTopZ);
+    popupSparkle->stopSystem();
+
+    auto onButton = [this](engine::MenuItem* sender) { eventHandler(sender); };
+    homeItem = engine::menuItemWithImages("home.png", "home.png", onButton);
+    homeItem->setPosition(100, 150);
+    scaleUpDown(homeItem, 0.3f, 1.1f, 1.0f);
+    saveItem = engine::menuItemWithImages("save.png", "save.png", onButton);
+    saveItem->setPosition(100, 350);
+    scaleUpDown(saveItem, 0.3f, 1.1f, 1.0f);
+
+    menu = engine::Menu::create({homeItem, saveItem});
+    menu->setPosition(0, 0);
+    addChild(menu, kMenuZ);
+
+    blackBand = engine::Sprite::create("black.png");
+    blackBand->setAnchor({0, 0});
+    blackBand->setScale(9.8f, 10.0f);
+    blackBand->setPosition(0, 960);
+    addChild(blackBand, kBandZ);
+
+    exitLayer = createExitMenu(menu, this);
+    if (exitLayer) addChild(exitLayer, kTopZ);
+
+    // The file is rewritten by every capture, so a cached copy of an earlier one is dropped
+    // before it is read.
+    const std::string photoPath = e.files().writablePath(kPhotoFile);
+    engine::RenderServices::get().textures().forget(photoPath);
+    photo = engine::Sprite::create(photoPath);
+    photo->setAnchor({0, 0});
+    photo->setPosition(0, 0);
+    const engine::Size window = e.stage().windowSize();
+    const engine::Size picture = photo->contentSize();
+    if (picture.width > 0 && picture.height > 0) {
+        photo->setScale(window.width / picture.width, window.height / picture.height);
+    } else {
+        // No picture to stretch: the sprite stays empty and the rest of the scene works.
+        engine::log("photo scene: no picture in %s", photoPath.c_str());
+    }
+    addChild(photo, kPhotoZ);
+
+    runAction(sequence(wait(0.5), call([this] { scorePanelPopup(); })));
+
+    engine::RenderServices::get().textures().purgeUnused();
+    return true;
+}
+
+void GamePlaySceneSnapShot::scorePanelPopup() {
+    const engine::Size window = engine::Engine::get().stage().windowSize();
+    scorePanel = engine::Sprite::create("coinSystem/scoor 2.png");
+    scorePanel->setPosition(window.width * 0.5f, window.height * 0.5f);
+    addChild(scorePanel, kPanelZ);
+    scorePanel->setScale(0);
+
+    coinTotal = engine::Engine::get().store().getInt(keys::kCollectedCoins);
+
+    scoreLabel = engine::Label::create("", kScoreFont, kScoreFontSize);
+    scoreLabel->setTextColor(kYellow);
+    scoreLabel->setPosition(210, 136);
+    scorePanel->addChild(scoreLabel);
+
+    scorePanel->runAction(sequence(wait(0.1), scaleTo(0.7, 1.0f),
+                                   call([this] { scoreLabel->runAction(forever(call([this] { countTick(); }))); }),
+                                   wait(7.0), scaleTo(0.7, 0.0f), call([this] {
+                                       popupSparkle->resetSystem();
+                                       playEffect(kCompletion);
+                                   })));
+}
+
+void GamePlaySceneSnapShot::countTick() {
+    if (shownCount > coinTotal) {
+        scoreLabel->stopAllActions();
+        return;
+    }
+    scoreLabel->setText(std::to_string(shownCount));
+    ++shownCount;
+}
+
+void GamePlaySceneSnapShot::eventHandler(engine::MenuItem* sender) {
+    engine::Engine& e = engine::Engine::get();
+    if (sender == homeItem) {
+        stopAllEffect();
+        playEffect(kSelection);
+        e.events().removeAll();
+        homeItem->setEnabled(false);
+        e.stage().replace(sceneOrStandIn("MainMenu", "Main menu"), kLeaveFade);
+    } else if (sender == saveItem) {
+        stopAllEffect();
+        playEffect(kSelection);
+        saveItem->setEnabled(false);
+        menu->setVisible(false);
+        playEffect(kCamera);
+        // The capture reports at a later frame; by then the scene may have been left.
+        engine::WeakRef<GamePlaySceneSnapShot> self(this);
+        engine::ScreenCapture::get().capture(kPhotoFile, [self](bool succeeded, const std::string& file) {
+            if (GamePlaySceneSnapShot* scene = self.get()) scene->onScreenShot(succeeded, file);
+        });
+    }
+}
+
+void GamePlaySceneSnapShot::onScreenShot(bool succeeded, const std::string& file) {
+    if (!succeeded) {
+        engine::log("photo scene: the capture into %s failed", file.c_str());
+        return;
+    }
+    sendHostMessage(host::savePhoto);
+    menu->setVisible(true);
+}

@@ -1,0 +1,213 @@
+// The photo scene: the picture from the writable directory (or none), the count up to the
+// coin total, the save capture and its host message, and the way home.
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/action/ActionManager.h"
+#include "engine/platform/FileSystem.h"
+#include "engine/render/Image.h"
+#include "engine/render/pixman/PixmanCanvas.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/SceneRenderer.h"
+#include "engine/scene/ScreenCapture.h"
+#include "engine/scene/Sprite.h"
+#include "game/activities/GamePlaySceneSnapShot.h"
+#include "game/app/Keys.h"
+#include "tests/game/GameFixture.h"
+#include "tests/game/bridge/HostTestSupport.h"
+
+namespace game_testing {
+namespace {
+
+constexpr const char* kSelection = "sounds/selection.mp3";
+constexpr const char* kCamera = "sounds/camera.mp3";
+
+// A game fixture whose writable directory is a fresh temporary folder.
+class Photo : public GameFixture {
+  protected:
+    void SetUp() override {
+        engine::setLogToStderr(false);
+        engine::Trace::get().reset();
+        engine::Trace::get().startCapture();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("photo_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        engine::EngineConfig config;
+        config.assetRoot = std::string(std::getenv("SPARKLE_BUILD")) + "/assets";
+        config.writableDir = dir_.string();
+        engine::EngineServices services;
+        services.makeStore = [](engine::Engine&) { return std::make_unique<engine::MemoryStore>(); };
+        services.makeAudio = [](engine::Engine& e) { return std::make_unique<engine::RecordingAudio>(e.files()); };
+        engine_ = std::make_unique<engine::Engine>(config, std::move(services));
+        app_ = std::make_unique<SparkleApplication>();
+        ASSERT_TRUE(app_->launchInto("Policy"));
+    }
+    void TearDown() override {
+        renderer_.reset();
+        GameFixture::TearDown();
+        std::filesystem::remove_all(dir_);
+    }
+    // A solid picture of w x h as the dress-up capture.
+    void writePhoto(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+        engine::Image image;
+        image.width = w;
+        image.height = h;
+        for (int i = 0; i < w * h; ++i) image.pixels.insert(image.pixels.end(), {r, g, b, 255});
+        auto png = engine::encodePng(image);
+        ASSERT_TRUE(png);
+        std::ofstream(photoPath(), std::ios::binary) << *png;
+    }
+    std::string photoPath() { return (dir_ / GamePlaySceneSnapShot::kPhotoFile).string(); }
+    void open(int coins = 0) {
+        store().setInt(keys::kCollectedCoins, coins);
+        engine().stage().replace(GamePlaySceneSnapShot::createScene(), 0);
+        step();
+        scene = layer<GamePlaySceneSnapShot>();
+        ASSERT_NE(scene, nullptr);
+    }
+    void wait(double s) { step(static_cast<int>(s * 30 + 0.5)); }
+    // Draws and steps frame by frame until `done` holds (at most `frames`).
+    template <class Pred>
+    bool drawUntil(Pred done, int frames = 60) {
+        for (int i = 0; i < frames && !done(); ++i) {
+            if (renderer_) renderer_->render(engine().stage());
+            engine::ScreenCapture::get().waitIdle();
+            step();
+        }
+        return done();
+    }
+    void attachRenderer() {
+        renderer_ = std::make_unique<engine::SceneRenderer>(canvas_);
+        renderer_->attach();
+    }
+    size_t effectsOf(const std::string& file) {
+        size_t n = 0;
+        for (auto& e : audio().playedEffects())
+            if (e.file == file) ++n;
+        return n;
+    }
+
+    std::filesystem::path dir_;
+    engine::PixmanCanvas canvas_;
+    std::unique_ptr<engine::SceneRenderer> renderer_;
+    GamePlaySceneSnapShot* scene = nullptr;
+};
+
+TEST_F(Photo, ThePictureFromTheFileIsStretchedToTheWindow) {
+    writePhoto(32, 48, 200, 0, 0);
+    open();
+    ASSERT_NE(scene->photo, nullptr);
+    EXPECT_EQ(scene->photo->contentSize(), engine::Size(32, 48));
+    const engine::Size window = engine().stage().windowSize();
+    EXPECT_FLOAT_EQ(scene->photo->scaleX(), window.width / 32);
+    EXPECT_FLOAT_EQ(scene->photo->scaleY(), window.height / 48);
+    EXPECT_EQ(scene->photo->position(), engine::Vec2(0, 0));
+    EXPECT_EQ(scene->photo->localZ(), 0);
+    EXPECT_EQ(scene->menu->localZ(), 5);
+    EXPECT_TRUE(engine::Trace::get().capturedOfKind("missing").empty()) << "an asset is missing";
+}
+
+TEST_F(Photo, AMissingPictureLeavesAnEmptyPhotoAndTheSceneWorks) {
+    open(2);
+    ASSERT_NE(scene->photo, nullptr);
+    EXPECT_EQ(scene->photo->contentSize(), engine::Size(0, 0));
+    EXPECT_TRUE(std::isfinite(scene->photo->scaleX()) && std::isfinite(scene->photo->scaleY()));
+    wait(2);
+    ASSERT_NE(scene->scoreLabel, nullptr);
+    EXPECT_EQ(scene->scoreLabel->text(), "2");
+    tap(100, 150);
+    wait(0.6);
+    EXPECT_NE(running()->className(), "GamePlaySceneSnapShot");
+}
+
+TEST_F(Photo, TheScoreCountsUpToTheCoinTotalAndStops) {
+    for (int coins : {0, 3, 40}) {
+        SCOPED_TRACE(coins);
+        writePhoto(4, 4, 0, 0, 200);
+        open(coins);
+        wait(0.55);  // the panel is built at 0.5 s, still at scale 0, its label empty
+        ASSERT_NE(scene->scorePanel, nullptr);
+        EXPECT_FLOAT_EQ(scene->scorePanel->scaleX(), 0);
+        EXPECT_EQ(scene->scoreLabel->text(), "");
+        EXPECT_EQ(scene->scoreLabel->fontSize(), 80);
+        EXPECT_EQ(scene->scoreLabel->textColor(), (engine::Color4B{255, 255, 0, 255}));
+        wait(0.8);  // grown: the count has begun
+        EXPECT_FLOAT_EQ(scene->scorePanel->scaleX(), 1);
+        wait(2);
+        EXPECT_EQ(scene->scoreLabel->text(), std::to_string(coins));
+        EXPECT_EQ(scene->shownCount, coins + 1);
+        EXPECT_EQ(engine().actions().countFor(scene->scoreLabel), 0u) << "the count goes on";
+        wait(6.5);  // shrunk away by 9.0 s, then the sparkle and the completion sound
+        EXPECT_FLOAT_EQ(scene->scorePanel->scaleX(), 0);
+        EXPECT_EQ(effectsOf("sounds/completion.mp3"), 1u);
+        audio().clearPlayed();
+    }
+}
+
+TEST_F(Photo, SaveCapturesWithoutTheButtonsAndSendsSavePhotoOnce) {
+    writePhoto(8, 8, 0, 200, 0);
+    open();
+    attachRenderer();
+    tap(100, 350);
+    EXPECT_FALSE(scene->saveItem->isEnabled());
+    EXPECT_FALSE(scene->menu->isVisible());
+    EXPECT_EQ(effectsOf(kSelection), 1u);
+    EXPECT_EQ(effectsOf(kCamera), 1u);
+    ASSERT_TRUE(drawUntil([] { return !sentAt("savePhoto").empty(); }));
+    EXPECT_TRUE(scene->menu->isVisible());
+    std::vector<HostOut> saves;
+    for (const HostOut& h : hostOuts())
+        if (h.name == "savePhoto") saves.push_back(h);
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].params, "");  // no parameters
+    EXPECT_EQ(saves[0].text, R"({"calling_method_name":"savePhoto"})");
+
+    // The new file is the screen as drawn without the menu: green where the buttons stood.
+    auto bytes = engine::readWholeFile(photoPath());
+    ASSERT_TRUE(bytes);
+    auto saved = engine::decodePng(*bytes);
+    ASSERT_TRUE(saved);
+    const engine::Size window = engine().stage().windowSize();
+    ASSERT_EQ(saved->width, static_cast<int>(window.width));
+    for (engine::Vec2 button : {engine::Vec2(100, 350), engine::Vec2(100, 150)}) {
+        const uint8_t* px = saved->at(static_cast<int>(button.x), saved->height - static_cast<int>(button.y));
+        EXPECT_EQ(px[0], 0);
+        EXPECT_EQ(px[1], 200);
+        EXPECT_EQ(px[2], 0);
+    }
+
+    // A second press does nothing: the item stays disabled.
+    tap(100, 350);
+    drawUntil([] { return false; }, 10);
+    EXPECT_EQ(sentAt("savePhoto").size(), 1u);
+    EXPECT_EQ(effectsOf(kCamera), 1u);
+}
+
+TEST_F(Photo, AFailedSaveCaptureSendsNothingAndKeepsTheMenuHidden) {
+    writePhoto(8, 8, 0, 200, 0);
+    open();
+    tap(100, 350);  // no renderer: the capture fails
+    drawUntil([] { return engine::ScreenCapture::get().pending() == 0; }, 10);
+    step(3);
+    EXPECT_TRUE(sentAt("savePhoto").empty());
+    EXPECT_FALSE(scene->menu->isVisible());
+}
+
+TEST_F(Photo, HomeLeadsToTheMainMenu) {
+    writePhoto(8, 8, 0, 200, 0);
+    open();
+    tap(100, 150);
+    EXPECT_FALSE(scene->homeItem->isEnabled());
+    EXPECT_EQ(effectsOf(kSelection), 1u);
+    wait(0.6);
+    const std::string cls = "MainMenu";
+    EXPECT_EQ(running()->className(), SparkleApplication::scenes().has(cls) ? cls : cls + "StandIn");
+}
+
+}  // namespace
+}  // namespace game_testing
