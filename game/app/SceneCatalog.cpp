@@ -6,6 +6,7 @@
 #include "game/activities/GamePlayScene_5.h"
 #include "game/activities/GamePlayScene_6.h"
 #include "game/activities/GamePlayScene_7.h"
+#include "game/activities/GamePlaySceneDressUp.h"
 #include "game/activities/GamePlaySceneSnapShot.h"
 #include "game/front/GamePlaySceneSelection.h"
 #include "game/front/Policy.h"
@@ -28,6 +29,7 @@ engine::SceneRegistry makeSceneCatalog() {
     r.add("GamePlayScene_5", GamePlayScene_5::createScene);
     r.add("GamePlayScene_6", GamePlayScene_6::createScene);
     r.add("GamePlayScene_7", GamePlayScene_7::createScene);
+    r.add("GamePlaySceneDressUp", GamePlaySceneDressUp::createScene);
     r.add("GamePlaySceneSnapShot", GamePlaySceneSnapShot::createScene);
     r.add("GamePlaySceneSelection", GamePlaySceneSelection::createScene);
     return r;
