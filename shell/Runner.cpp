@@ -10,6 +10,7 @@
 #include "engine/runtime/Stage.h"
 #include "engine/runtime/TreeDump.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/ScreenCapture.h"
 #include "engine/store/KeyValueStore.h"
 
 namespace sparkle {
@@ -22,7 +23,10 @@ long Runner::framesFor(double seconds) const {
     return seconds <= 0 ? 0 : static_cast<long>(std::ceil(seconds / dt - 1e-6));
 }
 
-void Runner::waitForNetwork() {
+void Runner::waitForBackgroundWork() {
+    // Screen captures are written on a worker thread; their completions then run at the next
+    // frame, as they would after a real frame's time.
+    engine::ScreenCapture::get().waitIdle();
     if (!engine_.networkPending()) {
         waited_ = 0;
         return;
@@ -43,7 +47,7 @@ void Runner::waitForNetwork() {
 void Runner::frames(long n) {
     double dt = engine_.stage().frameInterval();
     for (long i = 0; i < n && !engine_.stage().ended() && !stopped_; ++i) {
-        waitForNetwork();
+        waitForBackgroundWork();
         engine_.frame(dt);
         if (hooks_.afterFrame && !hooks_.afterFrame()) stopped_ = true;
     }

@@ -25,9 +25,10 @@ struct RunnerHooks {
 
 class Runner {
 public:
-    // `networkWait`: at most this many real seconds in a row are spent, before frames, waiting
-    // for network answers still on their way, so a scripted run sees them at the same virtual
-    // time whatever the machine's speed.
+    // Before each frame the runner lets background work catch up with the virtual clock:
+    // screen captures being written are waited for, and network answers still on their way
+    // for at most `networkWait` real seconds in a row, so a scripted run sees them at the same
+    // virtual time whatever the machine's speed.
     Runner(engine::Engine& engine, RunnerHooks hooks, double networkWait = 10)
         : engine_(engine), hooks_(std::move(hooks)), networkWait_(networkWait) {}
     // Runs every command in order; stops early when the game asks the process to exit.
@@ -39,7 +40,7 @@ public:
 
 private:
     void touchFrame(int phase, double x, double y);
-    void waitForNetwork();
+    void waitForBackgroundWork();
     engine::Engine& engine_;
     RunnerHooks hooks_;
     double networkWait_;

@@ -65,7 +65,11 @@ void FileSystem::reportMissing(std::string_view name) {
 }
 
 void FileSystem::setWritableDir(std::string dir) {
-    writableDir_ = std::move(dir);
+    // Kept absolute: files written there are later read back by their full path (a photo,
+    // downloaded pictures), which must not be taken for an asset name.
+    std::error_code ec;
+    fs::path absolute = dir.empty() ? fs::path() : fs::absolute(dir, ec);
+    writableDir_ = ec ? std::move(dir) : absolute.lexically_normal().string();
     writableReady_ = false;
 }
 

@@ -91,6 +91,14 @@ TEST_F(FileSystemTest, AMissingAssetIsLoggedAndTracedOncePerName) {
     setLogToStderr(true);
 }
 
+TEST_F(FileSystemTest, ARelativeWritableDirectoryIsMadeAbsolute) {
+    files_.setWritableDir("relative/data");
+    EXPECT_TRUE(fs::path(files_.writablePath("GalleryImageName.png")).is_absolute());
+    EXPECT_EQ(fs::path(files_.writablePath("x.png")), fs::current_path() / "relative" / "data" / "x.png");
+    std::error_code ec;
+    fs::remove_all(fs::current_path() / "relative", ec);
+}
+
 TEST_F(FileSystemTest, TheWritableDirectoryIsCreatedOnFirstUse) {
     files_.setWritableDir((root_ / "data" / "deeper").string());
     std::string p = files_.writablePath("adImage.png");
