@@ -14,7 +14,7 @@
 #include "game/app/Keys.h"
 #include "shell/Runner.h"
 #include "shell/Script.h"
-#include "tests/game/GameFixture.h"
+#include "tests/game/ActivityFixture.h"
 
 namespace game_testing {
 namespace {
@@ -23,42 +23,8 @@ constexpr const char* kPickUp = "sounds/8th-scene/selection-7th.mp3";
 constexpr const char* kSelection = "sounds/selection.mp3";
 constexpr int kStartCoins = 20;
 
-class Mirror : public GameFixture {
+class Mirror : public ActivityFixture<GamePlayScene_7, kStartCoins> {
   protected:
-    void SetUp() override {
-        GameFixture::SetUp();
-        ASSERT_TRUE(app_->launchInto("Policy"));
-        store().setInt(keys::kCollectedCoins, kStartCoins);
-        engine().stage().replace(GamePlayScene_7::createScene(), 0);
-        scene = layer<GamePlayScene_7>();
-        ASSERT_NE(scene, nullptr);
-    }
-    // Seconds as whole frames.
-    void wait(double s) { step(static_cast<int>(s * 30 + 0.5)); }
-    void touch(engine::TouchPhase phase, engine::Vec2 p) {
-        engine().queueTouch(phase, p);
-        step();
-    }
-    // Down, one move a frame along the line for `seconds`, up: as the script's drag.
-    void drag(engine::Vec2 from, engine::Vec2 to, double seconds = 0.5) {
-        touch(engine::TouchPhase::Began, from);
-        int n = static_cast<int>(seconds * 30 + 0.5);
-        for (int i = 1; i <= n; ++i)
-            touch(engine::TouchPhase::Moved, from + (to - from) * (float(i) / float(n)));
-        touch(engine::TouchPhase::Ended, to);
-    }
-    template <class Pred>
-    bool waitUntil(Pred done, double seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 30) && !done(); ++i) step();
-        return done();
-    }
-    size_t effectsOf(const std::string& file) {
-        size_t n = 0;
-        for (auto& e : audio().playedEffects())
-            if (e.file == file) ++n;
-        return n;
-    }
-    int coins() { return store().getInt(keys::kCollectedCoins); }
     // Waits until piece `index` is armed, then drags it from its home onto its drop place.
     void wear(int index) {
         ASSERT_TRUE(waitUntil([&] { return scene->pieceArmed[index]; }, 3));
@@ -66,7 +32,6 @@ class Mirror : public GameFixture {
         ASSERT_FALSE(scene->pieceArmed[index]) << "piece " << index + 1 << " was accepted";
     }
     void tapAt(engine::Vec2 p) { tap(p.x, p.y); }
-    GamePlayScene_7* scene = nullptr;
 };
 
 TEST_F(Mirror, TheScriptedPlayPaysThreeTimesAndEndsInTheLevelSixPopup) {

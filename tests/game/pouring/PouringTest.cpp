@@ -14,7 +14,7 @@
 #include "game/app/Keys.h"
 #include "shell/Runner.h"
 #include "shell/Script.h"
-#include "tests/game/GameFixture.h"
+#include "tests/game/ActivityFixture.h"
 
 namespace game_testing {
 namespace {
@@ -23,43 +23,8 @@ constexpr const char* kLiquid = "sounds/6th-scene-tube/liquid.mp3";
 constexpr const char* kSelection = "sounds/selection.mp3";
 constexpr int kStartCoins = 40;
 
-class Pouring : public GameFixture {
+class Pouring : public ActivityFixture<GamePlayScene_5, kStartCoins> {
   protected:
-    void SetUp() override {
-        GameFixture::SetUp();
-        ASSERT_TRUE(app_->launchInto("Policy"));
-        store().setInt(keys::kCollectedCoins, kStartCoins);
-        engine().stage().replace(GamePlayScene_5::createScene(), 0);
-        scene = layer<GamePlayScene_5>();
-        ASSERT_NE(scene, nullptr);
-    }
-    // Seconds as whole frames.
-    void wait(double s) { step(static_cast<int>(s * 30 + 0.5)); }
-    void touch(engine::TouchPhase phase, engine::Vec2 p) {
-        engine().queueTouch(phase, p);
-        step();
-    }
-    // Down, one move a frame along the line for `seconds`, up: as the script's drag.
-    void drag(engine::Vec2 from, engine::Vec2 to, double seconds = 0.5) {
-        touch(engine::TouchPhase::Began, from);
-        int n = static_cast<int>(seconds * 30 + 0.5);
-        for (int i = 1; i <= n; ++i)
-            touch(engine::TouchPhase::Moved, from + (to - from) * (float(i) / float(n)));
-        touch(engine::TouchPhase::Ended, to);
-    }
-    // Steps until `done` holds, at most `seconds`; false if it never did.
-    template <class Pred>
-    bool waitUntil(Pred done, double seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 30) && !done(); ++i) step();
-        return done();
-    }
-    size_t effectsOf(const std::string& file) {
-        size_t n = 0;
-        for (auto& e : audio().playedEffects())
-            if (e.file == file) ++n;
-        return n;
-    }
-    int coins() { return store().getInt(keys::kCollectedCoins); }
     engine::Vec2 circle() const { return scene->firstCirclePlace; }
     // Waits until bottle `index` (0..3) is armed and home, then drags it onto the circle.
     void pourTubeBottle(int index) {
@@ -69,7 +34,6 @@ class Pouring : public GameFixture {
         drag(scene->bottleHome, circle());
         ASSERT_FALSE(scene->bottleArmed[index]) << "bottle " << index + 1 << " was dropped";
     }
-    GamePlayScene_5* scene = nullptr;
 };
 
 TEST_F(Pouring, TheScriptedPlayPaysSixTimesAndEndsInTheLevelFourPopup) {
