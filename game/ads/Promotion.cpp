@@ -117,7 +117,21 @@ bool openStorePage(std::string_view packageName) {
                     static_cast<int>(packageName.size()), packageName.data());
         return false;
     }
-    engine::Engine::get().urlOpener().open(std::string(kStorePagePrefix) + std::string(packageName));
+    openLinkOut(std::string(kStorePagePrefix) + std::string(packageName));
+    return true;
+}
+
+void openLinkOut(const std::string& url) { engine::Engine::get().urlOpener().open(url); }
+
+bool openPrivacyPage() {
+    std::optional<std::string> host = engine::privacyHost(engine::Engine::get().settings());
+    if (!host) {
+        engine::log("promotion: no privacy page host is set; the privacy link opens nothing");
+        return false;
+    }
+    std::string base = *host;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    openLinkOut(base + kPrivacyPath);
     return true;
 }
 

@@ -48,6 +48,7 @@ inline constexpr int kExitTile = 200;
 
 inline constexpr const char* kStorePagePrefix = "market://details?id=";
 inline constexpr const char* kOwnPackage = "net.rezuduvevovezore.SparkleAtelier";
+inline constexpr const char* kPrivacyPath = "/privacy/";
 
 // The start rules: nine "|" fields of the form name "=" value.
 struct StartRules {
@@ -81,6 +82,12 @@ std::optional<ExitRules> parseExitRules(std::string_view text);
 
 // Letters, digits, "_" and "." only, and not empty.
 bool isPackageName(std::string_view name);
+// The one way a link leaves the game (store pages, the maker's search, the privacy page):
+// opens `url` through the platform.
+void openLinkOut(const std::string& url);
+// Opens the maker's privacy page ("/privacy/" on the privacy-page host). With no valid host
+// set it opens nothing, logs why and gives false.
+bool openPrivacyPage();
 // Opens the store page of a package through the platform; a name that is not a package
 // name opens nothing, is logged, and gives false.
 bool openStorePage(std::string_view packageName);
