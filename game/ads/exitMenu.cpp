@@ -8,10 +8,6 @@
 #include "engine/net/HttpClient.h"
 #include "engine/runtime/Engine.h"
 #include "engine/scene/Menu.h"
-#include "engine/scene/RenderServices.h"
-#include "engine/scene/Sprite.h"
-#include "engine/render/Texture.h"
-#include "engine/scene/Timeline.h"
 #include "engine/store/KeyValueStore.h"
 #include "game/ads/Promotion.h"
 #include "game/app/Keys.h"
@@ -22,14 +18,8 @@ using namespace engine::act;
 
 namespace {
 
-constexpr const char* kPlainPanel = "exitMenu.csb";
-constexpr const char* kPromotionPanel = "exitMenuPort.csb";
-constexpr int kPanelGlobalZ = 20;
 constexpr int kKeyPriority = 3;
 constexpr double kTouchBlockTime = 1.0;
-constexpr double kGateDelay = 0.5;
-
-bool hit(engine::Node* button, engine::Vec2 inText) { return button && button->boundingBox().contains(inText); }
 
 }  // namespace
 
@@ -69,7 +59,6 @@ bool exitMenu::init(engine::Menu* menu, engine::Layer* layer) {
     restoreBannerState();
 
     touchBlock_ = true;
-    pair_ = 0;
     engine::WeakRef<exitMenu> self(this);
     runAction(sequence(wait(kTouchBlockTime), call([self] {
                            if (exitMenu* m = self.get()) m->touchBlock_ = false;
@@ -95,29 +84,6 @@ void exitMenu::restoreBannerState() {
     }
 }
 
-bool exitMenu::buildPanel(const char* file) {
-    if (text_) return true;  // one panel per layer
-    engine::LoadedTimeline loaded = engine::loadTimeline(file);
-    if (!loaded) {
-        engine::log("exit dialog: the panel \"%s\" could not be loaded", file);
-        return false;
-    }
-    panelRoot_ = loaded.root;
-    timeline_ = loaded.timeline;
-    panelRoot_->setPosition(320, 480);
-    panelRoot_->setAnchor({0.5f, 0.5f});
-    panelRoot_->setGlobalZ(kPanelGlobalZ);
-    addChild(panelRoot_, 0);
-    panelRoot_->runAction(loaded.timeline);
-    loaded.timeline->gotoFrameAndPause(0);
-    text_ = panelRoot_->findByName("text");
-    if (text_) {
-        yes_ = text_->findByName("yes");
-        no_ = text_->findByName("no");
-    }
-    return true;
-}
-
 void exitMenu::listenToBackKey() {
     if (keyListener_) return;
     engine::WeakRef<exitMenu> self(this);
@@ -133,11 +99,11 @@ void exitMenu::loadDefault() {
     touchBlock_ = false;
     panelShown_ = false;
     listenToBackKey();
-    buildPanel(kPlainPanel);
+    panel_.build(this, ExitPanel::kPlainFile);
 }
 
 void exitMenu::onHttpRequestCompleted(engine::HttpClient*, const engine::HttpResponse* response) {
-    if (text_) return;  // a panel is already up
+    if (panel_.built()) return;  // a panel is already up
     if (!response || response->status != 200 || !response->error.empty()) {
         loadDefault();
         return;
@@ -151,85 +117,44 @@ void exitMenu::onHttpRequestCompleted(engine::HttpClient*, const engine::HttpRes
         loadDefault();
         return;
     }
-    if (!buildPanel(kPromotionPanel)) {
+    if (!panel_.build(this, ExitPanel::kPromotionFile)) {
         loadDefault();
         return;
     }
-    if (text_) {
-        rateus_ = text_->findByName("rateus");
-        exitAd0_ = dynamic_cast<engine::Sprite*>(text_->findByName("exitAd_0"));
-        exitAd1_ = dynamic_cast<engine::Sprite*>(text_->findByName("exitAd_1"));
-    }
-    exitNames_ = parsed->names;
     touchBlock_ = false;
     panelShown_ = false;
     listenToBackKey();
-    exitImagePath_ = store.getString(keys::exitImagePath, promotion::kNull);
-    for (engine::Sprite* tile : {exitAd0_, exitAd1_})
-        if (tile) tile->setImageFile(exitImagePath_);
+    panel_.adoptPromotion(parsed->names, store.getString(keys::exitImagePath, promotion::kNull));
 }
 
 void exitMenu::exitEventHandler(engine::Ref*) {}
 
-void exitMenu::showTiles() {
-    engine::RefPtr<engine::Texture> sheet = engine::RenderServices::get().textures().get(exitImagePath_);
-    const int edge = promotion::kExitTile;
-    // A sheet too small for its tiles shows nothing rather than a wrong picture.
-    bool fits = sheet && sheet->width() >= 2 * edge && sheet->height() >= 2 * edge;
-    engine::Sprite* tiles[2] = {exitAd0_, exitAd1_};
-    for (int column = 0; column < 2; ++column) {
-        if (!tiles[column]) continue;
-        if (fits)
-            tiles[column]->setTextureRect(sheet, promotion::sheetTile(pair_ * 2 + column, edge));
-        else
-            tiles[column]->setFrame(nullptr);
-    }
-}
-
 void exitMenu::openPanel() {
-    if (exitAd0_) {
-        pair_ = engine::Engine::get().random().range(0, 1);
-        showTiles();
-    }
+    panel_.drawPair(engine::Engine::get().random());
     panelShown_ = true;
     sendHostMessage(host::hideAd);
     if (sceneLayer_) sceneLayer_->setScaleY(1);
     disableSceneTouch();
-    if (timeline_) timeline_->play("exitIn");
+    panel_.slideIn();
     if (sceneMenu_) sceneMenu_->setEnabled(false);
 }
 
-void exitMenu::closePanel(const std::string& storePage) {
+void exitMenu::closePanel(ExitPanel::Button pressed) {
     panelShown_ = false;
     loading_ = engine::Engine::get().store().getBool(keys::isOnLoading);
     sendHostMessage(host::showAd);
     if (sceneLayer_) setSceneScale(sceneLayer_);
     restoreBannerState();
-    if (!storePage.empty()) promotion::openStorePage(storePage);
     engine::WeakRef<exitMenu> self(this);
-    runAction(sequence(wait(kGateDelay), call([self] {
-                           if (exitMenu* m = self.get()) m->enableSceneTouch();
-                       })));
-    if (timeline_) timeline_->play("exitOut");
-    if (sceneMenu_) sceneMenu_->setEnabled(true);
-}
-
-void exitMenu::closeForTile(int column) {
-    panelShown_ = false;
-    loading_ = engine::Engine::get().store().getBool(keys::isOnLoading);
-    sendHostMessage(host::showAd);
-    if (sceneLayer_) setSceneScale(sceneLayer_);
-    restoreBannerState();
-    std::string name = exitNames_[static_cast<size_t>(pair_ * 2 + column)];
-    engine::WeakRef<exitMenu> self(this);
-    runAction(sequence(call([self, name] {
-                           if (exitMenu* m = self.get()) m->panelShown_ = false;
-                           promotion::openStorePage(name);
-                       }),
-                       wait(kGateDelay), call([self] {
-                           if (exitMenu* m = self.get()) m->enableSceneTouch();
-                       })));
-    if (timeline_) timeline_->play("exitOut");
+    runAction(panel_.closeSteps(
+        pressed,
+        [self] {
+            if (exitMenu* m = self.get()) m->panelShown_ = false;
+        },
+        [self] {
+            if (exitMenu* m = self.get()) m->enableSceneTouch();
+        }));
+    panel_.slideOut();
     if (sceneMenu_) sceneMenu_->setEnabled(true);
 }
 
@@ -238,22 +163,15 @@ void exitMenu::onKeyReleased(engine::KeyCode key) {
     if (!panelShown_)
         openPanel();
     else
-        closePanel();
+        closePanel(ExitPanel::Button::None);
 }
 
 bool exitMenu::onTouchBegan(const engine::Touch& touch) {
-    if (touchBlock_ || !text_) return false;
-    engine::Vec2 p = text_->toNodeSpace(touch.location);
-    if (hit(no_, p)) {
-        closePanel();
-    } else if (hit(rateus_, p)) {
-        closePanel(promotion::kOwnPackage);
-    } else if (hit(exitAd0_, p)) {
-        closeForTile(0);
-    } else if (hit(exitAd1_, p)) {
-        closeForTile(1);
-    } else if (hit(yes_, p)) {
+    if (touchBlock_) return false;
+    ExitPanel::Button pressed = panel_.hit(touch.location);
+    if (pressed == ExitPanel::Button::Yes)
         engine::Engine::get().requestExit(0);
-    }
+    else if (pressed != ExitPanel::Button::None)
+        closePanel(pressed);
     return false;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/Ref.h"
+#include "game/ads/ExitPanel.h"
 #include "game/scene_base/loadAd.h"
 
 namespace engine {
@@ -51,22 +52,17 @@ public:
     // ---- state, for tests
     bool touchBlocked() const { return touchBlock_; }
     bool panelShown() const { return panelShown_; }
-    bool promotionPanel() const { return exitAd0_ != nullptr; }
-    int pair() const { return pair_; }
+    bool promotionPanel() const { return panel_.promotion(); }
+    int pair() const { return panel_.pair(); }
     bool listeningToKeys() const { return keyListener_.get() != nullptr; }
-    engine::Node* panelText() const { return text_; }
-    const std::array<std::string, 4>& exitNames() const { return exitNames_; }
+    engine::Node* panelText() const { return panel_.text(); }
+    const std::array<std::string, 4>& exitNames() const { return panel_.names(); }
 
 private:
-    // Builds one of the two panels from its timeline file and looks up its nodes.
-    bool buildPanel(const char* file);
     void listenToBackKey();
     void openPanel();
-    // The closing steps; `storePage` (if not empty) is opened before the gate's delay.
-    void closePanel(const std::string& storePage = {});
-    // The closing steps of a tile: its store page opens as the first step of the delay.
-    void closeForTile(int column);
-    void showTiles();
+    // The closing steps; `pressed` is the panel button that closed it (None: the back key).
+    void closePanel(ExitPanel::Button pressed);
     void restoreBannerState();
 
     engine::Menu* sceneMenu_ = nullptr;
@@ -76,17 +72,7 @@ private:
     bool exitImageReady_ = false;
     bool touchBlock_ = true;
     bool panelShown_ = false;
-    int pair_ = 0;
 
-    engine::Node* panelRoot_ = nullptr;
-    engine::RefPtr<engine::Timeline> timeline_;
-    engine::Node* text_ = nullptr;
-    engine::Node* yes_ = nullptr;
-    engine::Node* no_ = nullptr;
-    engine::Node* rateus_ = nullptr;
-    engine::Sprite* exitAd0_ = nullptr;
-    engine::Sprite* exitAd1_ = nullptr;
-    std::string exitImagePath_;
-    std::array<std::string, 4> exitNames_;
+    ExitPanel panel_;
     engine::RefPtr<engine::KeyListener> keyListener_;
 };

@@ -1,0 +1,114 @@
+#include "game/ads/ExitPanel.h"
+
+#include "engine/action/Action.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/render/Texture.h"
+#include "engine/scene/RenderServices.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/Timeline.h"
+#include "game/ads/Promotion.h"
+
+using namespace engine::act;
+
+namespace {
+constexpr int kPanelGlobalZ = 20;
+constexpr double kReopenDelay = 0.5;
+
+bool under(engine::Node* button, engine::Vec2 inText) { return button && button->boundingBox().contains(inText); }
+}  // namespace
+
+ExitPanel::ExitPanel() = default;
+ExitPanel::~ExitPanel() = default;
+
+bool ExitPanel::build(engine::Node* parent, const char* file) {
+    if (text_) return true;  // one panel per overlay
+    engine::LoadedTimeline loaded = engine::loadTimeline(file);
+    if (!loaded) {
+        engine::log("exit panel: \"%s\" could not be loaded", file);
+        return false;
+    }
+    root_ = loaded.root;
+    timeline_ = loaded.timeline;
+    root_->setPosition(320, 480);
+    root_->setAnchor({0.5f, 0.5f});
+    root_->setGlobalZ(kPanelGlobalZ);
+    parent->addChild(root_, 0);
+    root_->runAction(loaded.timeline);
+    loaded.timeline->gotoFrameAndPause(0);
+    text_ = root_->findByName("text");
+    if (text_) {
+        yes_ = text_->findByName("yes");
+        no_ = text_->findByName("no");
+    }
+    return true;
+}
+
+void ExitPanel::adoptPromotion(const std::array<std::string, 4>& names, const std::string& imagePath) {
+    if (text_) {
+        rateus_ = text_->findByName("rateus");
+        app0_ = dynamic_cast<engine::Sprite*>(text_->findByName("exitAd_0"));
+        app1_ = dynamic_cast<engine::Sprite*>(text_->findByName("exitAd_1"));
+    }
+    names_ = names;
+    imagePath_ = imagePath;
+    for (engine::Sprite* tile : {app0_, app1_})
+        if (tile) tile->setImageFile(imagePath_);
+}
+
+void ExitPanel::drawPair(engine::Random& random) {
+    if (!app0_) return;
+    pair_ = random.range(0, 1);
+    showTiles();
+}
+
+void ExitPanel::showTiles() {
+    engine::RefPtr<engine::Texture> sheet = engine::RenderServices::get().textures().get(imagePath_);
+    const int edge = promotion::kExitTile;
+    // A sheet too small for its tiles shows nothing rather than a wrong picture.
+    bool fits = sheet && sheet->width() >= 2 * edge && sheet->height() >= 2 * edge;
+    engine::Sprite* tiles[2] = {app0_, app1_};
+    for (int column = 0; column < 2; ++column) {
+        if (!tiles[column]) continue;
+        if (fits)
+            tiles[column]->setTextureRect(sheet, promotion::sheetTile(pair_ * 2 + column, edge));
+        else
+            tiles[column]->setFrame(nullptr);
+    }
+}
+
+const std::string& ExitPanel::appName(int column) const {
+    return names_[static_cast<size_t>(pair_ * 2 + (column ? 1 : 0))];
+}
+
+ExitPanel::Button ExitPanel::hit(engine::Vec2 location) const {
+    if (!text_) return Button::None;
+    engine::Vec2 p = text_->toNodeSpace(location);
+    if (under(no_, p)) return Button::No;
+    if (under(rateus_, p)) return Button::RateUs;
+    if (under(app0_, p)) return Button::App0;
+    if (under(app1_, p)) return Button::App1;
+    if (under(yes_, p)) return Button::Yes;
+    return Button::None;
+}
+
+void ExitPanel::slideIn() {
+    if (timeline_) timeline_->play("exitIn");
+}
+
+void ExitPanel::slideOut() {
+    if (timeline_) timeline_->play("exitOut");
+}
+
+engine::TimedAction* ExitPanel::closeSteps(Button pressed, std::function<void()> onTileStep,
+                                      std::function<void()> reopen) const {
+    if (pressed == Button::RateUs) promotion::openStorePage(promotion::kOwnPackage);
+    auto later = call([reopen = std::move(reopen)] { reopen(); });
+    if (pressed != Button::App0 && pressed != Button::App1) return sequence(wait(kReopenDelay), later);
+    std::string name = appName(pressed == Button::App1 ? 1 : 0);
+    return sequence(call([onTileStep = std::move(onTileStep), name] {
+                        if (onTileStep) onTileStep();
+                        promotion::openStorePage(name);
+                    }),
+                    wait(kReopenDelay), later);
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The exit panel that both overlays show on the back key: the main menu's start-up popup and
+// the exit dialog of every other scene. It is built from a timeline file (the plain panel, or
+// the promotion panel with a rate-us button and two promoted apps as tiles of the exit image),
+// finds which of its buttons lies under a touch, shows the pair of apps drawn at each opening,
+// and makes the delayed part of every close. What each overlay does around it (banner
+// messages, its menu, its touch gate) stays with the overlay.
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+
+namespace engine {
+class TimedAction;
+class Node;
+class Random;
+class Sprite;
+class Timeline;
+}  // namespace engine
+
+class ExitPanel {
+public:
+    ExitPanel();
+    ~ExitPanel();
+    // The buttons in the order a touch tests them.
+    enum class Button { None, No, RateUs, App0, App1, Yes };
+
+    // The plain panel and the promotion panel.
+    static constexpr const char* kPlainFile = "exitMenu.csb";
+    static constexpr const char* kPromotionFile = "exitMenuPort.csb";
+
+    // Loads `file` under `parent` (once per panel): centred, global z 20, paused at its rest
+    // frame, out of sight. False (logged) when the file cannot be loaded.
+    bool build(engine::Node* parent, const char* file);
+    // Makes the built panel the promotion panel: looks up its rate-us button and tiles, keeps
+    // the four app names and gives both tiles the exit image.
+    void adoptPromotion(const std::array<std::string, 4>& names, const std::string& imagePath);
+
+    bool built() const { return text_ != nullptr; }
+    bool promotion() const { return app0_ != nullptr; }
+    // Draws which two apps show (0: the sheet's top row, 1: its bottom row) and shows their
+    // tiles. Only the promotion panel has tiles.
+    void drawPair(engine::Random& random);
+    int pair() const { return pair_; }
+    // The package name of the app in a column (0 left, 1 right) for the current pair.
+    const std::string& appName(int column) const;
+
+    // The button under a touch (in the layer's space), tested by bounding box in the
+    // coordinates of "text": no, rate us, the two apps, yes.
+    Button hit(engine::Vec2 location) const;
+
+    // Slides the panel in ("exitIn") or out ("exitOut").
+    void slideIn();
+    void slideOut();
+
+    // The delayed part of a close, to run on the overlay. `pressed` says which button closed
+    // the panel (None for the back key): rate us opens this app's store page at once; an app
+    // tile runs `onTileStep` and opens its store page as the first step. After 0.5 s
+    // `reopen` runs.
+    engine::TimedAction* closeSteps(Button pressed, std::function<void()> onTileStep, std::function<void()> reopen) const;
+
+    engine::Node* text() const { return text_; }
+    engine::Node* root() const { return root_; }
+    const std::array<std::string, 4>& names() const { return names_; }
+
+private:
+    void showTiles();
+
+    engine::Node* root_ = nullptr;
+    engine::RefPtr<engine::Timeline> timeline_;
+    engine::Node* text_ = nullptr;
+    engine::Node* yes_ = nullptr;
+    engine::Node* no_ = nullptr;
+    engine::Node* rateus_ = nullptr;
+    engine::Sprite* app0_ = nullptr;
+    engine::Sprite* app1_ = nullptr;
+    std::string imagePath_;
+    std::array<std::string, 4> names_;
+    int pair_ = 0;
+};
