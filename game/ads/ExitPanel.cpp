@@ -21,21 +21,27 @@ bool under(engine::Node* button, engine::Vec2 inText) { return button && button-
 ExitPanel::ExitPanel() = default;
 ExitPanel::~ExitPanel() = default;
 
-bool ExitPanel::build(engine::Node* parent, const char* file) {
-    if (text_) return true;  // one panel per overlay
+engine::LoadedTimeline addPanelTimeline(engine::Node* parent, const char* file) {
     engine::LoadedTimeline loaded = engine::loadTimeline(file);
     if (!loaded) {
-        engine::log("exit panel: \"%s\" could not be loaded", file);
-        return false;
+        engine::log("panel: \"%s\" could not be loaded", file);
+        return loaded;
     }
+    loaded.root->setPosition(320, 480);
+    loaded.root->setAnchor({0.5f, 0.5f});
+    loaded.root->setGlobalZ(kPanelGlobalZ);
+    parent->addChild(loaded.root, 0);
+    loaded.root->runAction(loaded.timeline);
+    loaded.timeline->gotoFrameAndPause(0);
+    return loaded;
+}
+
+bool ExitPanel::build(engine::Node* parent, const char* file) {
+    if (text_) return true;  // one panel per overlay
+    engine::LoadedTimeline loaded = addPanelTimeline(parent, file);
+    if (!loaded) return false;
     root_ = loaded.root;
     timeline_ = loaded.timeline;
-    root_->setPosition(320, 480);
-    root_->setAnchor({0.5f, 0.5f});
-    root_->setGlobalZ(kPanelGlobalZ);
-    parent->addChild(root_, 0);
-    root_->runAction(loaded.timeline);
-    loaded.timeline->gotoFrameAndPause(0);
     text_ = root_->findByName("text");
     if (text_) {
         yes_ = text_->findByName("yes");

@@ -12,6 +12,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/scene/Timeline.h"
 
 namespace engine {
 class TimedAction;
@@ -20,6 +21,11 @@ class Random;
 class Sprite;
 class Timeline;
 }  // namespace engine
+
+// Loads a panel's timeline file under `parent` as every overlay shows its panels: centred on
+// the screen, global z 20, added at z 0, its timeline run on it and paused at frame 0 (the
+// rest state, out of sight). Nothing (logged) when the file cannot be loaded.
+engine::LoadedTimeline addPanelTimeline(engine::Node* parent, const char* file);
 
 class ExitPanel {
 public:

@@ -9,6 +9,7 @@
 #include "game/activities/GamePlaySceneDressUp.h"
 #include "game/activities/GamePlaySceneSnapShot.h"
 #include "game/front/GamePlaySceneSelection.h"
+#include "game/front/MainMenu.h"
 #include "game/front/Policy.h"
 #include "game/front/Splash.h"
 #include "game/front/StandInScene.h"
@@ -20,6 +21,7 @@ engine::SceneRegistry makeSceneCatalog() {
     engine::SceneRegistry r;
     r.add("Policy", Policy::createScene);
     r.add("Splash", Splash::createScene);
+    r.add("MainMenu", MainMenu::createScene);
     r.add("SkeletonDemo", SkeletonDemo::createScene);
     r.add("BridgeDemo", BridgeDemo::createScene);
     r.add("RewardsDemo", RewardsDemo::createScene);
