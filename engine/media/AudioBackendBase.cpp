@@ -34,10 +34,13 @@ void AudioBackendBase::playMusic(std::string_view file, bool loop) {
         return;
     }
     if (!startMusic(file, *path, loop)) return;
-    Trace::get().emit(TraceEvent("music").str("file", file));
+    Trace::get().emit(TraceEvent("music").str("file", file).boolean("loop", loop));
 }
 
-void AudioBackendBase::stopMusic() { haltMusic(); }
+void AudioBackendBase::stopMusic() {
+    haltMusic();
+    Trace::get().emit(TraceEvent("music_stopped"));
+}
 
 void AudioBackendBase::setMusicVolume(float volume) {
     musicVolume_ = clampOr(volume, 0.0f, 1.0f, 0.0f);

@@ -111,11 +111,12 @@ TEST_F(RecordingAudioTest, MusicStartsRestartsAndStops) {
     EXPECT_EQ(audio_.musicStarts(), 2);
     auto music = Trace::get().capturedOfKind("music");
     ASSERT_EQ(music.size(), 2u);
-    EXPECT_EQ(music[0], R"({"t":0,"ev":"music","file":"sounds/bg.mp3"})");
+    EXPECT_EQ(music[0], R"({"t":0,"ev":"music","file":"sounds/bg.mp3","loop":true})");
 
     audio_.stopMusic();
     audio_.stopMusic();
     EXPECT_EQ(audio_.musicFile(), "");
+    EXPECT_EQ(Trace::get().capturedOfKind("music_stopped").size(), 2u);
 }
 
 TEST_F(RecordingAudioTest, MusicVolumeIsClampedAndTraced) {
