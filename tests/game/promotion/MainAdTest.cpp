@@ -320,6 +320,36 @@ TEST_F(MainAdTest, ABackKeyWhileThePrivacyPanelIsInTakesItOutAndThePopupAnswersA
     }
 }
 
+TEST_F(MainAdTest, ThePrivacyLinkOpensOnlyThePageOfTheHostSetting) {
+    struct Case {
+        const char* host;
+        Urls opened;
+    } cases[] = {
+        {"", {}},
+        {"https://privacy.example.org", {"https://privacy.example.org/privacy/"}},
+        {"http://127.0.0.1:8080/", {"http://127.0.0.1:8080/privacy/"}},
+        {"file:///etc/passwd", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        engine::LogCapture log;
+        boot(false);
+        if (*c.host) engine().settings().setFromCommandLine(std::string(engine::kPrivacyHostSetting), c.host);
+        showMainMenu();
+        step(30);  // the privacy panel is in
+        ASSERT_TRUE(node("link")->isVisible());
+        tap(centreOf(node("link")));
+        EXPECT_EQ(openedUrls(), c.opened);
+        EXPECT_FALSE(node("link")->isVisible());
+        EXPECT_FALSE(popup_->policyShowing());
+        if (c.opened.empty()) {
+            EXPECT_TRUE(log.contains("opens nothing"));
+        }
+        step(7);
+        EXPECT_TRUE(gateOpen()) << "0.2 s after the link";
+    }
+}
+
 TEST_F(MainAdTest, ThePromotionsWayOutEndsAtAnOpacityThatTakesNoTaps) {
     boot(false);
     engine::LoadedTimeline popup = engine::loadTimeline("mainAdPort.csb");
