@@ -62,7 +62,9 @@ public:
     // The window size in pixels as scenes see it: the design size times the content scale
     // (640 x 960), whatever the real window. Scenes place and stretch with this, never with
     // windowSize().
-    Size designSizeInPixels() const { return {designSize_.width * contentScale(), designSize_.height * contentScale()}; }
+    Size designSizeInPixels() const {
+        return {designSize_.width * contentScale(), designSize_.height * contentScale()};
+    }
     void setWindowSize(Size pixels) { windowSize_ = pixels; }
     // The real window (frame) size in pixels: for the shell's mapping of the design area and
     // the banner's screen height; not for scenes.

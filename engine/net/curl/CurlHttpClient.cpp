@@ -107,7 +107,8 @@ public:
             return;
         }
         NetConfig config = config_;
-        if (bodyLimit > 0 && (config.bodyLimit == 0 || bodyLimit < config.bodyLimit)) config.bodyLimit = bodyLimit;
+        if (bodyLimit > 0 && (config.bodyLimit == 0 || bodyLimit < config.bodyLimit))
+            config.bodyLimit = bodyLimit;
         worker_->submit(std::make_unique<HttpTransfer>(queue_, state_, generation, config, connectTimeout_,
                                                        std::move(response), std::move(done)));
     }

@@ -21,12 +21,14 @@ protected:
 
     // Starts a GET (with a body limit of its own unless 0) and pumps frames until its
     // completion has run.
-    std::optional<HttpResponse> fetch(engine::HttpClient& client, const std::string& target, double seconds = 5.0,
-                                      size_t bodyLimit = 0) {
+    std::optional<HttpResponse> fetch(engine::HttpClient& client, const std::string& target,
+                                      double seconds = 5.0, size_t bodyLimit = 0) {
         std::optional<HttpResponse> got;
         auto done = [&](const HttpResponse& r) { got = r; };
-        if (bodyLimit > 0) client.getWithBodyLimit(target, "Get Response", bodyLimit, done);
-        else client.get(target, "Get Response", done);
+        if (bodyLimit > 0)
+            client.getWithBodyLimit(target, "Get Response", bodyLimit, done);
+        else
+            client.get(target, "Get Response", done);
         pumpUntil([&] { return got.has_value(); }, seconds);
         return got;
     }

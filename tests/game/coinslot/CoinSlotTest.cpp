@@ -9,8 +9,8 @@
 
 #include "engine/scene/Label.h"
 #include "engine/scene/Menu.h"
-#include "engine/scene/RenderServices.h"
 #include "engine/scene/ParticleSystem.h"
+#include "engine/scene/RenderServices.h"
 #include "engine/scene/Sprite.h"
 #include "game/activities/GamePlayScene_6.h"
 #include "game/app/Keys.h"
@@ -227,8 +227,9 @@ TEST_F(CoinSlot, TheBuildLogsItsStepsInTheirPlace) {
         auto writes = engine::Trace::get().capturedOfKind("kv_set");
         for (size_t i = gateBefore; i < writes.size(); ++i)
             if (writes[i].find("\"key\":\"touchState\"") != std::string::npos) ++gate;
-        seen.push_back({std::string(line), gate, engine::RenderServices::get().textures().find("star.png") != nullptr,
-                        store().getInt(keys::kLevelSelected) == 5 && store().getInt(keys::kEarnCoin) == kStartCoins});
+        seen.push_back(
+            {std::string(line), gate, engine::RenderServices::get().textures().find("star.png") != nullptr,
+             store().getInt(keys::kLevelSelected) == 5 && store().getInt(keys::kEarnCoin) == kStartCoins});
     });
     engine::Scene* built = GamePlayScene_6::createScene();
     engine::removeLogSink(sink);

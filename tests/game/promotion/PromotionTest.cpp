@@ -364,10 +364,12 @@ TEST_F(PromotionNet, RuleTextsBeyondTheRulesLimitCountAsNoAnswer) {
     fs::create_directories(root / "rezuduvevovezore_extra/universal");
     fs::copy_file(serverFixture() / "rezuduvevovezore_extra/universal/back_exit.xml",
                   root / "rezuduvevovezore_extra/universal/back_exit.xml");
-    const std::string padded = "firstSwitch=on|secondSwitch=off|useCase=3|load=7|show=2|newApps=a.b,c.d,e.f,g.h"
-                               "|newAppsImage=|promotedApp=" +
-                               std::string(80 * 1024, 'x') + "|promotionImage=";
-    std::ofstream(root / "rezuduvevovezore_extra/universal/start_universal_portrait.txt", std::ios::binary) << padded;
+    const std::string padded =
+        "firstSwitch=on|secondSwitch=off|useCase=3|load=7|show=2|newApps=a.b,c.d,e.f,g.h"
+        "|newAppsImage=|promotedApp=" +
+        std::string(80 * 1024, 'x') + "|promotionImage=";
+    std::ofstream(root / "rezuduvevovezore_extra/universal/start_universal_portrait.txt", std::ios::binary)
+        << padded;
 
     promo::Fault chunked, announced;
     chunked.oversize = 64 * 1024 + 1;
@@ -382,15 +384,23 @@ TEST_F(PromotionNet, RuleTextsBeyondTheRulesLimitCountAsNoAnswer) {
     const Case cases[] = {
         {"padded start rules", {}, nullptr, false, true},
         {"padded start rules, limit raised", {}, "100000", true, true},
-        {"oversized bodies sent chunked", {{kStartRulesPath, chunked}, {kExitRulesPath, chunked}}, nullptr, false, false},
-        {"oversized bodies announced", {{kStartRulesPath, announced}, {kExitRulesPath, announced}}, nullptr, false,
+        {"oversized bodies sent chunked",
+         {{kStartRulesPath, chunked}, {kExitRulesPath, chunked}},
+         nullptr,
+         false,
+         false},
+        {"oversized bodies announced",
+         {{kStartRulesPath, announced}, {kExitRulesPath, announced}},
+         nullptr,
+         false,
          false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         serve(root, c.faults);
         boot();
-        if (c.limit) engine().settings().setFromCommandLine(std::string(engine::kPromoRulesLimitSetting), c.limit);
+        if (c.limit)
+            engine().settings().setFromCommandLine(std::string(engine::kPromoRulesLimitSetting), c.limit);
         engine::LogCapture log;
         Promotion* p = Promotion::instance();
         p->callForLinks();
