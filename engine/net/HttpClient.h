@@ -1,9 +1,11 @@
 #pragma once
 // HTTP GET with a tag; the completion runs on the main thread at a frame boundary.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace engine {
 
@@ -23,6 +25,13 @@ public:
 
     // Starts a GET; `done` runs later on the main thread (never inside this call).
     virtual void get(std::string_view url, std::string_view tag, Completion done) = 0;
+    // The same with a body limit of this request's own, in bytes (0: the client's limit); it
+    // never raises the client's limit. A longer body fails the request like no response
+    // (status 0, body empty). Clients that never receive a body may ignore the limit.
+    virtual void getWithBodyLimit(std::string_view url, std::string_view tag, std::size_t /*bodyLimit*/,
+                                  Completion done) {
+        get(url, tag, std::move(done));
+    }
     // Connect time-out for requests started after this call.
     virtual void setConnectTimeout(double seconds) = 0;
     // Abandons every pending request: their completions never run.

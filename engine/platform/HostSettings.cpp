@@ -1,5 +1,7 @@
 #include "engine/platform/HostSettings.h"
 
+#include <charconv>
+
 #include "engine/core/Log.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/Settings.h"
@@ -39,6 +41,7 @@ void bindHostSettings(Settings& settings) {
     settings.bindEnvironment(std::string(kPromoHostSetting), std::string(kPromoHostVariable));
     settings.bindEnvironment(std::string(kPrivacyHostSetting), std::string(kPrivacyHostVariable));
     settings.bindEnvironment(std::string(kOpenWebUrlsSetting), std::string(kOpenWebUrlsVariable));
+    settings.bindEnvironment(std::string(kPromoRulesLimitSetting), std::string(kPromoRulesLimitVariable));
 }
 
 bool loadSettingsFile(Settings& settings, FileSystem& files) {
@@ -138,5 +141,20 @@ std::optional<std::string> privacyHost(const Settings& settings) {
 }
 
 bool openWebUrls(const Settings& settings) { return settings.getFlag(kOpenWebUrlsSetting, false); }
+
+std::size_t promotionRulesLimit(const Settings& settings) {
+    auto text = settings.get(kPromoRulesLimitSetting);
+    if (!text) return kDefaultPromoRulesLimit;
+    std::size_t bytes = 0;
+    const char* end = text->data() + text->size();
+    auto [at, ec] = std::from_chars(text->data(), end, bytes);
+    if (text->empty() || ec != std::errc() || at != end || bytes < 1 || bytes > kMaxPromoRulesLimit) {
+        log("setting %.*s = '%s' is not a whole number of bytes from 1 to %zu: using %zu",
+            static_cast<int>(kPromoRulesLimitSetting.size()), kPromoRulesLimitSetting.data(), text->c_str(),
+            kMaxPromoRulesLimit, kDefaultPromoRulesLimit);
+        return kDefaultPromoRulesLimit;
+    }
+    return bytes;
+}
 
 }  // namespace engine

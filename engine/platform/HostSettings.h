@@ -4,6 +4,7 @@
 // the game makes no promotion requests at all. Names, sources and defaults are in
 // docs/settings.md.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,12 @@ inline constexpr std::string_view kOpenWebUrlsSetting = "open_web_urls";
 inline constexpr std::string_view kPromoHostVariable = "SPARKLE_PROMO_HOST";
 inline constexpr std::string_view kPrivacyHostVariable = "SPARKLE_PRIVACY_HOST";
 inline constexpr std::string_view kOpenWebUrlsVariable = "SPARKLE_OPEN_WEB_URLS";
+inline constexpr std::string_view kPromoRulesLimitSetting = "promo_rules_limit";
+inline constexpr std::string_view kPromoRulesLimitVariable = "SPARKLE_PROMO_RULES_LIMIT";
+// A rule text is a few hundred bytes; this leaves ample room without letting a rogue answer
+// cost the game memory, store space and trace size at every launch.
+inline constexpr std::size_t kDefaultPromoRulesLimit = 64 * 1024;
+inline constexpr std::size_t kMaxPromoRulesLimit = 16 * 1024 * 1024;
 // The settings file, in the writable directory.
 inline constexpr std::string_view kSettingsFileName = "settings.conf";
 
@@ -34,6 +41,9 @@ std::optional<std::string> promotionHost(const Settings& settings);
 std::optional<std::string> privacyHost(const Settings& settings);
 // Whether the desktop opener may start a browser for http(s) URLs (default false).
 bool openWebUrls(const Settings& settings);
+// The largest promotion rule text accepted, in bytes: a whole number from 1 to 16 MiB; the
+// default (64 KiB, logged) for anything else.
+std::size_t promotionRulesLimit(const Settings& settings);
 
 // Checks a base URL: http or https, a host (name, IPv4 or [IPv6]), an optional port
 // 1..65535, an optional path without query or fragment, no spaces or control characters.

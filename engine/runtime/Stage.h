@@ -57,8 +57,17 @@ public:
     // With exact fit the whole design area is visible.
     Size visibleSize() const { return designSize_; }
     Vec2 visibleOrigin() const { return {0, 0}; }
+    // Design points per pixel of the design framebuffer: fixed at 1.
+    float contentScale() const { return 1.0f; }
+    // The window size in pixels as scenes see it: the design size times the content scale
+    // (640 x 960), whatever the real window. Scenes place and stretch with this, never with
+    // windowSize().
+    Size designSizeInPixels() const {
+        return {designSize_.width * contentScale(), designSize_.height * contentScale()};
+    }
     void setWindowSize(Size pixels) { windowSize_ = pixels; }
-    // The window (frame) size in pixels.
+    // The real window (frame) size in pixels: for the shell's mapping of the design area and
+    // the banner's screen height; not for scenes.
     Size windowSize() const { return windowSize_; }
     // Scale factors from design points to window pixels.
     float scaleX() const { return windowSize_.width / designSize_.width; }

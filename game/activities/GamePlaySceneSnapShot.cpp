@@ -83,7 +83,8 @@ bool GamePlaySceneSnapShot::init() {
     photo = engine::Sprite::create(photoPath);
     photo->setAnchor({0, 0});
     photo->setPosition(0, 0);
-    const engine::Size window = e.stage().windowSize();
+    // Stretched to the window as scenes see it (the design size), whatever the real window.
+    const engine::Size window = e.stage().designSizeInPixels();
     const engine::Size picture = photo->contentSize();
     if (picture.width > 0 && picture.height > 0) {
         photo->setScale(window.width / picture.width, window.height / picture.height);
@@ -100,7 +101,7 @@ bool GamePlaySceneSnapShot::init() {
 }
 
 void GamePlaySceneSnapShot::scorePanelPopup() {
-    const engine::Size window = engine::Engine::get().stage().windowSize();
+    const engine::Size window = engine::Engine::get().stage().designSizeInPixels();
     scorePanel = engine::Sprite::create("coinSystem/scoor 2.png");
     scorePanel->setPosition(window.width * 0.5f, window.height * 0.5f);
     addChild(scorePanel, kPanelZ);

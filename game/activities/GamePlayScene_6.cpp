@@ -52,10 +52,9 @@ bool GamePlayScene_6::init() {
     layout.level = 5;
     layout.previous = makeLiquidPouring;
     layout.next = makeMirrorTryOn;
-    // The skeleton adds the exit dialog and then the particle systems in one step.
+    layout.afterExitDialog = [] { engine::logLine("log 6 2"); };
+    layout.afterParticles = [] { engine::logLine("log 6 3"); };
     skeleton.build(this, layout, [this](engine::MenuItem* sender) { eventHandler(sender); });
-    engine::logLine("log 6 2");
-    engine::logLine("log 6 3");
 
     background = engine::Sprite::create("Scene6/bg.png");
     background->setAnchor({0, 0});

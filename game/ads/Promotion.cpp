@@ -148,9 +148,13 @@ bool requestRules(std::string_view path, RulesCompletion done) {
     // The client applies a time-out to the requests that follow it; set it on both sides of
     // the request so this one and the next ones get it.
     http.setConnectTimeout(kConnectTimeout);
-    http.get(*url, kRequestTag, [client = &http, done = std::move(done)](const engine::HttpResponse& r) {
-        if (done) done(client, r);
-    });
+    // A rule text is small: a longer answer is cut off and counts as no answer, so it costs
+    // neither memory nor store space, and every key keeps its fallback.
+    const std::size_t limit = engine::promotionRulesLimit(engine::Engine::get().settings());
+    http.getWithBodyLimit(*url, kRequestTag, limit,
+                          [client = &http, done = std::move(done)](const engine::HttpResponse& r) {
+                              if (done) done(client, r);
+                          });
     http.setConnectTimeout(kConnectTimeout);
     return true;
 }

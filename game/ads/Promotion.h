@@ -94,9 +94,10 @@ bool openStorePage(std::string_view packageName);
 
 // The promotion server's URL for a path; nothing when no promotion host is set.
 std::optional<std::string> serverUrl(std::string_view path);
-// Requests a rule file (tag "Get Response", connect time-out 4 s) on the shared HTTP client;
-// `done` runs on the main thread with that client and the answer. False, and no request,
-// when no promotion host is set.
+// Requests a rule file (tag "Get Response", connect time-out 4 s, body at most the rules
+// limit setting) on the shared HTTP client; `done` runs on the main thread with that client
+// and the answer (a longer body: no response). False, and no request, when no promotion
+// host is set.
 using RulesCompletion = std::function<void(engine::HttpClient* client, const engine::HttpResponse& response)>;
 bool requestRules(std::string_view path, RulesCompletion done);
 

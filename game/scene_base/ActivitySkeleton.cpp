@@ -77,6 +77,7 @@ void ActivitySkeleton::build(loadAd* scene, const ActivityLayout& layout,
 
     exitLayer = createExitMenu(menu, scene);
     if (exitLayer) scene->addChild(exitLayer, kTopZ);
+    if (layout.afterExitDialog) layout.afterExitDialog();
 
     explosion = makeExplosion();
     scene->addChild(explosion, 10);
@@ -101,6 +102,7 @@ void ActivitySkeleton::build(loadAd* scene, const ActivityLayout& layout,
     popupSparkle = engine::ParticleSystem::create("Partical_Plist/Untitled 3.plist");
     scene->addChild(popupSparkle, kTopZ);
     popupSparkle->stopSystem();
+    if (layout.afterParticles) layout.afterParticles();
 
     engine::KeyValueStore& store = e.store();
     store.setInt(keys::kLevelSelected, layout.level);

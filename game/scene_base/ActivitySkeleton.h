@@ -26,6 +26,10 @@ struct ActivityLayout {
     int level = 0;  // written to "kLevelSelected"
     std::function<engine::Scene*()> previous;
     std::function<engine::Scene*()> next;
+    // Optional steps of the scene's own inside the build: right after the exit dialog is
+    // added, and right after the particle systems (before the level and coin keys).
+    std::function<void()> afterExitDialog;
+    std::function<void()> afterParticles;
 };
 
 class ActivitySkeleton {

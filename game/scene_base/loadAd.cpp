@@ -17,6 +17,8 @@ using namespace engine::act;
 namespace {
 
 constexpr int kOverlayZ = 99;
+// The invisible node that carries the interstitial's timed steps.
+constexpr const char* kStepsName = "adSteps";
 constexpr int kDefaultUseCase = 2;
 constexpr int kDefaultLoad = 5;
 constexpr int kDefaultShow = 1;
@@ -120,9 +122,18 @@ void loadAd::showImage() {
         engine::log("ad overlay: unknown use case %d, running use case %d", useCase, kDefaultUseCase);
         useCase = kDefaultUseCase;
     }
+    // The timed steps run on a node of their own under the layer: a scene's handler that
+    // stops the layer's actions must not cancel them and strand the cover over a disabled menu.
+    engine::Node* steps = engine::Node::create();
+    steps->setName(kStepsName);
+    layer->addChild(steps, kOverlayZ);
+    engine::WeakRef<engine::Node> stepsRef(steps);
+    auto done = [stepsRef] {
+        if (engine::Node* n = stepsRef.get()) n->removeFromParent();
+    };
     engine::WeakRef<loadAd> self(this);
     if (useCase == 3) {
-        layer->runAction(sequence(wait(0.2), call([self] {
+        steps->runAction(sequence(wait(0.2), call([self] {
                                       if (auto* s = self.get()) s->requestInterstitial();
                                   }),
                                   wait(0.2), call([self] {
@@ -130,7 +141,8 @@ void loadAd::showImage() {
                                           s->endLoading();
                                           s->uncover();
                                       }
-                                  })));
+                                  }),
+                                  call(done)));
         return;
     }
     bar->runAction(sequence(wait(1.0), engine::ProgressBar::fillFromTo(load, 0, 100), call([self] {
@@ -139,9 +151,10 @@ void loadAd::showImage() {
                             wait(0.2), call([self] {
                                 if (auto* s = self.get()) s->uncover();
                             })));
-    layer->runAction(sequence(wait(show + 1.0), call([self] {
+    steps->runAction(sequence(wait(show + 1.0), call([self] {
                                   if (auto* s = self.get()) s->requestInterstitial();
-                              })));
+                              }),
+                              call(done)));
 }
 
 void loadAd::requestInterstitial() {

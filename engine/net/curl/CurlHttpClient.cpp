@@ -91,6 +91,11 @@ public:
     CurlHttpClient(TaskQueue& mainThread, NetConfig config) : CurlService(mainThread, std::move(config), "http") {}
 
     void get(std::string_view url, std::string_view tag, Completion done) override {
+        getWithBodyLimit(url, tag, 0, std::move(done));
+    }
+
+    void getWithBodyLimit(std::string_view url, std::string_view tag, std::size_t bodyLimit,
+                          Completion done) override {
         Trace::get().emit(TraceEvent("http").str("url", url).str("tag", tag));
         HttpResponse response;
         response.url = std::string(url);
@@ -101,7 +106,10 @@ public:
             postCompletion(queue_, state_, generation, std::move(response), std::move(done));
             return;
         }
-        worker_->submit(std::make_unique<HttpTransfer>(queue_, state_, generation, config_, connectTimeout_,
+        NetConfig config = config_;
+        if (bodyLimit > 0 && (config.bodyLimit == 0 || bodyLimit < config.bodyLimit))
+            config.bodyLimit = bodyLimit;
+        worker_->submit(std::make_unique<HttpTransfer>(queue_, state_, generation, config, connectTimeout_,
                                                        std::move(response), std::move(done)));
     }
 

@@ -19,10 +19,16 @@ class HttpClientTest : public nettest::NetTest {
 protected:
     std::unique_ptr<engine::HttpClient> makeClient() { return engine::makeCurlHttpClient(queue_, nettest::testConfig()); }
 
-    // Starts a GET and pumps frames until its completion has run.
-    std::optional<HttpResponse> fetch(engine::HttpClient& client, const std::string& target, double seconds = 5.0) {
+    // Starts a GET (with a body limit of its own unless 0) and pumps frames until its
+    // completion has run.
+    std::optional<HttpResponse> fetch(engine::HttpClient& client, const std::string& target,
+                                      double seconds = 5.0, size_t bodyLimit = 0) {
         std::optional<HttpResponse> got;
-        client.get(target, "Get Response", [&](const HttpResponse& r) { got = r; });
+        auto done = [&](const HttpResponse& r) { got = r; };
+        if (bodyLimit > 0)
+            client.getWithBodyLimit(target, "Get Response", bodyLimit, done);
+        else
+            client.get(target, "Get Response", done);
         pumpUntil([&] { return got.has_value(); }, seconds);
         return got;
     }
@@ -145,6 +151,45 @@ TEST_F(HttpClientTest, ServerFaultsGiveAStatusOrANoResponseCompletion) {
             EXPECT_TRUE(got->error.empty()) << got->error;
         }
         engine::Trace::get().stopCapture();
+    }
+}
+
+TEST_F(HttpClientTest, ARequestsOwnBodyLimitCutsItShortButNeverRaisesTheClients) {
+    struct Case {
+        const char* label;
+        size_t requestLimit;
+        size_t body;
+        bool announce;
+        size_t failsAt;  // 0: answered whole
+    };
+    // The client's own limit is 256 KiB.
+    const Case cases[] = {
+        {"at the request limit", 64 * 1024, 64 * 1024, false, 0},
+        {"one byte over, sent chunked", 64 * 1024, 64 * 1024 + 1, false, 64 * 1024},
+        {"one byte over, length announced", 64 * 1024, 64 * 1024 + 1, true, 64 * 1024},
+        {"far over", 1024, 1024 * 1024, false, 1024},
+        {"a larger request limit keeps the client's", 1024 * 1024, 512 * 1024, false, 256 * 1024},
+        {"no request limit: the client's", 0, 200 * 1024, false, 0},
+    };
+    auto client = makeClient();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        promo::Fault big;
+        big.oversize = c.body;
+        big.announce = c.announce;
+        server_.clearFaults();
+        server_.setFault("/fault/big", big);
+        auto got = fetch(*client, url("/fault/big"), 5.0, c.requestLimit);
+        ASSERT_TRUE(got);
+        if (c.failsAt == 0) {
+            EXPECT_EQ(got->status, 200);
+            EXPECT_EQ(got->body.size(), c.body);
+        } else {
+            EXPECT_EQ(got->status, 0);
+            EXPECT_TRUE(got->body.empty());
+            EXPECT_NE(got->error.find("limit of " + std::to_string(c.failsAt) + " bytes"), std::string::npos)
+                << got->error;
+        }
     }
 }
 

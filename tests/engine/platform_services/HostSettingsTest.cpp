@@ -86,6 +86,7 @@ protected:
         ::unsetenv("SPARKLE_PROMO_HOST");
         ::unsetenv("SPARKLE_PRIVACY_HOST");
         ::unsetenv("SPARKLE_OPEN_WEB_URLS");
+        ::unsetenv("SPARKLE_PROMO_RULES_LIMIT");
         setLogToStderr(true);
         fs::remove_all(dir_);
     }
@@ -135,6 +136,37 @@ TEST_F(HostSettingsTest, InvalidValueIsRefusedWithAReason) {
     EXPECT_EQ(promotionHost(settings_), std::nullopt);
     EXPECT_TRUE(logs.contains("promotion host ignored"));
     EXPECT_TRUE(logs.contains("http:// or https://"));
+}
+
+TEST_F(HostSettingsTest, TheRulesLimitIsAWholeNumberOfBytesUpTo16MiB) {
+    EXPECT_EQ(promotionRulesLimit(settings_), 64u * 1024) << "unset";
+    struct Case {
+        const char* value;
+        size_t bytes;
+    };
+    const Case cases[] = {
+        {"1", 1},
+        {"4096", 4096},
+        {"16777216", 16777216},
+        {"0", 65536},
+        {"16777217", 65536},
+        {"-5", 65536},
+        {"12k", 65536},
+        {" 12", 65536},
+        {"", 65536},
+        {"1e5", 65536},
+        {"99999999999999999999999", 65536},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ::setenv("SPARKLE_PROMO_RULES_LIMIT", c.value, 1);
+        LogCapture logs;
+        EXPECT_EQ(promotionRulesLimit(settings_), c.bytes);
+        EXPECT_EQ(logs.contains("promo_rules_limit"), c.bytes == 65536) << "a refused value is logged";
+    }
+    ::unsetenv("SPARKLE_PROMO_RULES_LIMIT");
+    writeFile("promo_rules_limit = 2048\n");
+    EXPECT_EQ(promotionRulesLimit(settings_), 2048u);
 }
 
 }  // namespace

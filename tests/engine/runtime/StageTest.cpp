@@ -163,6 +163,8 @@ TEST_F(StageTest, ExactFitMapsWindowPixelsToDesignPointsBothWays) {
     Stage& s = engine().stage();
     s.setWindowSize({1080, 1920});  // 9:16, not 2:3: stretched, nothing cut
     EXPECT_EQ(s.visibleSize(), Size(640, 960));
+    EXPECT_EQ(s.designSizeInPixels(), Size(640, 960)) << "scenes see the design size, not the window";
+    EXPECT_EQ(s.windowSize(), Size(1080, 1920));
     Vec2 corner = s.windowToDesign({0, 0});
     EXPECT_NEAR(corner.x, 0, 1e-4);
     EXPECT_NEAR(corner.y, 960, 1e-4);

@@ -4,10 +4,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/scene/Label.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/ParticleSystem.h"
+#include "engine/scene/RenderServices.h"
 #include "engine/scene/Sprite.h"
 #include "game/activities/GamePlayScene_6.h"
 #include "game/app/Keys.h"
@@ -199,6 +202,52 @@ TEST_F(CoinSlot, TheButtonsWaitForTheAdCover) {
     tap(scene->skeleton.nextButton->position().x, scene->skeleton.nextButton->position().y);
     wait(1);
     EXPECT_NE(running()->children().empty() ? nullptr : running()->children().front(), scene);
+}
+
+TEST_F(CoinSlot, TheBuildLogsItsStepsInTheirPlace) {
+    // A fresh build with nothing of the first one left in the caches, so the explosion's
+    // texture appears when the particle systems are made.
+    engine().stage().replace(engine::Scene::create(), 0);
+    step(2);
+    engine::RenderServices::get().textures().purgeUnused();
+    store().setInt(keys::kLevelSelected, 0);
+    store().setInt(keys::kEarnCoin, 0);
+
+    struct Seen {
+        std::string line;
+        size_t touchGateWrites;  // the scene object and then the exit dialog reopen the gate
+        bool particlesMade;
+        bool keysWritten;
+    };
+    std::vector<Seen> seen;
+    const size_t gateBefore = engine::Trace::get().capturedOfKind("kv_set").size();
+    int sink = engine::addLogSink([&](std::string_view line) {
+        if (line.rfind("log 6 ", 0) != 0) return;
+        size_t gate = 0;
+        auto writes = engine::Trace::get().capturedOfKind("kv_set");
+        for (size_t i = gateBefore; i < writes.size(); ++i)
+            if (writes[i].find("\"key\":\"touchState\"") != std::string::npos) ++gate;
+        seen.push_back(
+            {std::string(line), gate, engine::RenderServices::get().textures().find("star.png") != nullptr,
+             store().getInt(keys::kLevelSelected) == 5 && store().getInt(keys::kEarnCoin) == kStartCoins});
+    });
+    engine::Scene* built = GamePlayScene_6::createScene();
+    engine::removeLogSink(sink);
+    ASSERT_NE(built, nullptr);
+
+    const Seen expected[] = {
+        {"log 6 1", 1, false, false}, {"log 6 2", 2, false, false}, {"log 6 3", 2, true, false},
+        {"log 6 3a", 2, true, true},  {"log 6 4", 2, true, true},   {"log 6 5", 2, true, true},
+        {"log 6 6", 2, true, true},
+    };
+    ASSERT_EQ(seen.size(), std::size(expected));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(expected[i].line);
+        EXPECT_EQ(seen[i].line, expected[i].line);
+        EXPECT_EQ(seen[i].touchGateWrites, expected[i].touchGateWrites) << "exit dialog built";
+        EXPECT_EQ(seen[i].particlesMade, expected[i].particlesMade);
+        EXPECT_EQ(seen[i].keysWritten, expected[i].keysWritten);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include "engine/runtime/Stage.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/ScrollView.h"
+#include "engine/scene/Sprite.h"
+#include "engine/store/KeyValueStore.h"
+#include "game/app/Keys.h"
 #include "game/app/SparkleApplication.h"
 #include "game/front/GamePlaySceneSelection.h"
 #include "tests/game/bridge/HostTestSupport.h"
@@ -152,6 +155,48 @@ TEST_F(Hub, APressInTheFirstFourSecondsCancelsTheInterstitial) {
         ASSERT_EQ(sent.size(), c.requests);
         if (c.requests == 1) {
             EXPECT_NEAR(sent[0], t0 + 4.0, 1e-5);
+        }
+    }
+}
+
+TEST_F(Hub, APressWhileTheAdCoverIsDueNeverStrandsItOrTheNextButton) {
+    // A button press stops the layer's actions; the cover's own timed steps must go on, so
+    // whatever the moment the cover goes, the interstitial keeps its time and next works.
+    const double pressTimes[] = {3.9, 4.0, 4.1, 4.3, 5.0, 5.9, 6.1, 6.5};
+    for (int useCase : {1, 2, 3}) {
+        for (double pressAt : pressTimes) {
+            SCOPED_TRACE("use case " + std::to_string(useCase) + ", press at " + std::to_string(pressAt));
+            boot();
+            wire();
+            ASSERT_TRUE(app_->launchInto("Policy"));
+            step();
+            store().setInt(keys::useCase, useCase);
+            engine::Trace::get().stopCapture();
+            engine::Trace::get().startCapture();
+            open(1.0);
+            runUntil(t0 + pressAt);
+            tapActivity(6);  // the press takes effect on the release, a frame later
+            ASSERT_EQ(hub->selectedActivity, 6);
+            const bool cancelled = pressAt + kFrame < 4.0;
+            runUntil(t0 + 12.0);
+
+            EXPECT_EQ(hub->adOverlay(), nullptr);
+            for (engine::Node* child : hub->children()) {
+                auto* sprite = dynamic_cast<engine::Sprite*>(child);
+                EXPECT_FALSE(sprite && sprite->imageName() == "Adloading/bg.png") << "the cover is still up";
+            }
+            EXPECT_TRUE(hub->navigationMenu->isEnabled());
+            EXPECT_FALSE(store().getBool(keys::isOnLoading));
+            EXPECT_EQ(sentAt("requestAdMobInterstitial", t0).size(), cancelled ? 0u : 1u);
+            auto shown = sentAt("loadAdMobInterstitial", t0);
+            EXPECT_EQ(shown.size(), cancelled ? 0u : 1u);
+            if (!cancelled && shown.size() == 1) {
+                // Defaults "load" 5 and "show" 1: at 4.0 + 0.2 s or 4.0 + 2 s.
+                EXPECT_NEAR(shown[0], t0 + (useCase == 3 ? 4.2 : 6.0), 1e-5);
+            }
+
+            tapNext();
+            EXPECT_EQ(leadsTo(), "GamePlayScene_7");
         }
     }
 }

@@ -98,17 +98,26 @@ class Photo : public GameFixture {
     GamePlaySceneSnapShot* scene = nullptr;
 };
 
-TEST_F(Photo, ThePictureFromTheFileIsStretchedToTheWindow) {
-    writePhoto(32, 48, 200, 0, 0);
-    open();
-    ASSERT_NE(scene->photo, nullptr);
-    EXPECT_EQ(scene->photo->contentSize(), engine::Size(32, 48));
-    const engine::Size window = engine().stage().windowSize();
-    EXPECT_FLOAT_EQ(scene->photo->scaleX(), window.width / 32);
-    EXPECT_FLOAT_EQ(scene->photo->scaleY(), window.height / 48);
-    EXPECT_EQ(scene->photo->position(), engine::Vec2(0, 0));
-    EXPECT_EQ(scene->photo->localZ(), 0);
-    EXPECT_EQ(scene->menu->localZ(), 5);
+TEST_F(Photo, ThePictureFillsTheDesignAreaAndThePanelIsCentredOnAnyWindow) {
+    // Scenes see the design size (640 x 960) whatever the window's pixels, so the photo is
+    // stretched by the same factors and the panel sits in the middle on every screen.
+    const engine::Size windows[] = {{320, 480}, {640, 960}, {1080, 1920}};
+    for (engine::Size window : windows) {
+        SCOPED_TRACE(std::to_string(int(window.width)) + "x" + std::to_string(int(window.height)));
+        engine().stage().setWindowSize(window);
+        writePhoto(32, 48, 200, 0, 0);
+        open();
+        ASSERT_NE(scene->photo, nullptr);
+        EXPECT_EQ(scene->photo->contentSize(), engine::Size(32, 48));
+        EXPECT_FLOAT_EQ(scene->photo->scaleX(), 20);
+        EXPECT_FLOAT_EQ(scene->photo->scaleY(), 20);
+        EXPECT_EQ(scene->photo->position(), engine::Vec2(0, 0));
+        EXPECT_EQ(scene->photo->localZ(), 0);
+        EXPECT_EQ(scene->menu->localZ(), 5);
+        wait(0.55);
+        ASSERT_NE(scene->scorePanel, nullptr);
+        EXPECT_EQ(scene->scorePanel->position(), engine::Vec2(320, 480));
+    }
     EXPECT_TRUE(engine::Trace::get().capturedOfKind("missing").empty()) << "an asset is missing";
 }
 
@@ -172,8 +181,7 @@ TEST_F(Photo, SaveCapturesWithoutTheButtonsAndSendsSavePhotoOnce) {
     ASSERT_TRUE(bytes);
     auto saved = engine::decodePng(*bytes);
     ASSERT_TRUE(saved);
-    const engine::Size window = engine().stage().windowSize();
-    ASSERT_EQ(saved->width, static_cast<int>(window.width));
+    ASSERT_EQ(saved->width, static_cast<int>(engine().stage().designSizeInPixels().width));
     for (engine::Vec2 button : {engine::Vec2(100, 350), engine::Vec2(100, 150)}) {
         const uint8_t* px = saved->at(static_cast<int>(button.x), saved->height - static_cast<int>(button.y));
         EXPECT_EQ(px[0], 0);

@@ -357,6 +357,83 @@ TEST_F(PromotionNet, FailedRuleRequestsLeaveTheResetValues) {
     }
 }
 
+TEST_F(PromotionNet, RuleTextsBeyondTheRulesLimitCountAsNoAnswer) {
+    // Well-formed start rules padded past the default limit of 64 KiB (but within the
+    // client's own 256 KiB), beside the server's ordinary exit rules.
+    const fs::path root = dataDir_.string() + "-rules";
+    fs::create_directories(root / "rezuduvevovezore_extra/universal");
+    fs::copy_file(serverFixture() / "rezuduvevovezore_extra/universal/back_exit.xml",
+                  root / "rezuduvevovezore_extra/universal/back_exit.xml");
+    const std::string padded =
+        "firstSwitch=on|secondSwitch=off|useCase=3|load=7|show=2|newApps=a.b,c.d,e.f,g.h"
+        "|newAppsImage=|promotedApp=" +
+        std::string(80 * 1024, 'x') + "|promotionImage=";
+    std::ofstream(root / "rezuduvevovezore_extra/universal/start_universal_portrait.txt", std::ios::binary)
+        << padded;
+
+    promo::Fault chunked, announced;
+    chunked.oversize = 64 * 1024 + 1;
+    announced.oversize = 64 * 1024 + 1;
+    announced.announce = true;
+    struct Case {
+        const char* label;
+        std::map<std::string, promo::Fault> faults;  // on both rule paths
+        const char* limit;                           // the setting, nullptr: unset
+        bool startAnswered, exitAnswered;
+    };
+    const Case cases[] = {
+        {"padded start rules", {}, nullptr, false, true},
+        {"padded start rules, limit raised", {}, "100000", true, true},
+        {"oversized bodies sent chunked",
+         {{kStartRulesPath, chunked}, {kExitRulesPath, chunked}},
+         nullptr,
+         false,
+         false},
+        {"oversized bodies announced",
+         {{kStartRulesPath, announced}, {kExitRulesPath, announced}},
+         nullptr,
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        serve(root, c.faults);
+        boot();
+        if (c.limit)
+            engine().settings().setFromCommandLine(std::string(engine::kPromoRulesLimitSetting), c.limit);
+        engine::LogCapture log;
+        Promotion* p = Promotion::instance();
+        p->callForLinks();
+        ASSERT_TRUE(settle());
+
+        EXPECT_EQ(p->startRulesRead(), c.startAnswered);
+        EXPECT_EQ(p->exitRulesRead(), c.exitAnswered);
+        if (c.startAnswered) {
+            EXPECT_TRUE(store().getString(keys::rulesMetaResponce) == padded) << "the whole text is stored";
+            EXPECT_EQ(store().getInt(keys::useCase), 3);
+        } else {
+            // As no answer: nothing stored, the fallbacks stay.
+            EXPECT_EQ(store().getString(keys::rulesMetaResponce), "NULL");
+            EXPECT_EQ(store().getInt(keys::useCase), 2);
+            EXPECT_EQ(store().getInt(keys::load), 5);
+            EXPECT_EQ(store().getInt(keys::show), 1);
+            EXPECT_TRUE(log.contains("limit of 65536 bytes"));
+        }
+        if (!c.exitAnswered) {
+            EXPECT_EQ(store().getString(keys::rulesExitMetaResponce), "NULL");
+            EXPECT_FALSE(store().getBool(keys::laodingImages));
+            EXPECT_EQ(countEvents("download"), 0u);
+        } else {
+            EXPECT_TRUE(store().getBool(keys::downloadExitImageComplete)) << "the image limit is apart";
+        }
+        for (const std::string& f : writableFiles()) fs::remove(dataDir_ / f);
+        engine::Trace::get().stopCapture();
+        engine::Trace::get().startCapture();
+    }
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
 TEST_F(PromotionNet, AFailedImageResetsTheKeysOfThatImageOnlyAndLeavesNoFile) {
     struct Image {
         const char* served;
