@@ -12,7 +12,7 @@
 #include "engine/scene/ScreenCapture.h"
 #include "engine/scene/Sprite.h"
 #include "game/ads/exitMenuHook.h"
-#include "game/front/StandInScene.h"
+#include "game/app/SceneCatalog.h"
 #include "game/scene_base/SceneFactory.h"
 
 using namespace engine::act;
@@ -314,7 +314,7 @@ void GamePlaySceneDressUp::forwardButtonTapped() {
 
 void GamePlaySceneDressUp::onScreenShot(bool succeeded, const std::string&) {
     if (!succeeded) return;
-    engine::Engine::get().stage().replace(sceneOrStandIn("GamePlaySceneSnapShot", "Photo"), kPhotoFade);
+    engine::Engine::get().stage().replace(sceneNamed("GamePlaySceneSnapShot"), kPhotoFade);
 }
 
 void GamePlaySceneDressUp::eventHandler(engine::MenuItem* sender) {
@@ -327,9 +327,9 @@ void GamePlaySceneDressUp::eventHandler(engine::MenuItem* sender) {
     e.events().removeAll();
     if (sender == homeButton) {
         leaving = true;
-        e.stage().replace(sceneOrStandIn("MainMenu", "Main menu"), kLeaveFade);
+        e.stage().replace(sceneNamed("MainMenu"), kLeaveFade);
     } else if (sender == backButton) {
         leaving = true;
-        e.stage().replace(sceneOrStandIn("GamePlayScene_7", "Mirror try-on"), kLeaveFade);
+        e.stage().replace(sceneNamed("GamePlayScene_7"), kLeaveFade);
     }
 }

@@ -7,7 +7,7 @@
 #include "engine/scene/Menu.h"
 #include "engine/scene/Sprite.h"
 #include "game/activities/GamePlaySceneJewleryShop.h"
-#include "game/front/StandInScene.h"
+#include "game/app/SceneCatalog.h"
 #include "game/scene_base/SceneFactory.h"
 
 using namespace engine::act;
@@ -34,7 +34,7 @@ engine::Scene* makeShop() {
     return GamePlaySceneJewleryShop::createScene();
 }
 engine::Scene* makeMachine() {
-    return sceneOrStandIn("GamePlayScene_4", "Two-button machine");
+    return sceneNamed("GamePlayScene_4");
 }
 
 // A move with the bounce-in-out easing every prop of this scene slides with.

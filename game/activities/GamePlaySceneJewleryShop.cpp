@@ -6,7 +6,7 @@
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Sprite.h"
-#include "game/front/StandInScene.h"
+#include "game/app/SceneCatalog.h"
 #include "game/scene_base/SceneFactory.h"
 
 using namespace engine::act;
@@ -19,8 +19,8 @@ constexpr const char* kDesignChosen = "sounds/3rd-scene-call/selection-on-design
 constexpr const char* kPleaseMakeThis = "sounds/3rd-scene-call/speaking-popups/plz_make_this.mp3";
 constexpr float kBookAwayX = -1500;
 
-engine::Scene* makeHub() { return sceneOrStandIn("GamePlaySceneSelection", "Activity hub"); }
-engine::Scene* makeJewelryMaking() { return sceneOrStandIn("GamePlaySceneJewleryMaking", "Jewelry making"); }
+engine::Scene* makeHub() { return sceneNamed("GamePlaySceneSelection"); }
+engine::Scene* makeJewelryMaking() { return sceneNamed("GamePlaySceneJewleryMaking"); }
 
 }  // namespace
 

@@ -16,7 +16,7 @@
 #include "game/ads/exitMenuHook.h"
 #include "game/app/Keys.h"
 #include "game/bridge/HostMessages.h"
-#include "game/front/StandInScene.h"
+#include "game/app/SceneCatalog.h"
 #include "game/scene_base/SceneFactory.h"
 
 using namespace engine::act;
@@ -138,7 +138,7 @@ void GamePlaySceneSnapShot::eventHandler(engine::MenuItem* sender) {
         playEffect(kSelection);
         e.events().removeAll();
         homeItem->setEnabled(false);
-        e.stage().replace(sceneOrStandIn("MainMenu", "Main menu"), kLeaveFade);
+        e.stage().replace(sceneNamed("MainMenu"), kLeaveFade);
     } else if (sender == saveItem) {
         stopAllEffect();
         playEffect(kSelection);

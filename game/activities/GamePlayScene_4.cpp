@@ -5,7 +5,7 @@
 #include "engine/action/Action.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Sprite.h"
-#include "game/front/StandInScene.h"
+#include "game/app/SceneCatalog.h"
 #include "game/scene_base/SceneFactory.h"
 
 using namespace engine::act;
@@ -16,10 +16,10 @@ constexpr const char* kSelection = "sounds/selection.mp3";
 constexpr const char* kFinalLine = "sounds/4rth-scene-machine/speaking/start.mp3";
 
 engine::Scene* makeJewelryMaking() {
-    return sceneOrStandIn("GamePlaySceneJewleryMaking", "Jewelry making");
+    return sceneNamed("GamePlaySceneJewleryMaking");
 }
 engine::Scene* makeLiquidPouring() {
-    return sceneOrStandIn("GamePlayScene_5", "Liquid pouring");
+    return sceneNamed("GamePlayScene_5");
 }
 
 }  // namespace

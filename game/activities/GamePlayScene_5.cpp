@@ -5,7 +5,7 @@
 #include "engine/action/Action.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
-#include "game/front/StandInScene.h"
+#include "game/app/SceneCatalog.h"
 #include "game/scene_base/SceneFactory.h"
 
 using namespace engine::act;
@@ -27,8 +27,8 @@ const engine::Vec2 kTubeStreamAt{300, 823};
 const engine::Vec2 kBowlStreamAt{300, 378};
 const engine::Vec2 kHintAway{-300, 480};
 
-engine::Scene* makeTwoButtonMachine() { return sceneOrStandIn("GamePlayScene_4", "Two-button machine"); }
-engine::Scene* makeCoinSlotMachine() { return sceneOrStandIn("GamePlayScene_6", "Coin-slot machine"); }
+engine::Scene* makeTwoButtonMachine() { return sceneNamed("GamePlayScene_4"); }
+engine::Scene* makeCoinSlotMachine() { return sceneNamed("GamePlayScene_6"); }
 
 std::string numbered(const char* folder, const char* stem, int n) {
     return std::string(folder) + stem + std::to_string(n) + ".png";

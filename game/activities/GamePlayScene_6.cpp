@@ -6,7 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
-#include "game/front/StandInScene.h"
+#include "game/app/SceneCatalog.h"
 #include "game/scene_base/SceneFactory.h"
 
 using namespace engine::act;
@@ -23,8 +23,8 @@ constexpr double kReturnTime = 0.3;  // a piece let go away from the slot goes h
 constexpr int kLastSlotPiece = 2;    // pieces 1 to 3 go into the slot
 constexpr int kOutputPiece = 4;      // piece 5 slides out of the machine
 
-engine::Scene* makeLiquidPouring() { return sceneOrStandIn("GamePlayScene_5", "Liquid pouring"); }
-engine::Scene* makeMirrorTryOn() { return sceneOrStandIn("GamePlayScene_7", "Mirror try-on"); }
+engine::Scene* makeLiquidPouring() { return sceneNamed("GamePlayScene_5"); }
+engine::Scene* makeMirrorTryOn() { return sceneNamed("GamePlayScene_7"); }
 
 }  // namespace
 

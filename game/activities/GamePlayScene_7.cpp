@@ -5,7 +5,7 @@
 #include "engine/action/Action.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
-#include "game/front/StandInScene.h"
+#include "game/app/SceneCatalog.h"
 #include "game/scene_base/SceneFactory.h"
 
 using namespace engine::act;
@@ -24,10 +24,10 @@ constexpr int kEyelidsZ = 3;         // on the girl, above the worn pieces
 constexpr double kReturnTime = 0.4;  // a piece let go away from the circle goes home in this time
 
 engine::Scene* makeCoinSlotMachine() {
-    return sceneOrStandIn("GamePlayScene_6", "Coin-slot machine");
+    return sceneNamed("GamePlayScene_6");
 }
 engine::Scene* makeDressUp() {
-    return sceneOrStandIn("GamePlaySceneDressUp", "Dress-up");
+    return sceneNamed("GamePlaySceneDressUp");
 }
 
 }  // namespace

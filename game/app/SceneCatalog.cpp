@@ -1,5 +1,9 @@
 #include "game/app/SceneCatalog.h"
 
+#include "engine/core/Log.h"
+#include "engine/scene/Scene.h"
+#include "game/app/SparkleApplication.h"
+
 #include "game/activities/GamePlaySceneJewleryMaking.h"
 #include "game/activities/GamePlaySceneJewleryShop.h"
 #include "game/activities/GamePlayScene_4.h"
@@ -12,7 +16,6 @@
 #include "game/front/MainMenu.h"
 #include "game/front/Policy.h"
 #include "game/front/Splash.h"
-#include "game/front/StandInScene.h"
 #include "game/rewards/RewardsDemo.h"
 #include "game/scene_base/SkeletonDemo.h"
 #include "game/bridge/BridgeDemo.h"
@@ -35,4 +38,12 @@ engine::SceneRegistry makeSceneCatalog() {
     r.add("GamePlaySceneSnapShot", GamePlaySceneSnapShot::createScene);
     r.add("GamePlaySceneSelection", GamePlaySceneSelection::createScene);
     return r;
+}
+
+engine::Scene* sceneNamed(const std::string& className) {
+    if (engine::Scene* scene = SparkleApplication::scenes().make(className)) return scene;
+    engine::log("no scene class '%s'", className.c_str());
+    engine::Scene* empty = engine::Scene::create();
+    empty->setClassName(className);
+    return empty;
 }

@@ -11,7 +11,7 @@
 #include "engine/scene/ScrollView.h"
 #include "engine/scene/Sprite.h"
 #include "game/ads/exitMenuHook.h"
-#include "game/front/StandInScene.h"
+#include "game/app/SceneCatalog.h"
 #include "game/scene_base/SceneFactory.h"
 
 using namespace engine::act;
@@ -30,18 +30,17 @@ constexpr int kExitZ = 100;
 
 struct Activity {
     const char* className;
-    const char* title;
 };
 
 // Where next leads for activities 1 to 7.
 constexpr Activity kActivities[GamePlaySceneSelection::kActivityCount] = {
-    {"GamePlaySceneJewleryShop", "Jewelry shop"},
-    {"GamePlaySceneJewleryMaking", "Jewelry making"},
-    {"GamePlayScene_4", "Scene 4"},
-    {"GamePlayScene_5", "Scene 5"},
-    {"GamePlayScene_6", "Scene 6"},
-    {"GamePlayScene_7", "Scene 7"},
-    {"GamePlaySceneDressUp", "Dress-up"},
+    {"GamePlaySceneJewleryShop"},
+    {"GamePlaySceneJewleryMaking"},
+    {"GamePlayScene_4"},
+    {"GamePlayScene_5"},
+    {"GamePlayScene_6"},
+    {"GamePlayScene_7"},
+    {"GamePlaySceneDressUp"},
 };
 
 }  // namespace
@@ -128,7 +127,7 @@ void GamePlaySceneSelection::eventHandler(engine::MenuItem* sender) {
     if (sender == backButton) {
         e.events().removeAll();
         backButton->setEnabled(false);
-        e.stage().replace(sceneOrStandIn("MainMenu", "Main menu"), kLeaveFade);
+        e.stage().replace(sceneNamed("MainMenu"), kLeaveFade);
         return;
     }
 
@@ -157,6 +156,6 @@ void GamePlaySceneSelection::eventHandler(engine::MenuItem* sender) {
         const Activity& chosen = kActivities[selectedActivity >= 1 ? selectedActivity - 1 : 0];
         e.events().removeAll();
         nextButton->setEnabled(false);
-        e.stage().replace(sceneOrStandIn(chosen.className, chosen.title), kLeaveFade);
+        e.stage().replace(sceneNamed(chosen.className), kLeaveFade);
     }
 }

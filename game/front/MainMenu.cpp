@@ -16,7 +16,7 @@
 #include "game/ads/mainAd.h"
 #include "game/app/Keys.h"
 #include "game/bridge/HostMessages.h"
-#include "game/front/StandInScene.h"
+#include "game/app/SceneCatalog.h"
 #include "game/scene_base/SceneFactory.h"
 
 using namespace engine::act;
@@ -193,5 +193,5 @@ void MainMenu::eventHandler(engine::MenuItem* sender) {
     cleanup();
     e.store().setBool(keys::isOnMain, false);
     sendHostMessage(host::showAd);
-    e.stage().replace(sceneOrStandIn("GamePlaySceneSelection", "Activity hub"), kHubFade);
+    e.stage().replace(sceneNamed("GamePlaySceneSelection"), kHubFade);
 }

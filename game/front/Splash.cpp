@@ -10,7 +10,7 @@
 #include "engine/store/KeyValueStore.h"
 #include "game/ads/Promotion.h"
 #include "game/app/Keys.h"
-#include "game/front/StandInScene.h"
+#include "game/app/SceneCatalog.h"
 #include "game/scene_base/SceneFactory.h"
 
 using namespace engine::act;
@@ -105,6 +105,6 @@ void Splash::loadNextScene() {
     leaving_ = true;
     runAction(sequence(wait(kLeaveDelay), call([this] {
                            engine::Engine::get().events().removeAll();
-                           runScene(sceneOrStandIn("MainMenu", "Main menu"));
+                           runScene(sceneNamed("MainMenu"));
                        })));
 }

@@ -10,6 +10,7 @@
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
 #include "game/app/Keys.h"
+#include "game/app/SceneCatalog.h"
 #include "game/front/Policy.h"
 #include "game/scene_base/SceneFactory.h"
 #include "game/scene_base/SkeletonDemo.h"
@@ -83,6 +84,24 @@ TEST_F(Spine, StartingInANamedSceneWritesTheLaunchValuesFirst) {
     EXPECT_EQ(store().getInt(keys::totalCoins), 20);
     EXPECT_EQ(store().getInt(keys::kLevelSelected), 1);
     EXPECT_FALSE(app_->launchInto("NoSuchScene"));
+}
+
+TEST_F(Spine, EveryNeighbourIsARealSceneAndAnUnknownNameIsLogged) {
+    ASSERT_TRUE(app_->launchInto("Policy"));
+    for (const char* name : {"MainMenu", "GamePlaySceneSelection", "GamePlaySceneJewleryShop", "GamePlaySceneJewleryMaking",
+                             "GamePlayScene_4", "GamePlayScene_5", "GamePlayScene_6", "GamePlayScene_7",
+                             "GamePlaySceneDressUp", "GamePlaySceneSnapShot"}) {
+        engine::Scene* scene = sceneNamed(name);
+        ASSERT_NE(scene, nullptr) << name;
+        EXPECT_EQ(scene->className(), name);
+        EXPECT_FALSE(scene->children().empty()) << name << " has its layer";
+    }
+    engine::LogCapture log;
+    engine::Scene* unknown = sceneNamed("NoSuchScene");
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_EQ(unknown->className(), "NoSuchScene");
+    EXPECT_TRUE(unknown->children().empty());
+    EXPECT_TRUE(log.contains("no scene class 'NoSuchScene'"));
 }
 
 TEST_F(Spine, BackgroundStopsFramesAndTouchesNothingElse) {

@@ -188,7 +188,7 @@ TEST_F(CoinSlot, LeavingWhileTheMachineRunsStopsItsSoundAndKeepsTheCoins) {
         EXPECT_EQ(audio().playingEffectCount(), 0u) << "the machine sound stopped";
         wait(5);
         const std::string arrived = running()->className();
-        EXPECT_TRUE(arrived == c.arrivesIn || arrived == std::string(c.arrivesIn) + "StandIn") << arrived;
+        EXPECT_EQ(arrived, c.arrivesIn);
         EXPECT_EQ(coins(), kStartCoins + 5) << "paid coins stay, the unfinished run pays nothing";
     }
 }

@@ -74,7 +74,7 @@ TEST_F(Hub, EachActivityLeadsToItsScene) {
         tapActivity(k);
         EXPECT_EQ(hub->selectedActivity, k);
         tapNext();
-        const std::string expected = SparkleApplication::scenes().has(cls) ? cls : cls + "StandIn";
+        const std::string expected = cls;
         EXPECT_EQ(leadsTo(), expected);
     }
 }
@@ -84,7 +84,7 @@ TEST_F(Hub, BackReturnsToTheMainMenu) {
     tap(263, 829);
     EXPECT_FALSE(hub->backButton->isEnabled());
     const std::string cls = "MainMenu";
-    EXPECT_EQ(leadsTo(), SparkleApplication::scenes().has(cls) ? cls : cls + "StandIn");
+    EXPECT_EQ(leadsTo(), cls);
 }
 
 TEST_F(Hub, ChoosingShrinksTheChoiceAndShakesNext) {

@@ -204,7 +204,7 @@ TEST_F(Mirror, LeavingMidSequenceKeepsTheCoinsPaid) {
         tapAt(button->position());
         wait(2);
         const std::string arrived = running()->className();
-        EXPECT_TRUE(arrived == c.arrivesIn || arrived == std::string(c.arrivesIn) + "StandIn") << arrived;
+        EXPECT_EQ(arrived, c.arrivesIn);
         EXPECT_EQ(coins(), kStartCoins + 5) << "the unfinished piece pays nothing";
     }
 }

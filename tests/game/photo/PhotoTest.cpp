@@ -214,7 +214,7 @@ TEST_F(Photo, HomeLeadsToTheMainMenu) {
     EXPECT_EQ(effectsOf(kSelection), 1u);
     wait(0.6);
     const std::string cls = "MainMenu";
-    EXPECT_EQ(running()->className(), SparkleApplication::scenes().has(cls) ? cls : cls + "StandIn");
+    EXPECT_EQ(running()->className(), cls);
 }
 
 }  // namespace

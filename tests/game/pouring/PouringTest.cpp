@@ -215,9 +215,8 @@ TEST_F(Pouring, LeavingMidPourStopsTheLoopAndKeepsTheCoins) {
         tap(button->position().x, button->position().y);
         EXPECT_EQ(audio().playingEffectCount(), 0u) << "the looping pour stopped";
         wait(8);
-        // The neighbour itself once the game has it, else its stand-in.
         const std::string arrived = running()->className();
-        EXPECT_TRUE(arrived == c.arrivesIn || arrived == std::string(c.arrivesIn) + "StandIn") << arrived;
+        EXPECT_EQ(arrived, c.arrivesIn);
         EXPECT_EQ(coins(), kStartCoins + 5) << "paid coins stay, the unfinished pour pays nothing";
     }
 }

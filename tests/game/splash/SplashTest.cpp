@@ -39,7 +39,7 @@ size_t countOf(const std::vector<std::string>& values, const std::string& value)
 }
 
 bool isMainMenu(const std::string& className) {
-    return className == "MainMenu" || className == "MainMenuStandIn";
+    return className == "MainMenu";
 }
 
 }  // namespace
