@@ -39,6 +39,7 @@ void bindHostSettings(Settings& settings) {
     settings.bindEnvironment(std::string(kPromoHostSetting), std::string(kPromoHostVariable));
     settings.bindEnvironment(std::string(kPrivacyHostSetting), std::string(kPrivacyHostVariable));
     settings.bindEnvironment(std::string(kOpenWebUrlsSetting), std::string(kOpenWebUrlsVariable));
+    settings.bindEnvironment(std::string(kParentalGateSetting), std::string(kParentalGateVariable));
 }
 
 bool loadSettingsFile(Settings& settings, FileSystem& files) {
@@ -138,5 +139,18 @@ std::optional<std::string> privacyHost(const Settings& settings) {
 }
 
 bool openWebUrls(const Settings& settings) { return settings.getFlag(kOpenWebUrlsSetting, false); }
+
+bool parentalGate(const Settings& settings) {
+    std::optional<std::string> value = settings.get(kParentalGateSetting);
+    if (!value) return false;
+    // Read twice with opposite fallbacks: only a real flag gives the same answer both times.
+    bool on = settings.getFlag(kParentalGateSetting, true);
+    if (on != settings.getFlag(kParentalGateSetting, false)) {
+        log("setting %.*s = '%s' is not a flag (on/off, true/false, yes/no, 1/0): the gate stays off",
+            static_cast<int>(kParentalGateSetting.size()), kParentalGateSetting.data(), value->c_str());
+        return false;
+    }
+    return on;
+}
 
 }  // namespace engine
