@@ -27,8 +27,8 @@ constexpr int kSecondLow = 11, kSecondHigh = 39;
 
 // Layout in design points (the gate lies over the whole 640 x 960 area, unscaled).
 constexpr engine::Vec2 kCentre{320, 480};
-constexpr engine::Vec2 kTitleAt{320, 826};
-constexpr engine::Vec2 kQuestionAt{320, 738};
+constexpr engine::Vec2 kTitleAt{320, 802};
+constexpr engine::Vec2 kQuestionAt{320, 722};
 constexpr engine::Size kQuestionBox{500, 100};
 constexpr engine::Vec2 kSlotAt{320, 628};
 constexpr engine::Vec2 kCloseAt{566, 842};
