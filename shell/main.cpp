@@ -14,6 +14,7 @@
 #include "engine/core/Trace.h"
 #include "engine/platform/HostTransport.h"
 #include "engine/platform/desktop/DesktopHost.h"
+#include "engine/platform/desktop/DesktopNotices.h"
 #include "engine/render/pixman/PixmanCanvas.h"
 #include "engine/render/CaptureWriter.h"
 #include "engine/scene/SceneRenderer.h"
@@ -22,6 +23,7 @@
 #include "engine/runtime/Stage.h"
 #include "shell/Boot.h"
 #include "game/app/SparkleApplication.h"
+#include "shell/NoticeOverlay.h"
 #include "shell/Options.h"
 #include "shell/Runner.h"
 #include "shell/Script.h"
@@ -103,9 +105,11 @@ int main(int argc, char** argv) {
             if (eng->exitRequested()) status = eng->exitCode();
         } else {
             Window window(*eng, *app, renderer);
-            if (auto* desktop = dynamic_cast<engine::DesktopHost*>(&host)) {
-                window.setOverlay(Window::desktopHostOverlay(*desktop));
-            }
+            Window::Overlay hostOverlay;
+            if (auto* desktop = dynamic_cast<engine::DesktopHost*>(&host)) hostOverlay = Window::desktopHostOverlay(*desktop);
+            // What the desktop only stands in for (links, saved photos) is told in notices.
+            window.setOverlay(
+                bothOverlays(hostOverlay, noticeOverlay(eng->service<engine::DesktopNotices>(), eng->files())));
             if (!window.open(options->width, options->height, "Sparkle Atelier")) {
                 status = fail("no window could be opened (is there a display?); --headless runs without one");
             } else {
