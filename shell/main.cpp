@@ -36,6 +36,9 @@ int fail(const std::string& message) {
     return 2;
 }
 
+// How long --headless without a script runs the launch, in seconds of game time.
+constexpr double kLaunchSecondsWithoutScript = 10;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,8 +48,13 @@ int main(int argc, char** argv) {
     auto options = parseOptions(args, error);
     if (!options) return fail(error + "\n" + usage());
     if (options->help) {
-        std::fputs(usage().c_str(), stdout);
+        std::fputs(helpText().c_str(), stdout);
         return 0;
+    }
+    if (!options->startScene.empty() && !SparkleApplication::scenes().has(options->startScene)) {
+        std::string names;
+        for (const std::string& name : SparkleApplication::scenes().names()) names += "\n  " + name;
+        return fail("unknown scene class '" + options->startScene + "' for --start-scene; the scenes are:" + names);
     }
 
     // The script is read and checked before anything runs.
@@ -60,6 +68,15 @@ int main(int argc, char** argv) {
         auto parsed = parseScript(text.str(), se);
         if (!parsed) return fail(options->script + ":" + std::to_string(se.line) + ": " + se.message);
         commands = std::move(*parsed);
+    } else if (options->headless) {
+        std::fprintf(stderr,
+                     "sparkle: --headless without --script: running the launch for %g s of game time, then "
+                     "ending (give --script FILE to play; see docs/script.md)\n",
+                     kLaunchSecondsWithoutScript);
+        Command wait{};
+        wait.kind = Command::Kind::Wait;
+        wait.seconds = kLaunchSecondsWithoutScript;
+        commands.push_back(wait);
     }
 
     std::ofstream traceFile;
