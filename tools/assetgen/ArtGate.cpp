@@ -15,7 +15,7 @@ void makeGate(Pack& pack) {
         g.roundRect(22, 26, 536, 752, 34, pal::cream, pal::lilac, 4);
         // A band for the title, with a padlock at its left end.
         g.roundRect(40, 40, 500, 76, 28, pal::lilac.lighter(0.45));
-        double cx = 84, cy = 78;
+        double cx = 68, cy = 78;
         g.ring(cx, cy - 12, 14, 6, pal::silver.darker(0.35));
         g.roundRect(cx - 20, cy - 8, 40, 32, 8, pal::gold, pal::amber.darker(0.2), 3);
         g.circle(cx, cy + 6, 5, pal::ink);
