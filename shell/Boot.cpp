@@ -12,6 +12,7 @@
 #include "engine/platform/HostTransport.h"
 #include "engine/platform/Settings.h"
 #include "engine/platform/desktop/DesktopHost.h"
+#include "engine/platform/desktop/DesktopNotices.h"
 #include "engine/platform/desktop/DesktopUrlOpener.h"
 #include "engine/platform/recording/RecordingHost.h"
 #include "engine/platform/recording/RecordingUrlOpener.h"
@@ -63,7 +64,9 @@ std::unique_ptr<engine::Engine> bootEngine(const Options& options, const std::st
     };
     services.makeUrlOpener = [headless](Engine& e) -> std::unique_ptr<UrlOpener> {
         if (headless) return std::make_unique<RecordingUrlOpener>();
-        return std::make_unique<DesktopUrlOpener>(openWebUrls(e.settings()));
+        auto opener = std::make_unique<DesktopUrlOpener>(openWebUrls(e.settings()));
+        opener->setNotices(&e.service<DesktopNotices>());
+        return opener;
     };
     services.makeHttpClient = [](Engine& e) { return makeCurlHttpClient(e.tasks()); };
     services.makeDownloader = [](Engine& e) { return makeCurlDownloader(e.tasks()); };
@@ -78,7 +81,9 @@ void installHost(engine::Engine& e, const Options& options) {
     HostChannel& channel = e.service<HostChannel>();
     if (desktop) {
         DesktopHostConfig config = desktopHostConfig(e.settings());
-        channel.install(std::make_unique<DesktopHost>(e.scheduler(), config));
+        auto host = std::make_unique<DesktopHost>(e.scheduler(), config, &e.service<DesktopNotices>());
+        host->savePhotosFrom(e.files().writablePath(kDesktopPhotoFile));
+        channel.install(std::move(host));
         log("host: desktop simulation (banner %d px after %g s, interstitial %g s)", config.bannerHeight,
             config.bannerDelay, config.interstitialSeconds);
     } else {

@@ -10,6 +10,45 @@ std::string usage() {
            "               [--promo-host URL] [--privacy-host URL] [--seed N] [--size WxH]\n";
 }
 
+std::string helpText() {
+    return usage() +
+           "\n"
+           "Runs Sparkle Atelier in a desktop window (click to touch; Escape or Backspace is the back\n"
+           "key), or with --headless on a virtual clock, driven by a script.\n"
+           "\n"
+           "  --headless           no window, no audio device: frames of 1/30 s on a virtual clock, as\n"
+           "                       fast as the machine allows. With --script the script plays; without\n"
+           "                       one the launch runs for 10 s of game time and the program ends.\n"
+           "                       Host messages are only recorded (see --host).\n"
+           "  --script FILE        the commands to play, one a line (docs/script.md). In the window an\n"
+           "                       autoplay at real speed, after which the window stays playable. A\n"
+           "                       malformed line stops the program before it starts (exit status 2).\n"
+           "  --trace FILE         writes what happens, one JSON object a line (docs/trace.md).\n"
+           "  --start-scene CLASS  starts in the scene of that class (after the start-up values are\n"
+           "                       written) instead of the launch, e.g. GamePlayScene_6 for the\n"
+           "                       coin-slot machine; an unknown name lists the valid ones.\n"
+           "  --assets DIR         the asset pack (default: the pack the build generated).\n"
+           "  --data DIR           the writable directory: the store, downloads, captures and\n"
+           "                       settings.conf (default: $XDG_DATA_HOME/sparkle-atelier, or\n"
+           "                       ~/.local/share/sparkle-atelier).\n"
+           "  --host none|desktop  the host application. none records host messages only (the\n"
+           "                       headless default); desktop stands in for the phone's host (the\n"
+           "                       window's default): it answers the banner and interstitial requests\n"
+           "                       and saves photos into the pictures folder.\n"
+           "  --promo-host URL     the promotion server's base URL (the setting promo_host); without\n"
+           "                       one the game makes no promotion requests.\n"
+           "  --privacy-host URL   the host of the privacy page (the setting privacy_host).\n"
+           "  --seed N             the seed of every random draw (default 1): the same seed and\n"
+           "                       script give the same run.\n"
+           "  --size WxH           the window's size in pixels, 64 to 8192 each (default 640x960).\n"
+           "  -h, --help           this text.\n"
+           "\n"
+           "Other settings (the grown-up gate before links out, the simulated host's timings) come\n"
+           "from the environment or settings.conf: see docs/settings.md.\n"
+           "Exit status: 0 at the end of the script or when the game quits (its exit panel's yes);\n"
+           "2 for a bad option, script or start scene, or when the program cannot start.\n";
+}
+
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
     Options o;
     for (size_t i = 0; i < args.size(); ++i) {

@@ -14,6 +14,7 @@
 #include "engine/core/Trace.h"
 #include "engine/platform/HostTransport.h"
 #include "engine/platform/desktop/DesktopHost.h"
+#include "engine/platform/desktop/DesktopNotices.h"
 #include "engine/render/pixman/PixmanCanvas.h"
 #include "engine/render/CaptureWriter.h"
 #include "engine/scene/SceneRenderer.h"
@@ -22,6 +23,7 @@
 #include "engine/runtime/Stage.h"
 #include "shell/Boot.h"
 #include "game/app/SparkleApplication.h"
+#include "shell/NoticeOverlay.h"
 #include "shell/Options.h"
 #include "shell/Runner.h"
 #include "shell/Script.h"
@@ -34,6 +36,9 @@ int fail(const std::string& message) {
     return 2;
 }
 
+// How long --headless without a script runs the launch, in seconds of game time.
+constexpr double kLaunchSecondsWithoutScript = 10;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,8 +48,13 @@ int main(int argc, char** argv) {
     auto options = parseOptions(args, error);
     if (!options) return fail(error + "\n" + usage());
     if (options->help) {
-        std::fputs(usage().c_str(), stdout);
+        std::fputs(helpText().c_str(), stdout);
         return 0;
+    }
+    if (!options->startScene.empty() && !SparkleApplication::scenes().has(options->startScene)) {
+        std::string names;
+        for (const std::string& name : SparkleApplication::scenes().names()) names += "\n  " + name;
+        return fail("unknown scene class '" + options->startScene + "' for --start-scene; the scenes are:" + names);
     }
 
     // The script is read and checked before anything runs.
@@ -58,6 +68,15 @@ int main(int argc, char** argv) {
         auto parsed = parseScript(text.str(), se);
         if (!parsed) return fail(options->script + ":" + std::to_string(se.line) + ": " + se.message);
         commands = std::move(*parsed);
+    } else if (options->headless) {
+        std::fprintf(stderr,
+                     "sparkle: --headless without --script: running the launch for %g s of game time, then "
+                     "ending (give --script FILE to play; see docs/script.md)\n",
+                     kLaunchSecondsWithoutScript);
+        Command wait{};
+        wait.kind = Command::Kind::Wait;
+        wait.seconds = kLaunchSecondsWithoutScript;
+        commands.push_back(wait);
     }
 
     std::ofstream traceFile;
@@ -103,9 +122,11 @@ int main(int argc, char** argv) {
             if (eng->exitRequested()) status = eng->exitCode();
         } else {
             Window window(*eng, *app, renderer);
-            if (auto* desktop = dynamic_cast<engine::DesktopHost*>(&host)) {
-                window.setOverlay(Window::desktopHostOverlay(*desktop));
-            }
+            Window::Overlay hostOverlay;
+            if (auto* desktop = dynamic_cast<engine::DesktopHost*>(&host)) hostOverlay = Window::desktopHostOverlay(*desktop);
+            // What the desktop only stands in for (links, saved photos) is told in notices.
+            window.setOverlay(
+                bothOverlays(hostOverlay, noticeOverlay(eng->service<engine::DesktopNotices>(), eng->files())));
             if (!window.open(options->width, options->height, "Sparkle Atelier")) {
                 status = fail("no window could be opened (is there a display?); --headless runs without one");
             } else {

@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     assetgen::makeMaking(pack);
     assetgen::makeMachines(pack);
     assetgen::makeDressUp(pack);
+    assetgen::makeGate(pack);
     assetgen::makeEffects(pack);
     assetgen::makeTimelines(pack);
 
