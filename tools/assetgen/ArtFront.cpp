@@ -125,7 +125,8 @@ void hub(Pack& pack) {
         g.polyline({{158, 344}, {486, 406}, {822, 406}, {1142, 354}, {1006, 760}, {576, 788}, {232, 752}},
                    6, pal::white.withAlpha(0.7));
         for (int i = 0; i < 16; ++i) g.circle(40 + i * 80, 600 + (i % 2) * 14, 26, pal::teal.lighter(0.3));
-        g.caption("activity hub", 940, 14);
+        // In the middle of the left screen: the picture is two screens wide.
+        g.caption("activity hub", 940, 14, 320);
     });
     struct Btn {
         const char* label;

@@ -148,7 +148,7 @@ void scene6(Pack& pack) {
         g.roundRect(110, g.up(700), 420, 560, 40, pal::violet.lighter(0.3), pal::violet.darker(0.3), 6);
         g.roundRect(100, g.up(580), 134, 150, 20, pal::violet.lighter(0.1), pal::ink.withAlpha(0.5), 4);
         g.roundRect(127, g.up(511) - 8, 80, 16, 8, pal::ink);
-        g.text("coins", 167, g.up(460), 18, pal::white);
+        g.caption("coin slot", g.up(460), 12, 167);
         g.roundRect(322, g.up(650), 80, 60, 16, pal::silver.darker(0.2), pal::ink.withAlpha(0.5), 3);
         g.circle(362, g.up(620), 24, pal::rose, pal::white, 4);
         g.roundRect(274, g.up(300), 180, 140, 16, pal::ink.withAlpha(0.25));

@@ -109,7 +109,7 @@ void makeMaking(Pack& pack) {
         g.roundRect(36, 40, 408, 470, 20, pal::sky.lighter(0.5), pal::blue.withAlpha(0.6), 3);
         g.rect(36, 300, 408, 8, pal::blue.withAlpha(0.4));
         g.roundRect(36, 520, 408, 100, 16, pal::silver.lighter(0.3), pal::blue.withAlpha(0.5), 3);
-        g.text("fridge", 240, 20, 16, pal::blue);
+        g.caption("fridge", 20, 16);
     });
     pack.png("JewMaking/frige/item_m1.png", 200, 140, [](Canvas& g) {
         g.roundRect(10, 20, 180, 110, 18, pal::silver, pal::ink.withAlpha(0.5), 3);
@@ -129,7 +129,7 @@ void makeMaking(Pack& pack) {
         g.polygon({{4, 40}, {106, 4}, {106, 416}, {4, 380}}, pal::sky.lighter(0.2), pal::blue, 5);
         g.roundRect(14, 160, 12, 100, 6, pal::silver.darker(0.3));
         for (int i = 0; i < 3; ++i) g.sparkle(64, 110 + i * 100, 14, pal::white);
-        g.text("door", 62, 360, 16, pal::blue.darker(0.3));
+        g.caption("door", 360, 12);
     });
     pack.png("JewMaking/frige/item_m3.png", 110, 60, [](Canvas& g) {
         g.roundRect(3, 3, 104, 54, 10, pal::ink.lighter(0.2), pal::silver, 3);
@@ -150,7 +150,7 @@ void makeMaking(Pack& pack) {
         const double homes[4] = {45, 172, 295, 425};
         const double xs[4] = {73, 69, 65, 70};
         for (int i = 0; i < 4; ++i) g.circle(xs[i], g.up(homes[i]), 42, pal::rose.lighter(0.6), pal::brown, 2);
-        g.text("gems", 75, 22, 14, pal::white);
+        g.caption("gems", 22, 14);
     });
     for (int i = 0; i < 4; ++i) {
         pack.png("JewMaking/decor/gItem" + std::to_string(i + 1) + ".png", 76, 76, [&](Canvas& g) {

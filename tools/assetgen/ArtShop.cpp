@@ -87,7 +87,7 @@ void makeShop(Pack& pack) {
         // Open book boards; the pages are separate pictures laid on top.
         g.roundRect(4, 4, kBookW - 8, kBookH - 8, 20, pal::rose, pal::rose.darker(0.45), 5);
         g.rect(kBookW / 2.0 - 8, 4, 16, kBookH - 8, pal::rose.darker(0.3));
-        g.text("design book", kBookW / 2.0, kBookH - 13, 14, pal::white);
+        g.caption("design book", kBookH - 13, 14);
     });
     for (int n = 1; n <= 4; ++n) {
         pack.png("JewaryShop/book/page" + std::to_string(n) + ".png", kPageW, kPageH, [&](Canvas& g) {
@@ -100,30 +100,30 @@ void makeShop(Pack& pack) {
             switch (n) {
             case 1:
                 for (int i = 0; i < 8; ++i) g.line(30, 60 + i * 38, 250, 60 + i * 38, 2, pal::peach);
-                g.text("page 1", 140, 370, 16, pal::ink.withAlpha(0.6));
+                g.caption("page 1", 370, 16);
                 break;
             case 2:
                 // The design, centred under the second hint spot (134, 231 from the bottom).
                 g.text("Design", 140, 40, 28, pal::rose);
                 g.roundRect(44, g.up(231) - 90, 180, 180, 16, pal::white, pal::peach, 3);
                 necklaceSketch(g, 134, g.up(231) + 10, 130, pal::rose);
-                g.text("page 2", 140, 370, 16, pal::ink.withAlpha(0.6));
+                g.caption("page 2", 370, 16);
                 break;
             case 3:
                 g.text("Our", 140, 70, 34, pal::violet);
                 g.text("Designs", 140, 112, 34, pal::violet);
                 for (int k = 0; k < 3; ++k) g.gem(70 + k * 70, 200, 44, k == 1 ? pal::gold : pal::lilac);
-                g.text("page 3", 140, 370, 16, pal::ink.withAlpha(0.6));
+                g.caption("page 3", 370, 16);
                 break;
             default:
                 // Symmetric under a half turn, since the page is turned by 180 degrees.
                 g.star(140, 200, 80, 34, 8, pal::lilac, pal::violet, 3, 0);
                 g.circle(140, 200, 26, pal::gold);
-                g.text("page 4", 140, 370, 16, pal::ink.withAlpha(0.6));
+                g.caption("page 4", 370, 16);
                 g.save();
                 g.translate(140, 30);
                 g.rotate(180);
-                g.text("page 4", 0, 0, 16, pal::ink.withAlpha(0.6));
+                g.caption("page 4", 0, 16, 0);
                 g.restore();
                 // Corner to lift, at the first hint spot (71, 332 from the bottom).
                 g.polygon({{40, g.up(332) - 38}, {110, g.up(332) - 38}, {40, g.up(332) + 32}}, pal::peach,
@@ -141,7 +141,7 @@ void makeShop(Pack& pack) {
         // A low ring tray at (298, 262), in front of the bell.
         g.roundRect(4, 4, 152, 32, 10, pal::sky.lighter(0.5).withAlpha(0.95), pal::wood, 3);
         for (int i = 0; i < 4; ++i) g.circle(26 + i * 30, 16, 7, pal::gold, pal::amber, 2);
-        g.text("item 3", 140, 26, 9, pal::ink);
+        g.caption("item 3", 26, 9, 140);
     });
     pack.png("JewaryShop/tick.png", 90, 90, [](Canvas& g) {
         g.circle(45, 45, 40, pal::teal, pal::white, 5);

@@ -15,11 +15,14 @@ constexpr double kPi = 3.14159265358979323846;
 FT_Library gFreeType = nullptr;
 FT_Face gFace = nullptr;
 cairo_font_face_t* gCairoFace = nullptr;
+bool gCaptions = false;
 }  // namespace
 
 Rgb hex(unsigned rgb, double alpha) {
     return {((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, alpha};
 }
+
+void setCaptions(bool on) { gCaptions = on; }
 
 bool loadFont(const std::string& ttfFile) {
     if (gCairoFace) return true;
@@ -260,15 +263,16 @@ double Canvas::text(const std::string& s, double cx, double cy, double size, Rgb
     return e.x_advance;
 }
 
-void Canvas::caption(const std::string& s, double cy, double size) {
+void Canvas::caption(const std::string& s, double cy, double size, double cx) {
+    if (!gCaptions) return;
+    if (cx < 0) cx = w_ / 2.0;
     if (size <= 0) size = std::clamp(std::min(w_, h_) * 0.16, 10.0, 22.0);
     double tw = textWidth(s, size);
     double pw = std::min(tw + size, double(w_));
     double ph = size * 1.35;
     if (cy < 0) cy = h_ - ph / 2 - 1;
-    roundRect(w_ / 2.0 - pw / 2, cy - ph / 2, pw, ph, ph / 2, pal::white.withAlpha(0.85),
-              pal::ink.withAlpha(0.6), 1.2);
-    text(s, w_ / 2.0, cy, size, pal::ink);
+    roundRect(cx - pw / 2, cy - ph / 2, pw, ph, ph / 2, pal::white.withAlpha(0.85), pal::ink.withAlpha(0.6), 1.2);
+    text(s, cx, cy, size, pal::ink);
 }
 
 void Canvas::button(double cx, double cy, double r, Rgb c) {

@@ -94,8 +94,9 @@ public:
     double text(const std::string& s, double cx, double cy, double size, Rgb fill,
                 Rgb outline = {}, double outlineWidth = 0);
     double textWidth(const std::string& s, double size);
-    // A small pill with the picture's role, at the bottom centre (or at cy if given).
-    void caption(const std::string& s, double cy = -1, double size = 0);
+    // A small pill naming the picture's role, for checking layouts; drawn only when captions
+    // are switched on. At the bottom centre unless cy (and cx) are given.
+    void caption(const std::string& s, double cy = -1, double size = 0, double cx = -1);
 
     // Common figures.
     void button(double cx, double cy, double r, Rgb c);  // round glossy button
@@ -117,5 +118,7 @@ private:
 
 // Loads the bundled TrueType face used for all text; call once before drawing.
 bool loadFont(const std::string& ttfFile);
+// Role captions on every picture (off by default: shipped art carries none).
+void setCaptions(bool on);
 
 }  // namespace assetgen

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -512,18 +513,41 @@ TEST(AssetPack, PromotionSheetsHaveTheirTileLayout) {
 
 // --- Determinism ----------------------------------------------------------------------------
 
+// Runs the generator into tmp/assets and tmp/promo with extra options; returns its exit status.
+int generate(const fs::path& tmp, const std::string& extra) {
+    std::string cmd = std::string("\"") + ASSETGEN_EXE + "\" --assets \"" + (tmp / "assets").string() +
+                      "\" --promo \"" + (tmp / "promo").string() + "\" --font \"" + ASSETGEN_FONT +
+                      "\" --font-license \"" + ASSETGEN_FONT_LICENSE + "\" " + extra + " > /dev/null 2>&1";
+    int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST(AssetPack, GeneratingAgainGivesTheSameBytes) {
     fs::path tmp = fs::temp_directory_path() / ("assetgen-test-" + std::to_string(::getpid()));
     fs::remove_all(tmp);
-    std::string cmd = std::string("\"") + ASSETGEN_EXE + "\" --assets \"" + (tmp / "assets").string() +
-                      "\" --promo \"" + (tmp / "promo").string() + "\" --font \"" + ASSETGEN_FONT +
-                      "\" --font-license \"" + ASSETGEN_FONT_LICENSE + "\" > /dev/null && bash \"" +
-                      ASSETGEN_SOUNDS + "\" \"" + (tmp / "assets").string() + "\" > /dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_EQ(generate(tmp, ""), 0);
+    std::string sounds = "bash \"" + std::string(ASSETGEN_SOUNDS) + "\" \"" + (tmp / "assets").string() + "\" > /dev/null";
+    ASSERT_EQ(std::system(sounds.c_str()), 0);
     for (const auto& name : manifest())
         EXPECT_TRUE(readFile(tmp / "assets" / name) == readFile(assetRoot() / name)) << name << " differs";
     for (const char* name : {"start_promo.png", "new_apps.png", "exit_apps.png"})
         EXPECT_TRUE(readFile(tmp / "promo" / name) == readFile(buildDir() / "promo-images" / name)) << name;
+    fs::remove_all(tmp);
+}
+
+// Role captions are a debugging aid: the shipped pack has none, and --captions adds them to
+// the pictures that name a role, leaving pictures without one alone.
+TEST(AssetPack, RoleCaptionsAppearOnlyWithTheCaptionsOption) {
+    fs::path tmp = fs::temp_directory_path() / ("assetgen-captions-" + std::to_string(::getpid()));
+    fs::remove_all(tmp);
+    ASSERT_EQ(generate(tmp, "--captions"), 0);
+    for (const char* name : {"JewaryShop/item2.png", "JewaryShop/item3.png", "dressup/dresses/2.png", "frame.png",
+                             "Selection/bg.png", "Scene6/item5.png", "JewMaking/frige/bg.png"})
+        EXPECT_FALSE(readFile(tmp / "assets" / name) == readFile(assetRoot() / name)) << name << " has no caption";
+    for (const char* name : {"black.png", "circle.png", "coinSystem/text/c_02.png"})
+        EXPECT_TRUE(readFile(tmp / "assets" / name) == readFile(assetRoot() / name)) << name;
+    EXPECT_EQ(generate(tmp, "--caption"), 2) << "a misspelt option is refused";
+    EXPECT_EQ(generate(tmp, "--font"), 2) << "an option without its value is refused";
     fs::remove_all(tmp);
 }
 
