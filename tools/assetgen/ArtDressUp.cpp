@@ -4,6 +4,7 @@
 // Layout in scene points: the bride's head is centred at (356, 807) with radius 100, her
 // neck at y 712, shoulders at x 271 and 441; worn dresses (480 x 640 at (324, 378)) start
 // just under the neck.
+#include "tools/assetgen/ArtKit.h"
 #include "tools/assetgen/Pack.h"
 
 #include <cmath>
@@ -168,7 +169,7 @@ void body(Canvas& g) {
               pal::ink.withAlpha(0.4), 2);
     g.roundRect(cx - 90, 222, 180, 40, 20, pal::skin);
     g.rect(cx - 22, 190, 44, 50, pal::skin);
-    g.girlHead(cx, headCy, kHeadR);
+    kit::head(g, cx, headCy, kHeadR, kit::Look{});
     g.caption("bride", 820, 16);
 }
 

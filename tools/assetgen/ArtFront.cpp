@@ -1,5 +1,6 @@
 // Front screens: splash logo parts, main menu, activity hub, and the pictures of the
 // promotion popup and exit panels that the timeline files place.
+#include "tools/assetgen/ArtKit.h"
 #include "tools/assetgen/Pack.h"
 
 #include <cmath>
@@ -61,7 +62,7 @@ void mainMenu(Pack& pack) {
     for (int which = 2; which <= 3; ++which) {
         pack.png("mainMenu/" + std::to_string(which) + ".png", 400, 728, [&](Canvas& g) {
             bool bride = which == 3;
-            g.girl(kMenuGirlCx, kMenuGirlFeet, kMenuGirlH, bride ? pal::white : pal::sky, bride);
+            kit::girl(g, {kMenuGirlCx, kMenuGirlFeet, kMenuGirlH, bride ? pal::white : pal::sky, bride});
             if (bride) {
                 g.heart(kMenuGirlCx, 300, 40, pal::rose);
                 g.star(kMenuGirlCx, 30, 26, 11, 5, pal::gold, pal::amber, 2);

@@ -1,7 +1,9 @@
 // The four making scenes: the two-button machine, the pouring bench, the coin-slot
 // machine and the mirror try-on.
+#include "tools/assetgen/ArtKit.h"
 #include "tools/assetgen/Pack.h"
 
+#include <cmath>
 #include <string>
 
 namespace assetgen {
@@ -53,7 +55,7 @@ void scene4(Pack& pack) {
         g.caption("bracelet", 205, 14);
     });
     pack.png("Scene4/item4.png", 200, 280, [](Canvas& g) {
-        g.girl(100, 276, 260, pal::pink);
+        kit::girl(g, {100, 276, 260, pal::pink});
         g.star(30, 30, 20, 8, 5, pal::gold);
         g.star(170, 50, 16, 7, 5, pal::gold);
         g.caption("all done!", 170, 14);
@@ -140,47 +142,113 @@ void scene5(Pack& pack) {
     });
 }
 
+// The coin-slot machine. Scene points (y up) and what lies there:
+//   slot (167, 511) on the body's left edge, left of the front panel (piece 4, 300 x 200 at
+//   (334, 400), drawn 210 to 458 across and 304 to 496 up); switch (362, 620) above it;
+//   output (364, 264): the finished bracelet (piece 5, 150 x 160) slides from (364, 508),
+//   hidden behind the panel, down into the tray under it; its drawing fills only the lowest
+//   68 px of its picture. Charms (pieces 1 to 3, 90 x 90) wait on a cushion in front,
+//   drawn small enough that their neighbours' do not overlap.
+constexpr double kPanelLeft = 210, kPanelRight = 458, kPanelTop = 496, kPanelBottom = 304;
+constexpr double kBraceletH = 68;
+
+// A charm on its ring: the heart, star or moon token that goes into the slot.
+void charm(Canvas& g, double cx, double cy, int kind) {
+    const Rgb colours[3] = {pal::rose, pal::gold, pal::lilac};
+    g.ring(cx, cy - 24, 5, 3, pal::amber.darker(0.2));
+    g.circle(cx + 2, cy + 3, 24, pal::ink.withAlpha(0.2));
+    g.circle(cx, cy, 24, pal::gold.lighter(0.35), pal::amber.darker(0.25), 3);
+    g.circle(cx, cy, 18, pal::cream, pal::amber.withAlpha(0.7), 1.5);
+    switch (kind) {
+    case 0: g.heart(cx, cy + 1, 25, colours[0], colours[0].darker(0.3), 1.5); break;
+    case 1: g.star(cx, cy + 1, 15, 6.5, 5, colours[1].darker(0.05), pal::amber.darker(0.3), 1.5); break;
+    default:
+        g.circle(cx - 1, cy, 12.5, pal::violet.lighter(0.2));
+        g.circle(cx + 5.5, cy - 4.5, 10, pal::cream);
+    }
+    g.sparkle(cx - 10, cy - 10, 5.5, pal::white);
+}
+
 void scene6(Pack& pack) {
     pack.png("Scene6/bg.png", 640, 960, [](Canvas& g) {
-        room(g, pal::lilac, pal::wood, g.up(200));
-        // Machine: slot panel on the left at (167, 511), switch on top at (362, 620),
-        // output chute below the housing.
-        g.roundRect(110, g.up(700), 420, 560, 40, pal::violet.lighter(0.3), pal::violet.darker(0.3), 6);
-        g.roundRect(100, g.up(580), 134, 150, 20, pal::violet.lighter(0.1), pal::ink.withAlpha(0.5), 4);
-        g.roundRect(127, g.up(511) - 8, 80, 16, 8, pal::ink);
-        g.caption("coin slot", g.up(460), 12, 167);
-        g.roundRect(322, g.up(650), 80, 60, 16, pal::silver.darker(0.2), pal::ink.withAlpha(0.5), 3);
-        g.circle(362, g.up(620), 24, pal::rose, pal::white, 4);
-        g.roundRect(274, g.up(300), 180, 140, 16, pal::ink.withAlpha(0.25));
+        kit::wall(g, 0, g.up(230), pal::lilac, kit::Paper::Diamonds);
+        kit::floorBoards(g, g.up(230), pal::wood);
+        kit::wallPicture(g, 22, 190, 76, 96, pal::gold, true);
+        kit::pottedPlant(g, 596, g.up(205), 110, pal::coral);
+        kit::pendantLamp(g, 333, 0, 120, 100, pal::rose);
+        kit::shadow(g, 333, g.up(178), 250, 26, 0.28);
+        // Body on two feet.
+        for (double x : {160.0, 506.0}) g.roundRect(x - 26, g.up(196), 52, 24, 8, pal::violet.darker(0.35));
+        kit::machineBody(g, 118, g.up(720), 430, 530, 48, pal::lilac.darker(0.05));
+        // Lights round the hood.
+        for (int i = 0; i < 9; ++i) {
+            double a = (200 + i * 17.5) * 3.14159265 / 180;
+            kit::lamp(g, 333 + 190 * std::cos(a), g.up(560) + 170 * std::sin(a) * 0.9, 8,
+                      i % 3 == 0 ? pal::gold : i % 3 == 1 ? pal::pink : pal::mint);
+        }
+        // The switch: a big round push button on a plate, with a dial on each side.
+        kit::inset(g, 296, g.up(674), 132, 108, 26, pal::violet);
+        g.button(362, g.up(620), 34, pal::rose);
+        kit::dial(g, 218, g.up(628), 34, -40, pal::silver);
+        kit::dial(g, 486, g.up(628), 28, 55, pal::gold);
+        // The slot: a lit slit in a plate on the body's left edge, a coin and an arrow above.
+        kit::inset(g, 130, g.up(566), 74, 112, 18, pal::violet.darker(0.1));
+        g.roundRect(160, g.up(544), 14, 66, 7, pal::ink, pal::gold, 3);
+        g.line(167, g.up(540), 167, g.up(484), 3, pal::gold.lighter(0.5).withAlpha(0.6));
+        g.coin(167, g.up(590), 12, 1.0);
+        g.arrow(167, g.up(566) - 4, 18, 90, pal::gold, pal::amber.darker(0.3));
+        // Pipes and a gear at the sides, a grille low down.
+        kit::pipe(g, {{120, g.up(420)}, {96, g.up(420)}, {96, g.up(260)}, {120, g.up(260)}}, 12, pal::silver);
+        kit::gear(g, 524, g.up(420), 22, 10, pal::gold);
+        kit::gear(g, 510, g.up(380), 14, 8, pal::silver.darker(0.1), 12);
+        kit::grille(g, 136, g.up(290), 60, 80, 4, pal::lilac.darker(0.15));
+        kit::grille(g, 472, g.up(290), 60, 80, 4, pal::lilac.darker(0.15));
+        // The output tray under the panel: a dark opening with a lip in front.
+        kit::inset(g, 262, g.up(kPanelBottom + 4), 204, 126, 16, pal::violet.darker(0.45));
+        g.roundRect(252, g.up(186), 224, 20, 10, pal::gold, pal::amber.darker(0.3), 3);
+        // The velvet cushion the charms wait on.
+        kit::shadow(g, 348, g.up(92), 150, 22, 0.25);
+        g.ellipse(348, g.up(108), 140, 46, pal::rose.darker(0.05), pal::rose.darker(0.4), 3);
+        g.ellipse(340, g.up(116), 112, 28, pal::rose.lighter(0.25));
+        for (double x : {220.0, 476.0}) g.circle(x, g.up(104), 9, pal::gold, pal::amber.darker(0.3), 2);
         g.caption("charm machine", 945, 12);
     });
-    struct Charm {
-        const char* label;
-        Rgb colour;
-    };
-    const Charm charms[3] = {{"heart", pal::rose}, {"star", pal::gold}, {"moon", pal::lilac}};
     for (int i = 0; i < 3; ++i) {
+        const char* labels[3] = {"heart", "star", "moon"};
         pack.png("Scene6/item" + std::to_string(i + 1) + ".png", 90, 90, [&](Canvas& g) {
-            g.circle(45, 40, 36, pal::gold.lighter(0.3), pal::amber.darker(0.2), 4);
-            if (i == 0) g.heart(45, 40, 42, charms[i].colour);
-            if (i == 1) g.star(45, 40, 24, 10, 5, pal::amber);
-            if (i == 2) {
-                g.circle(45, 40, 20, charms[i].colour);
-                g.circle(55, 34, 17, pal::gold.lighter(0.3));
-            }
-            g.caption(charms[i].label, 80, 12);
+            charm(g, 45, 47, i);
+            g.caption(labels[i], 80, 12);
         });
     }
+    // The front panel: a window onto turning gears and one lamp per charm.
     pack.png("Scene6/item4.png", 300, 200, [](Canvas& g) {
-        g.roundRect(6, 6, 288, 188, 26, pal::violet, pal::violet.darker(0.4), 5);
-        for (int i = 0; i < 3; ++i) g.circle(70 + i * 80, 70, 20, i == 1 ? pal::gold : pal::mint, pal::white, 3);
-        g.roundRect(60, 130, 180, 26, 12, pal::ink.withAlpha(0.5));
+        double x = kPanelLeft - 184, w = kPanelRight - kPanelLeft, y = 200 - (kPanelTop - 300), h = kPanelTop - kPanelBottom;
+        kit::machineBody(g, x, y, w, h, 22, pal::violet);
+        kit::inset(g, x + 22, y + 20, w - 44, 96, 14, pal::sky.darker(0.3));
+        kit::gear(g, x + 78, y + 70, 30, 12, pal::gold, 8);
+        kit::gear(g, x + 130, y + 56, 20, 9, pal::silver, 0);
+        kit::gear(g, x + 174, y + 78, 26, 11, pal::amber, 14);
+        g.roundRect(x + 28, y + 24, w - 56, 14, 7, pal::white.withAlpha(0.3));
+        const Rgb lit[3] = {pal::rose, pal::gold, pal::lilac};
+        for (int k = 0; k < 3; ++k) kit::lamp(g, x + w / 2 + (k - 1) * 56, y + 146, 13, lit[k]);
         g.caption("machine", 180, 13);
     });
+    // The finished charm bracelet on its card.
     pack.png("Scene6/item5.png", 150, 160, [](Canvas& g) {
-        g.roundRect(6, 6, 138, 148, 14, pal::white, pal::gold, 6);
-        g.heart(75, 70, 70, pal::rose);
-        g.caption("charm card", 136, 12);
+        double top = 160 - kBraceletH;
+        g.roundRect(3, top + 2, 144, kBraceletH - 5, 12, pal::cream, pal::rose, 3);
+        cairo_new_sub_path(g.cr());
+        cairo_arc(g.cr(), 75, top - 12, 52, 0.5, 2.64);
+        g.strokePath(4, pal::gold);
+        for (int k = 0; k < 3; ++k) {
+            double x = 75 + (k - 1) * 34, y = top + 36 + (k == 1 ? 6 : 0);
+            g.save();
+            g.translate(x, y);
+            g.scale(0.55, 0.55);
+            charm(g, 0, 0, k);
+            g.restore();
+        }
+        g.caption("charm card", top + 58, 11);
     });
 }
 
@@ -200,11 +268,11 @@ void scene7(Pack& pack) {
         g.caption("mirror room", 945, 12);
     });
     pack.png("Scene7/girl.png", 600, 786, [](Canvas& g) {
-        g.girl(kGirlCx, kGirlFeet, kGirlH, pal::white, true);
+        kit::girl(g, {kGirlCx, kGirlFeet, kGirlH, pal::white, true});
         g.caption("girl", 778, 12);
     });
     pack.png("Scene7/mirror girl.png", 200, 480, [](Canvas& g) {
-        g.girl(100, 470, 450, pal::white, true);
+        kit::girl(g, {100, 470, 450, pal::white, true});
         g.ellipse(100, 240, 100, 240, pal::sky.withAlpha(0.25));
         g.caption("reflection", 20, 12);
     });

@@ -1,6 +1,7 @@
 // The jewelry shop: the design book with its pages, the two props, the customer and her
 // request. Sizes follow the scene's fixed places: the open book at (322, 452) has its spine
 // at x = 305 of its own picture, and the design on page 2 lies under the second hint spot.
+#include "tools/assetgen/ArtKit.h"
 #include "tools/assetgen/Pack.h"
 
 #include <string>
@@ -133,7 +134,7 @@ void makeShop(Pack& pack) {
         });
     }
     pack.png("JewaryShop/item2.png", 200, 280, [](Canvas& g) {
-        g.girl(100, 275, 270, pal::lilac);
+        kit::girl(g, {100, 275, 270, pal::lilac});
         g.ellipse(100, 65, 6, 5, pal::rose);  // talking
         g.caption("customer", 150, 13);
     });

@@ -87,6 +87,14 @@ public:
     void gem(double cx, double cy, double size, Rgb c);
     void arrow(double cx, double cy, double size, double dirDeg, Rgb fill, Rgb line);
     void verticalGradient(double x, double y, double w, double h, Rgb top, Rgb bottom);
+    // Fills cairo's current path (built with cr()) and clears it; outline width 0 = none.
+    void fillPath(Rgb fill, Rgb line = {}, double lineWidth = 0) { applyFill(fill, line, lineWidth); }
+    // Fills the current path with a linear gradient from a to b, then outlines it if asked.
+    void gradientPath(Pt a, Pt b, Rgb from, Rgb to, Rgb line = {}, double lineWidth = 0);
+    void strokePath(double width, Rgb c);
+    // Adds a rounded rectangle to the current path (for clipping or custom fills).
+    void roundRectPath(double x, double y, double w, double h, double r);
+    void clip() { cairo_clip(cr_); }
     void radialGlow(double cx, double cy, double r, Rgb inner, Rgb outer);
     void sparkle(double cx, double cy, double r, Rgb c);
 
@@ -100,10 +108,6 @@ public:
 
     // Common figures.
     void button(double cx, double cy, double r, Rgb c);  // round glossy button
-    void girl(double cx, double feetY, double height, Rgb dress, bool veil = false,
-              bool eyesOpen = true);
-    // Round head with fringe and face; the eyes sit 0.12 radius below the centre.
-    void girlHead(double cx, double headCy, double headR, bool eyesOpen = true);
     void coin(double cx, double cy, double r, double squash);
     void bottle(double cx, double cy, double w, double h, Rgb liquid);
 
