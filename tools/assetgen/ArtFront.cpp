@@ -62,7 +62,9 @@ void mainMenu(Pack& pack) {
     for (int which = 2; which <= 3; ++which) {
         pack.png("mainMenu/" + std::to_string(which) + ".png", 400, 728, [&](Canvas& g) {
             bool bride = which == 3;
-            kit::girl(g, {kMenuGirlCx, kMenuGirlFeet, kMenuGirlH, bride ? pal::white : pal::sky, bride});
+            kit::Girl girl(kMenuGirlCx, kMenuGirlFeet, kMenuGirlH, bride ? pal::white : pal::sky, bride);
+            girl.bouquet = bride;
+            kit::girl(g, girl);
             if (bride) {
                 g.heart(kMenuGirlCx, 300, 40, pal::rose);
                 g.star(kMenuGirlCx, 30, 26, 11, 5, pal::gold, pal::amber, 2);
@@ -82,10 +84,7 @@ void mainMenu(Pack& pack) {
     pack.png("mainMenu/eye.png", 110, 34, [](Canvas& g) {
         // Closed lids over the menu girl's eyes (they sit 70 px apart).
         double r = kMenuGirlH * 0.13 * 0.12 + 3;
-        for (double x : {20.0, 90.0}) {
-            g.circle(x, 17, r, pal::skin);
-            g.line(x - r, 19, x + r, 19, 3, pal::ink);
-        }
+        for (double x : {20.0, 90.0}) kit::eyelid(g, x, 17, r);
     });
     pack.png("mainMenu/play_btn.png", 200, 200, [](Canvas& g) {
         g.button(100, 96, 88, pal::rose);

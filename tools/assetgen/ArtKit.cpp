@@ -512,11 +512,13 @@ void fringe(Canvas& g, double cx, double cy, double r, const Look& look, double 
 void sideLock(Canvas& g, double cx, double cy, double r, double side, double length, const Look& look, double lw) {
     cairo_t* cr = g.cr();
     double x = cx + side * r * 0.96;
-    cairo_move_to(cr, x + side * r * 0.08, cy - r * 0.3);
-    cairo_curve_to(cr, x + side * r * 0.18, cy + r * 0.3, x + side * r * 0.05, cy + length * 0.7, x - side * r * 0.12,
+    cairo_move_to(cr, x + side * r * 0.1, cy - r * 0.35);
+    cairo_curve_to(cr, x + side * r * 0.24, cy + r * 0.2, x + side * r * 0.2, cy + length * 0.75, x + side * r * 0.02,
                    cy + length);
-    cairo_curve_to(cr, x - side * r * 0.14, cy + length * 0.6, x - side * r * 0.2, cy + r * 0.2, x - side * r * 0.16,
-                   cy - r * 0.25);
+    cairo_curve_to(cr, x - side * r * 0.04, cy + length * 0.8, x - side * r * 0.16, cy + length * 0.7,
+                   x - side * r * 0.08, cy + length * 0.55);
+    cairo_curve_to(cr, x - side * r * 0.2, cy + r * 0.2, x - side * r * 0.22, cy - r * 0.05, x - side * r * 0.16,
+                   cy - r * 0.3);
     cairo_close_path(cr);
     g.fillPath(look.hair, outline(), lw);
 }
@@ -591,7 +593,7 @@ void head(Canvas& g, double cx, double cy, double r, const Look& look) {
             g.circle(ex - side * er * 0.05 - er * 0.28, eyeY - er * 0.36, er * 0.36, pal::white);
             g.circle(ex + er * 0.34, eyeY + er * 0.4, er * 0.16, pal::white.withAlpha(0.9));
             // A lash flick at the outer corner.
-            g.line(ex + side * er * 0.7, eyeY - er * 0.6, ex + side * er * 1.05, eyeY - er * 0.95, lw * 1.1, pal::ink);
+            g.line(ex + side * er * 0.6, eyeY - er * 0.55, ex + side * er * 0.88, eyeY - er * 0.85, lw * 1.1, pal::ink);
         } else {
             cairo_new_sub_path(g.cr());
             cairo_arc(g.cr(), ex, eyeY - er * 0.2, er * 0.8, kPi * 0.15, kPi * 0.85);
@@ -634,8 +636,8 @@ void head(Canvas& g, double cx, double cy, double r, const Look& look) {
     }
 }
 
-void eyelid(Canvas& g, double cx, double cy, double radius) {
-    g.circle(cx, cy, radius, pal::skin);
+void eyelid(Canvas& g, double cx, double cy, double radius, Rgb skin) {
+    g.circle(cx, cy, radius, skin);
     cairo_new_sub_path(g.cr());
     cairo_arc(g.cr(), cx, cy - radius * 0.25, radius * 0.7, kPi * 0.15, kPi * 0.85);
     g.strokePath(std::max(2.0, radius * 0.22), pal::ink);
@@ -676,6 +678,34 @@ void arm(Canvas& g, Pt shoulder, Pt elbow, Pt handAt, double width, Rgb skin, Rg
     }
     double a = std::atan2(handAt.y - elbow.y, handAt.x - elbow.x) * 180 / kPi - 90;
     hand(g, handAt.x, handAt.y, width * 0.72, skin, a);
+}
+
+void bouquet(Canvas& g, double cx, double cy, double s) {
+    double lw = std::max(1.2, s * 0.05);
+    // Ribbon ends and leaves behind the flowers.
+    g.polygon({{cx - s * 0.15, cy + s * 0.3}, {cx - s * 0.35, cy + s * 1.1}, {cx - s * 0.1, cy + s * 0.95}}, pal::rose,
+              pal::rose.darker(0.3), lw);
+    g.polygon({{cx + s * 0.15, cy + s * 0.3}, {cx + s * 0.3, cy + s * 1.15}, {cx + s * 0.05, cy + s * 0.98}}, pal::rose,
+              pal::rose.darker(0.3), lw);
+    for (int k = 0; k < 5; ++k) {
+        double a = rad(-150 + k * 30);
+        g.save();
+        g.translate(cx + std::cos(a) * s * 0.75, cy + std::sin(a) * s * 0.6);
+        g.rotate(-60 + k * 30 + 90);
+        g.ellipse(0, 0, s * 0.14, s * 0.32, pal::teal.lighter(0.15), pal::teal.darker(0.35), lw);
+        g.restore();
+    }
+    const Pt at[7] = {{0, 0}, {-0.45, -0.15}, {0.45, -0.15}, {-0.25, 0.3}, {0.25, 0.3}, {-0.2, -0.45}, {0.22, -0.42}};
+    for (int k = 0; k < 7; ++k) {
+        double fx = cx + at[k].x * s, fy = cy + at[k].y * s;
+        Rgb petal = k % 3 == 0 ? pal::white : k % 3 == 1 ? pal::pink : pal::rose.lighter(0.2);
+        for (int p = 0; p < 5; ++p) {
+            double a = rad(p * 72 + k * 20);
+            g.circle(fx + std::cos(a) * s * 0.13, fy + std::sin(a) * s * 0.13, s * 0.13, petal, petal.darker(0.3), lw * 0.6);
+        }
+        g.circle(fx, fy, s * 0.08, pal::gold);
+    }
+    g.roundRect(cx - s * 0.22, cy + s * 0.32, s * 0.44, s * 0.14, s * 0.07, pal::rose, pal::rose.darker(0.3), lw);
 }
 
 HeadPlace girlHead(const Girl& who) {
@@ -745,23 +775,26 @@ void girl(Canvas& g, const Girl& who) {
     cairo_curve_to(cr, cx - r * 0.55, waistY - h * 0.03, cx - r * 0.7, neckY + h * 0.1, cx - sh, neckY + r * 0.2);
     cairo_close_path(cr);
     g.gradientPath({cx - sh, 0}, {cx + sh, 0}, dress.lighter(0.25), dress.darker(0.08), line, lw);
-    g.roundRect(cx - r * 0.6, waistY - r * 0.12, r * 1.2, r * 0.26, r * 0.12, dress.darker(0.22), line, lw * 0.8);
+    g.roundRect(cx - r * 0.52, waistY - r * 0.12, r * 1.04, r * 0.26, r * 0.12, dress.darker(0.22), line, lw * 0.8);
     g.heart(cx, waistY + r * 0.01, r * 0.28, pal::white.withAlpha(0.9), dress.darker(0.35), lw * 0.6);
-    // Arms hang beside the skirt, hands near the hips.
+    // Arms hang beside the skirt, hands near the hips, or go up in a cheer.
     for (double side : {-1.0, 1.0}) {
         Pt shoulder{cx + side * r * 0.68, neckY + r * 0.36};
         Pt elbow{cx + side * r * 1.0, waistY - h * 0.035};
         Pt handAt{cx + side * r * 1.3, waistY + h * 0.065};
+        if (who.cheer) {
+            elbow = {cx + side * r * 1.35, neckY + r * 0.1};
+            handAt = {cx + side * r * 1.75, neckY - r * 0.75};
+        } else if (who.bouquet) {
+            elbow = {cx + side * r * 1.0, waistY - h * 0.01};
+            handAt = {cx + side * r * 0.3, waistY + h * 0.06};
+        }
         arm(g, shoulder, elbow, handAt, r * 0.28, look.skin, dress, 0);
         g.circle(cx + side * r * 0.72, neckY + r * 0.38, r * 0.3, dress.lighter(0.3), line, lw);
         g.line(cx + side * r * 0.58, neckY + r * 0.32, cx + side * r * 0.86, neckY + r * 0.5, lw,
                dress.darker(0.15).withAlpha(0.7));
     }
-    if (who.bouquet) {
-        for (int k = 0; k < 5; ++k)
-            g.circle(cx + (k - 2) * r * 0.2, waistY + h * 0.04 - (k % 2) * r * 0.18, r * 0.16,
-                     k % 2 ? pal::pink : pal::white, pal::rose, lw * 0.8);
-    }
+    if (who.bouquet) bouquet(g, cx, waistY + h * 0.05, r * 0.7);
     // Neck and head.
     g.roundRect(cx - r * 0.19, neckY - r * 0.3, r * 0.38, r * 0.6, r * 0.12, look.skin.darker(0.05));
     g.ellipse(cx, neckY + r * 0.26, r * 0.2, r * 0.1, look.skin);
@@ -783,28 +816,37 @@ void bust(Canvas& g, const Bust& who) {
     const Look& look = who.look;
     cairo_t* cr = g.cr();
     hairBack(g, cx, cy, r, look);
-    double neckY = cy + r * 0.95;
-    double sw = r * 1.25;  // half the shoulders' width
-    // Torso down to the counter.
-    cairo_move_to(cr, cx - sw * 0.45, neckY + r * 0.05);
-    cairo_curve_to(cr, cx - sw, neckY + r * 0.1, cx - sw * 1.05, neckY + r * 0.3, cx - sw * 1.05, neckY + r * 0.7);
-    cairo_line_to(cr, cx - sw * 0.95, top + r * 0.2);
+    const double neckY = cy + r * 0.95;
+    const double sw = r * 1.4;  // half the shoulders' width
+    const double waistY = neckY + (top - neckY) * 0.6;
+    // Torso down to the counter: round shoulders, a waist, then the hips behind the counter.
+    cairo_move_to(cr, cx - sw * 0.4, neckY + r * 0.05);
+    cairo_curve_to(cr, cx - sw, neckY + r * 0.05, cx - sw * 1.05, neckY + r * 0.3, cx - sw * 1.02, neckY + r * 0.75);
+    cairo_curve_to(cr, cx - sw * 0.95, waistY - r * 0.4, cx - sw * 0.78, waistY, cx - sw * 0.8, waistY + r * 0.1);
+    cairo_curve_to(cr, cx - sw * 0.85, waistY + r * 0.4, cx - sw * 0.95, top, cx - sw * 0.95, top + r * 0.2);
     cairo_line_to(cr, cx + sw * 0.95, top + r * 0.2);
-    cairo_line_to(cr, cx + sw * 1.05, neckY + r * 0.7);
-    cairo_curve_to(cr, cx + sw * 1.05, neckY + r * 0.3, cx + sw, neckY + r * 0.1, cx + sw * 0.45, neckY + r * 0.05);
+    cairo_curve_to(cr, cx + sw * 0.95, top, cx + sw * 0.85, waistY + r * 0.4, cx + sw * 0.8, waistY + r * 0.1);
+    cairo_curve_to(cr, cx + sw * 0.78, waistY, cx + sw * 0.95, waistY - r * 0.4, cx + sw * 1.02, neckY + r * 0.75);
+    cairo_curve_to(cr, cx + sw * 1.05, neckY + r * 0.3, cx + sw, neckY + r * 0.05, cx + sw * 0.4, neckY + r * 0.05);
     cairo_close_path(cr);
     g.gradientPath({cx - sw, 0}, {cx + sw, 0}, who.top.lighter(0.2), who.top.darker(0.12), line, lw);
     if (who.apron.a > 0) {
-        cairo_move_to(cr, cx - sw * 0.55, neckY + r * 0.55);
-        cairo_line_to(cr, cx + sw * 0.55, neckY + r * 0.55);
-        cairo_line_to(cr, cx + sw * 0.7, top + r * 0.2);
-        cairo_line_to(cr, cx - sw * 0.7, top + r * 0.2);
+        cairo_move_to(cr, cx - sw * 0.45, neckY + r * 0.5);
+        cairo_line_to(cr, cx + sw * 0.45, neckY + r * 0.5);
+        cairo_curve_to(cr, cx + sw * 0.5, waistY - r * 0.3, cx + sw * 0.55, waistY, cx + sw * 0.72, top + r * 0.2);
+        cairo_line_to(cr, cx - sw * 0.72, top + r * 0.2);
+        cairo_curve_to(cr, cx - sw * 0.55, waistY, cx - sw * 0.5, waistY - r * 0.3, cx - sw * 0.45, neckY + r * 0.5);
         cairo_close_path(cr);
         g.fillPath(who.apron, line, lw);
-        g.line(cx - sw * 0.5, neckY + r * 0.55, cx - sw * 0.3, neckY + r * 0.08, lw * 1.6, who.apron.darker(0.2));
-        g.line(cx + sw * 0.5, neckY + r * 0.55, cx + sw * 0.3, neckY + r * 0.08, lw * 1.6, who.apron.darker(0.2));
-        g.roundRect(cx - sw * 0.3, neckY + r * 0.95, sw * 0.6, r * 0.42, r * 0.08, who.apron.darker(0.08), line, lw * 0.7);
-        g.heart(cx, neckY + r * 1.16, r * 0.22, pal::rose);
+        g.line(cx - sw * 0.42, neckY + r * 0.5, cx - sw * 0.25, neckY + r * 0.08, lw * 1.6, who.apron.darker(0.2));
+        g.line(cx + sw * 0.42, neckY + r * 0.5, cx + sw * 0.25, neckY + r * 0.08, lw * 1.6, who.apron.darker(0.2));
+        g.roundRect(cx - sw * 0.78, waistY - r * 0.08, sw * 1.56, r * 0.22, r * 0.1, who.apron.darker(0.12), line,
+                    lw * 0.7);
+        g.roundRect(cx - sw * 0.3, waistY + r * 0.3, sw * 0.6, r * 0.45, r * 0.08, who.apron.darker(0.06), line,
+                    lw * 0.7);
+        g.heart(cx, neckY + r * 0.95, r * 0.3, pal::rose, pal::rose.darker(0.3), lw * 0.6);
+    } else {
+        for (int i = 0; i < 3; ++i) g.circle(cx, neckY + r * (0.7 + i * 0.45), r * 0.07, who.trim, line, lw * 0.5);
     }
     // Collar and neck.
     g.roundRect(cx - r * 0.2, neckY - r * 0.25, r * 0.4, r * 0.45, r * 0.12, look.skin.darker(0.05));
@@ -814,12 +856,12 @@ void bust(Canvas& g, const Bust& who) {
     g.polygon({{cx + r * 0.42, neckY + r * 0.02}, {cx, neckY + r * 0.3}, {cx + r * 0.08, neckY + r * 0.45},
                {cx + r * 0.5, neckY + r * 0.22}},
               who.trim, line, lw * 0.8);
-    // Arms bent forward, the hands resting on the counter.
+    // Arms bent at the elbow, the hands resting on the counter in front of the body.
     for (double side : {-1.0, 1.0}) {
-        Pt shoulder{cx + side * sw * 0.88, neckY + r * 0.42};
-        Pt elbow{cx + side * sw * 1.12, top - r * 0.3};
-        Pt handAt{cx + side * sw * 0.62, top - r * 0.02};
-        arm(g, shoulder, elbow, handAt, r * 0.3, look.skin, who.top, 0.62);
+        Pt shoulder{cx + side * sw * 0.88, neckY + r * 0.45};
+        Pt elbow{cx + side * sw * 1.12, neckY + (top - neckY) * 0.55};
+        Pt handAt{cx + side * sw * 0.5, top - r * 0.05};
+        arm(g, shoulder, elbow, handAt, r * 0.32, look.skin, who.top, 0.5);
     }
     head(g, cx, cy, r, look);
 }

@@ -101,7 +101,7 @@ void hairBack(Canvas& g, double cx, double cy, double r, const Look& look);
 // The face with its fringe and the hair round it: draw it after the body.
 void head(Canvas& g, double cx, double cy, double r, const Look& look);
 // Closed eyelids (skin with a lashed line), centred at (cx, cy), for a blinking picture.
-void eyelid(Canvas& g, double cx, double cy, double radius);
+void eyelid(Canvas& g, double cx, double cy, double radius, Rgb skin = pal::skin);
 // An arm from the shoulder through the elbow to a hand; the sleeve covers the part of the
 // arm nearest the shoulder (sleeveShare 0 to 1).
 void arm(Canvas& g, Pt shoulder, Pt elbow, Pt hand, double width, Rgb skin, Rgb sleeve, double sleeveShare);
@@ -117,10 +117,13 @@ struct Girl {
     double cx, feetY, height;
     Rgb dress;
     bool veil;
-    bool bouquet = false;
+    bool bouquet = false;  // flowers held in front
+    bool cheer = false;    // both arms up
     Look look;
 };
 void girl(Canvas& g, const Girl& who);
+// A round bunch of flowers with leaves and a ribbon, centred at (cx, cy), s across.
+void bouquet(Canvas& g, double cx, double cy, double s);
 // Where the girl's head is, for pictures that line things up with it.
 struct HeadPlace {
     double cx, cy, r;
@@ -130,9 +133,11 @@ HeadPlace girlHead(const Girl& who);
 // A person seen from the waist up behind a counter whose top edge is at counterY: head,
 // shoulders and both arms with the hands resting on the counter.
 struct Bust {
+    Bust(double x, double headY, double radius, double counter, Rgb topColour)
+        : cx(x), headCy(headY), headR(radius), counterY(counter), top(topColour) {}
     double cx, headCy, headR, counterY;
-    Rgb top = pal::lilac;      // blouse or dress
-    Rgb trim = pal::white;     // collar and buttons
+    Rgb top;                   // blouse or dress
+    Rgb trim = pal::white;     // collar
     Rgb apron = {0, 0, 0, 0};  // an apron over the top when not transparent
     Look look;
 };

@@ -55,7 +55,13 @@ void scene4(Pack& pack) {
         g.caption("bracelet", 205, 14);
     });
     pack.png("Scene4/item4.png", 200, 280, [](Canvas& g) {
-        kit::girl(g, {100, 276, 260, pal::pink});
+        // The customer cheers: her piece is ready.
+        kit::Girl girl(100, 272, 250, pal::teal.lighter(0.2));
+        girl.cheer = true;
+        girl.look.hair = pal::blonde;
+        girl.look.style = kit::Hair::Pigtails;
+        girl.look.talking = true;
+        kit::girl(g, girl);
         g.star(30, 30, 20, 8, 5, pal::gold);
         g.star(170, 50, 16, 7, 5, pal::gold);
         g.caption("all done!", 170, 14);
@@ -284,23 +290,27 @@ void scene7(Pack& pack) {
         g.caption("table", 126, 12);
     });
     // Worn belt, centred at (265, 442) of the girl; earrings at (231, 286); eyelids at (234, 247).
+    // The belt's picture is centred 31 px right of her middle: the belt is drawn at its x 44.
     pack.png("Scene7/item1.png", 150, 50, [](Canvas& g) {
-        g.roundRect(4, 14, 142, 22, 10, pal::gold, pal::amber.darker(0.2), 3);
-        g.gem(75, 25, 34, pal::rose);
+        double cx = kGirlCx - (265 - 75);
+        g.roundRect(cx - 44, 15, 88, 20, 9, pal::gold, pal::amber.darker(0.25), 3);
+        for (double x : {cx - 28, cx + 28}) g.circle(x, 25, 4, pal::white.withAlpha(0.8));
+        g.gem(cx, 24, 30, pal::rose);
     });
+    // Drops hang from her ear lobes, 80 px either side of her middle.
     pack.png("Scene7/item2.png", 200, 70, [](Canvas& g) {
-        for (double x : {15.0, 185.0}) {
-            g.line(x, 4, x, 26, 3, pal::gold);
-            g.gem(x, 42, 26, pal::teal);
+        double hr = kGirlH * 0.13;
+        for (double side : {-1.0, 1.0}) {
+            double x = kGirlCx + side * hr * 0.97 - (231 - 100);
+            g.ring(x, 16, 5, 3, pal::gold);
+            g.line(x, 21, x, 32, 3, pal::gold);
+            g.gem(x, 46, 26, pal::teal);
         }
     });
     pack.png("Scene7/item3.png", 100, 30, [](Canvas& g) {
         double r = kGirlH * 0.13 * 0.12 + 3;
         double dx = kGirlH * 0.13 * 0.38;
-        for (double x : {50 - dx, 50 + dx}) {
-            g.circle(x, 15, r, pal::skin);
-            g.line(x - r, 17, x + r, 17, 3, pal::ink);
-        }
+        for (double x : {50 - dx, 50 + dx}) kit::eyelid(g, x, 15, r);
     });
     pack.png("Scene7/btn_1.png", 110, 90, [](Canvas& g) {
         g.roundRect(4, 4, 102, 82, 18, pal::cream, pal::rose, 3);

@@ -22,20 +22,63 @@ void necklaceSketch(Canvas& g, double cx, double cy, double s, Rgb gemColour) {
     g.heart(cx, cy + s * 0.28, s * 0.42, gemColour, pal::gold.darker(0.2), std::max(1.5, s * 0.04));
 }
 
-void shopKeeper(Canvas& g, double cx, double eyeY) {
-    // Head of radius 48 with the eyes 17 px either side of cx at eyeY.
-    double headCy = eyeY - 6;
-    g.roundRect(cx - 70, headCy + 50, 140, 260, 40, pal::violet, pal::ink.withAlpha(0.7), 3);
-    g.rect(cx - 12, headCy + 40, 24, 20, pal::skin);
-    g.ellipse(cx, headCy - 8, 56, 52, pal::ink.lighter(0.2));
-    g.circle(cx, headCy, 48, pal::skin, pal::ink.withAlpha(0.7), 3);
-    g.circle(cx - 17, eyeY, 6, pal::ink);
-    g.circle(cx + 17, eyeY, 6, pal::ink);
-    cairo_new_sub_path(g.cr());
-    cairo_arc(g.cr(), cx, eyeY + 14, 12, 0.4, 2.74);
-    cairo_set_source_rgba(g.cr(), pal::rose.r, pal::rose.g, pal::rose.b, 1);
-    cairo_set_line_width(g.cr(), 3);
-    cairo_stroke(g.cr());
+// The counter across the bottom of the shop, in scene pixels (y down): its top surface runs
+// from the back edge at y 660 to the front edge at 728 (scene 300 to 232 up), where the props
+// stand; the front below holds drawers.
+constexpr double kCounterBack = 660, kCounterFront = 728;
+
+void counterTop(Canvas& g) {
+    g.verticalGradient(0, kCounterBack, 640, kCounterFront - kCounterBack, pal::wood.lighter(0.1),
+                       pal::wood.lighter(0.3));
+    g.line(0, kCounterBack, 640, kCounterBack, 3, pal::brown.darker(0.2));
+    for (int i = 0; i < 5; ++i) {
+        double y = kCounterBack + 12 + i * 12;
+        g.line(0, y, 640, y, 1.5, pal::brown.withAlpha(0.15 + 0.03 * i));
+    }
+}
+
+void counterFront(Canvas& g) {
+    g.verticalGradient(0, kCounterFront, 640, 960 - kCounterFront, pal::wood, pal::wood.darker(0.25));
+    g.roundRect(-10, kCounterFront - 6, 660, 18, 9, pal::wood.lighter(0.15), pal::brown.darker(0.2), 3);
+    for (int i = 0; i < 5; ++i) g.roundRect(20 + i * 126, g.up(190), 100, 150, 12, pal::wood.lighter(0.15));
+}
+
+// The shopkeeper behind the counter; her blinking eyelids (eye.png) go at (442, 574) up.
+const double kKeeperX = 442, kKeeperR = 48, kKeeperEyeDx = 17;
+kit::Look keeperLook() {
+    kit::Look look;
+    look.skin = pal::skinDeep;
+    look.hair = pal::hairDark;
+    look.style = kit::Hair::Bun;
+    look.eyeDx = kKeeperEyeDx / kKeeperR;
+    look.eyeR = 0.15;
+    return look;
+}
+
+void shopKeeper(Canvas& g) {
+    double headCy = g.up(574) - kKeeperR * 0.12;
+    kit::Bust keeper(kKeeperX, headCy, kKeeperR, kCounterBack, pal::violet);
+    keeper.apron = pal::cream;
+    keeper.trim = pal::lilac.lighter(0.5);
+    keeper.look = keeperLook();
+    kit::bust(g, keeper);
+}
+
+// The customer: a girl with pigtails leaning on the counter, in the 200 x 280 picture at
+// (328, 410); the counter's top surface is drawn again over her lower part, so she stands
+// behind it like the shopkeeper.
+void customer(Canvas& g, bool talking) {
+    const double left = 328 - 100, top = 960 - (410 + 140);
+    kit::Bust girl(100, 78, 40, kCounterBack - top, pal::teal.lighter(0.2));
+    girl.trim = pal::white;
+    girl.look.hair = pal::blonde;
+    girl.look.style = kit::Hair::Pigtails;
+    girl.look.talking = talking;
+    kit::bust(g, girl);
+    g.save();
+    g.translate(-left, -top);
+    counterTop(g);
+    g.restore();
 }
 
 }  // namespace
@@ -52,18 +95,13 @@ void makeShop(Pack& pack) {
         }
         g.roundRect(420, 120, 180, 150, 14, pal::sky.lighter(0.5), pal::wood, 8);
         g.line(510, 120, 510, 270, 6, pal::wood);
-        shopKeeper(g, 442, g.up(574));
-        // Counter: its top edge at y = 225 of the scene.
-        g.rect(0, g.up(230), 640, 230, pal::wood);
-        g.rect(0, g.up(232), 640, 16, pal::brown);
-        for (int i = 0; i < 5; ++i) g.roundRect(20 + i * 126, g.up(190), 100, 150, 12, pal::wood.lighter(0.15));
+        shopKeeper(g);
+        counterTop(g);
+        counterFront(g);
         g.caption("jewelry shop", 945, 12);
     });
     pack.png("JewaryShop/eye.png", 70, 24, [](Canvas& g) {
-        for (double x : {18.0, 52.0}) {
-            g.circle(x, 12, 9, pal::skin);
-            g.line(x - 8, 13, x + 8, 13, 3, pal::ink);
-        }
+        for (double x : {35 - kKeeperEyeDx, 35 + kKeeperEyeDx}) kit::eyelid(g, x, 12, 9, pal::skinDeep);
     });
     pack.png("JewaryShop/btn_1.png", 130, 110, [](Canvas& g) {
         // The closed design book standing on the counter.
@@ -134,8 +172,7 @@ void makeShop(Pack& pack) {
         });
     }
     pack.png("JewaryShop/item2.png", 200, 280, [](Canvas& g) {
-        kit::girl(g, {100, 275, 270, pal::lilac});
-        g.ellipse(100, 65, 6, 5, pal::rose);  // talking
+        customer(g, true);
         g.caption("customer", 150, 13);
     });
     pack.png("JewaryShop/item3.png", 160, 40, [](Canvas& g) {
