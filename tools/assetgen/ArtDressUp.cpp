@@ -269,15 +269,29 @@ void category(Pack& pack, const std::string& name, int k, bool selected) {
 
 void makeDressUp(Pack& pack) {
     pack.png("dressup/bg.png", 640, 960, [](Canvas& g) {
-        g.verticalGradient(0, 0, 640, 960, pal::pink.lighter(0.5), pal::lilac.lighter(0.3));
-        // Curtains and a rug.
-        for (double x : {0.0, 560.0}) {
-            g.rect(x, 0, 80, 800, pal::rose.lighter(0.2));
-            for (int i = 0; i < 4; ++i) g.line(x + 12 + i * 18, 0, x + 12 + i * 18, 800, 3, pal::rose.withAlpha(0.5));
+        // A little stage: a glowing arch behind the bride, curtains, lights and a round rug.
+        kit::wall(g, 0, 800, pal::lilac.lighter(0.25), kit::Paper::Diamonds);
+        kit::floorBoards(g, 800, pal::wood.lighter(0.25));
+        g.save();
+        cairo_t* cr = g.cr();
+        cairo_move_to(cr, 176, 800);
+        cairo_line_to(cr, 176, 300);
+        cairo_arc(cr, 356, 300, 180, 3.14159265, 2 * 3.14159265);
+        cairo_line_to(cr, 536, 800);
+        cairo_close_path(cr);
+        g.gradientPath({0, 120}, {0, 800}, pal::pink.lighter(0.55), pal::rose.lighter(0.45), pal::gold, 8);
+        g.restore();
+        g.radialGlow(356, 420, 300, pal::white.withAlpha(0.6), pal::white.withAlpha(0));
+        for (int i = 0; i < 14; ++i) {
+            double a = (190 + i * 12) * 3.14159265 / 180;
+            g.sparkle(356 + 150 * std::cos(a), 300 + 150 * std::sin(a), 7 + (i % 3) * 2, pal::white.withAlpha(0.9));
         }
-        g.rect(0, 0, 640, 30, pal::gold);
-        g.ellipse(320, 900, 300, 50, pal::rose.lighter(0.4), pal::white, 4);
-        for (int i = 0; i < 10; ++i) g.sparkle(100 + i * 48, 120 + (i % 3) * 40, 8, pal::white);
+        kit::drape(g, -1, 40, 820, 120, 470, pal::rose.lighter(0.1));
+        kit::drape(g, 1, 40, 820, 120, 470, pal::rose.lighter(0.1));
+        kit::valance(g, 70, pal::rose);
+        kit::fairyLights(g, 0, 96, 640, 96, 60, 12);
+        kit::rug(g, 356, 900, 260, 48, pal::rose.lighter(0.3));
+        kit::vignette(g, 0.12);
         g.caption("dressing room", 945, 12);
     });
     pack.png("dressup/Items/1.png", 440, 940, [](Canvas& g) { body(g); });

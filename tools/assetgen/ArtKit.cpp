@@ -270,6 +270,170 @@ void bunting(Canvas& g, double x1, double y1, double x2, double y2, double sag, 
     }
 }
 
+void rug(Canvas& g, double cx, double cy, double rx, double ry, Rgb c) {
+    shadow(g, cx, cy + ry * 0.15, rx * 1.05, ry * 1.1, 0.15);
+    g.ellipse(cx, cy, rx, ry, c, c.darker(0.3), 3);
+    g.ellipse(cx, cy, rx * 0.8, ry * 0.78, pal::white.withAlpha(0), pal::white.withAlpha(0.6), 4);
+    g.ellipse(cx, cy, rx * 0.55, ry * 0.52, c.lighter(0.25));
+    for (int i = 0; i < 8; ++i) {
+        double a = rad(i * 45);
+        g.heart(cx + std::cos(a) * rx * 0.68, cy + std::sin(a) * ry * 0.66, std::min(rx, ry) * 0.16,
+                pal::white.withAlpha(0.6));
+    }
+}
+
+void valance(Canvas& g, double depth, Rgb c) {
+    double w = g.w();
+    const int folds = std::max(3, static_cast<int>(w / 110));
+    cairo_t* cr = g.cr();
+    cairo_move_to(cr, 0, 0);
+    cairo_line_to(cr, w, 0);
+    cairo_line_to(cr, w, depth * 0.6);
+    for (int i = 0; i < folds; ++i) {
+        double x0 = w - i * w / folds, x1 = x0 - w / folds;
+        cairo_curve_to(cr, x0 - w / folds * 0.1, depth * 1.2, x1 + w / folds * 0.1, depth * 1.2, x1, depth * 0.6);
+    }
+    cairo_close_path(cr);
+    g.gradientPath({0, 0}, {0, depth}, c.darker(0.1), c.lighter(0.15), c.darker(0.4), 3);
+    for (int i = 0; i <= folds; ++i) g.circle(i * w / folds, depth * 0.62, 7, pal::gold, pal::amber.darker(0.3), 2);
+    g.rect(0, 0, w, depth * 0.18, pal::gold.darker(0.05));
+}
+
+void drape(Canvas& g, double side, double top, double bottom, double width, double tieY, Rgb c) {
+    double edge = side < 0 ? 0 : g.w();
+    double in = -side;  // towards the middle
+    cairo_t* cr = g.cr();
+    cairo_move_to(cr, edge - in * 10, top);
+    cairo_line_to(cr, edge + in * width, top);
+    cairo_curve_to(cr, edge + in * width * 0.9, top + (tieY - top) * 0.6, edge + in * width * 0.35, tieY - 20,
+                   edge + in * width * 0.4, tieY);
+    cairo_curve_to(cr, edge + in * width * 0.45, tieY + 40, edge + in * width * 0.9, bottom - 60, edge + in * width * 0.8,
+                   bottom);
+    cairo_line_to(cr, edge - in * 10, bottom);
+    cairo_close_path(cr);
+    g.gradientPath({edge, 0}, {edge + in * width, 0}, c.darker(0.15), c.lighter(0.2), c.darker(0.45), 3);
+    for (int i = 1; i < 4; ++i) {
+        double f = i / 4.0;
+        cairo_move_to(cr, edge + in * width * f, top);
+        cairo_curve_to(cr, edge + in * width * f * 0.8, top + (tieY - top) * 0.6, edge + in * width * 0.38, tieY - 10,
+                       edge + in * width * 0.4 * (0.6 + f * 0.3), tieY);
+        cairo_curve_to(cr, edge + in * width * 0.4, tieY + 40, edge + in * width * f * 0.85, bottom - 60,
+                       edge + in * width * f * 0.8, bottom);
+        g.strokePath(2.5, c.darker(0.3).withAlpha(0.5));
+    }
+    g.roundRect(std::min(edge, edge + in * width * 0.46) - 4, tieY - 9, width * 0.46 + 8, 18, 9, pal::gold,
+                pal::amber.darker(0.3), 2);
+    g.circle(edge + in * width * 0.42, tieY + 14, 9, pal::gold, pal::amber.darker(0.3), 2);
+}
+
+void fairyLights(Canvas& g, double x1, double y1, double x2, double y2, double sag, int bulbs) {
+    auto at = [&](double t) { return Pt{x1 + (x2 - x1) * t, y1 + (y2 - y1) * t + sag * 4 * t * (1 - t)}; };
+    std::vector<Pt> cord;
+    for (int i = 0; i <= 24; ++i) cord.push_back(at(i / 24.0));
+    g.polyline(cord, 2, pal::teal.darker(0.3));
+    const Rgb colours[4] = {pal::gold, pal::pink, pal::mint, pal::sky};
+    for (int i = 0; i < bulbs; ++i) {
+        Pt p = at((i + 0.5) / bulbs);
+        Rgb c = colours[i % 4];
+        g.radialGlow(p.x, p.y + 8, 18, c.lighter(0.4).withAlpha(0.6), c.withAlpha(0));
+        g.ellipse(p.x, p.y + 8, 5, 7, c.lighter(0.3), c.darker(0.3), 1.2);
+    }
+}
+
+void displayCase(Canvas& g, double x, double y, double w, double h, Rgb velvet) {
+    g.roundRect(x - 8, y - 8, w + 16, h + 16, 10, pal::wood.darker(0.15), pal::brown.darker(0.3), 3);
+    g.roundRect(x, y, w, h, 6, velvet.darker(0.15));
+    g.verticalGradient(x, y, w, h * 0.4, pal::ink.withAlpha(0.2), pal::ink.withAlpha(0));
+    // Rings on little cushions, a necklace between them.
+    int items = std::max(2, static_cast<int>(w / 70));
+    for (int i = 0; i < items; ++i) {
+        double cx = x + w * (i + 0.5) / items, cy = y + h * 0.62;
+        if (i % 2) {
+            cairo_new_sub_path(g.cr());
+            cairo_arc(g.cr(), cx, cy - h * 0.28, h * 0.3, rad(25), rad(155));
+            g.strokePath(3, pal::gold);
+            g.gem(cx, cy + h * 0.06, h * 0.2, i % 4 == 1 ? pal::teal : pal::rose);
+        } else {
+            g.ellipse(cx, cy + h * 0.12, w / items * 0.3, h * 0.1, velvet.lighter(0.25));
+            g.ring(cx, cy, h * 0.1, 3, pal::gold);
+            g.gem(cx, cy - h * 0.14, h * 0.14, i % 4 == 0 ? pal::violet.lighter(0.3) : pal::sky);
+        }
+    }
+    // Glass: a sheen and two bright streaks.
+    g.rect(x, y, w, h, pal::sky.lighter(0.7).withAlpha(0.18));
+    g.polygon({{x + w * 0.1, y}, {x + w * 0.22, y}, {x + w * 0.08, y + h}, {x - w * 0.04 + 4, y + h}},
+              pal::white.withAlpha(0.3));
+    g.polygon({{x + w * 0.28, y}, {x + w * 0.32, y}, {x + w * 0.18, y + h}, {x + w * 0.14, y + h}},
+              pal::white.withAlpha(0.3));
+    g.roundRect(x, y, w, h, 6, pal::white.withAlpha(0), pal::white.withAlpha(0.7), 2);
+}
+
+// --- Outdoors -------------------------------------------------------------------------------
+
+void sun(Canvas& g, double cx, double cy, double r) {
+    g.radialGlow(cx, cy, r * 2.6, pal::gold.lighter(0.5).withAlpha(0.55), pal::gold.withAlpha(0));
+    for (int i = 0; i < 12; ++i) {
+        double a = rad(i * 30);
+        g.line(cx + std::cos(a) * r * 1.2, cy + std::sin(a) * r * 1.2, cx + std::cos(a) * r * 1.55,
+               cy + std::sin(a) * r * 1.55, r * 0.14, pal::gold.withAlpha(0.8));
+    }
+    g.circle(cx, cy, r, pal::gold.lighter(0.25), pal::amber, 3);
+    g.circle(cx - r * 0.3, cy - r * 0.3, r * 0.3, pal::white.withAlpha(0.35));
+}
+
+void cloud(Canvas& g, double x, double y, double s) {
+    Rgb c = pal::white.withAlpha(0.95);
+    g.ellipse(x + s * 0.08, y + s * 0.2, s * 1.2, s * 0.3, pal::sky.darker(0.1).withAlpha(0.25));
+    g.ellipse(x, y, s, s * 0.5, c);
+    g.ellipse(x - s * 0.6, y + s * 0.15, s * 0.6, s * 0.35, c);
+    g.ellipse(x + s * 0.6, y + s * 0.15, s * 0.6, s * 0.35, c);
+    g.ellipse(x - s * 0.2, y - s * 0.25, s * 0.45, s * 0.35, c);
+}
+
+void hills(Canvas& g, double top, double height, Rgb c, int seed) {
+    double w = g.w(), h = g.h();
+    cairo_t* cr = g.cr();
+    cairo_move_to(cr, 0, h);
+    const int bumps = std::max(3, static_cast<int>(w / 260));
+    double y0 = top + height * noise(seed);
+    cairo_line_to(cr, 0, y0);
+    for (int i = 0; i < bumps; ++i) {
+        double x0 = w * i / bumps, x1 = w * (i + 1) / bumps;
+        double y1 = top + height * noise(seed + i + 1);
+        cairo_curve_to(cr, x0 + (x1 - x0) * 0.35, top - height * 0.2 * noise(seed + 40 + i), x1 - (x1 - x0) * 0.35,
+                       top - height * 0.15 * noise(seed + 80 + i), x1, y1);
+    }
+    cairo_line_to(cr, w, h);
+    cairo_close_path(cr);
+    g.gradientPath({0, top}, {0, top + height * 2.5}, c.lighter(0.12), c.darker(0.1));
+}
+
+void tree(Canvas& g, double cx, double baseY, double s, Rgb leaves) {
+    shadow(g, cx, baseY, s * 0.45, s * 0.08);
+    g.roundRect(cx - s * 0.07, baseY - s * 0.5, s * 0.14, s * 0.5, s * 0.05, pal::brown, pal::brown.darker(0.35), 2);
+    double cy = baseY - s * 0.72;
+    g.circle(cx - s * 0.22, cy + s * 0.08, s * 0.26, leaves.darker(0.1), leaves.darker(0.4), 2.5);
+    g.circle(cx + s * 0.22, cy + s * 0.08, s * 0.26, leaves.darker(0.1), leaves.darker(0.4), 2.5);
+    g.circle(cx, cy - s * 0.08, s * 0.32, leaves, leaves.darker(0.4), 2.5);
+    g.circle(cx - s * 0.1, cy - s * 0.18, s * 0.1, leaves.lighter(0.35));
+    for (int i = 0; i < 3; ++i)
+        g.circle(cx + (noise(i + 3) - 0.5) * s * 0.5, cy + (noise(i + 9) - 0.3) * s * 0.3, s * 0.04, pal::coral);
+}
+
+void flowers(Canvas& g, double cx, double cy, double spread, int count, int seed) {
+    const Rgb colours[4] = {pal::pink, pal::white, pal::gold, pal::lilac};
+    for (int i = 0; i < count; ++i) {
+        double x = cx + (noise(seed + i * 2) - 0.5) * spread * 2, y = cy + (noise(seed + i * 2 + 1) - 0.5) * spread * 0.6;
+        double s = 5 + 3 * noise(seed + i + 50);
+        g.line(x, y, x, y + s * 1.6, 2, pal::teal.darker(0.2));
+        for (int p = 0; p < 5; ++p) {
+            double a = rad(p * 72);
+            g.circle(x + std::cos(a) * s * 0.6, y + std::sin(a) * s * 0.6, s * 0.5, colours[(seed + i) % 4]);
+        }
+        g.circle(x, y, s * 0.35, pal::amber);
+    }
+}
+
 void good(Canvas& g, Good kind, double cx, double baseY, double s, Rgb c) {
     Rgb line = outline(0.7);
     double lw = std::max(1.5, s * 0.035);

@@ -47,6 +47,29 @@ void pottedPlant(Canvas& g, double cx, double baseY, double size, Rgb pot);
 // A flag garland hanging between two points.
 void bunting(Canvas& g, double x1, double y1, double x2, double y2, double sag, int flags);
 
+// A round rug on the floor, seen at a slant.
+void rug(Canvas& g, double cx, double cy, double rx, double ry, Rgb colour);
+// A valance of gathered cloth across the top of the picture, hanging to y = depth.
+void valance(Canvas& g, double depth, Rgb colour);
+// A long curtain hanging from top to bottom at the picture's left (side -1) or right (+1)
+// edge, gathered by a tie at tieY.
+void drape(Canvas& g, double side, double top, double bottom, double width, double tieY, Rgb colour);
+// A string of little glowing bulbs between two points.
+void fairyLights(Canvas& g, double x1, double y1, double x2, double y2, double sag, int bulbs);
+// A glass display case: a wooden frame, velvet inside with rings and necklaces, glass shine.
+void displayCase(Canvas& g, double x, double y, double w, double h, Rgb velvet);
+
+// --- Outdoors -------------------------------------------------------------------------------
+
+void sun(Canvas& g, double cx, double cy, double r);
+void cloud(Canvas& g, double cx, double cy, double size);
+// Rolling hills across the picture from y = top (their highest) down to the bottom.
+void hills(Canvas& g, double top, double height, Rgb colour, int seed);
+// A round tree standing on baseY.
+void tree(Canvas& g, double cx, double baseY, double size, Rgb leaves);
+// A few flowers in the grass around (cx, cy).
+void flowers(Canvas& g, double cx, double cy, double spread, int count, int seed);
+
 // What stands on shelves and counters; each stands on baseY, size is its height.
 enum class Good { Jar, GiftBox, RingStand, Bust, Vase, Books, Bottle, GemDish, Mirror };
 void good(Canvas& g, Good kind, double cx, double baseY, double size, Rgb colour);

@@ -12,11 +12,6 @@ namespace {
 
 const Rgb kLiquids[5] = {pal::pink, pal::sky, pal::mint, pal::gold, pal::lilac};
 
-void room(Canvas& g, Rgb wall, Rgb floor, double floorTop) {
-    g.verticalGradient(0, 0, g.w(), floorTop, wall.lighter(0.4), wall);
-    g.verticalGradient(0, floorTop, g.w(), g.h() - floorTop, floor.lighter(0.2), floor);
-}
-
 void ring(Canvas& g, double cx, double cy, double r, Rgb stone) {
     g.ring(cx, cy, r, r * 0.22, pal::gold);
     g.ring(cx, cy, r, r * 0.06, pal::amber.darker(0.2));
@@ -25,7 +20,13 @@ void ring(Canvas& g, double cx, double cy, double r, Rgb stone) {
 
 void scene4(Pack& pack) {
     pack.png("Scene4/bg.png", 640, 960, [](Canvas& g) {
-        room(g, pal::mint, pal::wood, g.up(120));
+        kit::wall(g, 0, g.up(150), pal::mint, kit::Paper::Stripes);
+        kit::floorTiles(g, g.up(150), pal::cream, pal::mint.lighter(0.3));
+        kit::bunting(g, 0, 40, 640, 40, 50, 9);
+        kit::window(g, 40, 150, 110, 150, pal::coral);
+        kit::pottedPlant(g, 590, g.up(60), 120, pal::rose);
+        kit::shelf(g, 540, 420, 90, pal::wood, {{kit::Good::Books, pal::coral, 50}});
+        kit::shadow(g, 360, g.up(165), 200, 22, 0.25);
         // Machine body with two button sockets, a window and an output tray.
         g.roundRect(200, g.up(800), 320, 560, 40, pal::silver, pal::ink.withAlpha(0.6), 6);
         g.roundRect(220, g.up(780), 280, 150, 20, pal::silver.darker(0.15));
@@ -70,10 +71,28 @@ void scene4(Pack& pack) {
 
 void scene5(Pack& pack) {
     pack.png("Scene5/bg.png", 640, 960, [](Canvas& g) {
-        room(g, pal::sky, pal::peach, g.up(330));
-        g.rect(0, g.up(340), 640, 20, pal::wood);
-        for (int i = 0; i < 3; ++i) g.roundRect(420 + i * 60, g.up(520), 40, 120, 10, kLiquids[i].withAlpha(0.6));
-        g.rect(400, g.up(400), 220, 12, pal::wood);
+        // A potion kitchen: the bench runs across the bottom (its top 180 to 90 up), bottle 5
+        // waits on the right-hand shelf at 511 up.
+        const double benchTop = g.up(180), benchFront = g.up(90);
+        kit::wall(g, 0, benchTop, pal::sky, kit::Paper::Dots);
+        // Tiles behind the bench.
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 11; ++col)
+                g.roundRect(col * 60 - (row % 2) * 30 + 4, benchTop - 200 + row * 50 + 4, 52, 42, 6,
+                            pal::white.withAlpha(0.35), pal::sky.darker(0.15).withAlpha(0.5), 1.5);
+        kit::wallClock(g, 560, 200, 40);
+        kit::shelf(g, 446, g.up(511), 180, pal::wood,
+                   {{kit::Good::Jar, pal::lilac, 40}, {kit::Good::Vase, pal::coral, 56}});
+        kit::shelf(g, 450, 290, 170, pal::wood,
+                   {{kit::Good::Bottle, kLiquids[0], 60}, {kit::Good::Bottle, kLiquids[2], 70}, {kit::Good::Bottle, kLiquids[4], 56}});
+        kit::pendantLamp(g, 330, 0, 30, 80, pal::gold);
+        g.verticalGradient(0, benchTop, 640, benchFront - benchTop, pal::wood.lighter(0.1), pal::wood.lighter(0.3));
+        g.line(0, benchTop, 640, benchTop, 3, pal::brown.darker(0.2));
+        g.roundRect(-10, benchFront - 6, 660, 16, 8, pal::wood.lighter(0.1), pal::brown.darker(0.2), 3);
+        g.verticalGradient(0, benchFront + 10, 640, 960 - benchFront, pal::wood.darker(0.1), pal::wood.darker(0.35));
+        for (int i = 0; i < 4; ++i) g.roundRect(16 + i * 158, benchFront + 20, 136, 60, 8, pal::wood, pal::brown.darker(0.2), 2.5);
+        kit::pottedPlant(g, 590, benchTop + 60, 90, pal::teal.lighter(0.3));
+        kit::vignette(g, 0.14);
         g.caption("pouring bench", 945, 12);
     });
     // Tube rack: front of the stand, glass tube, its scale, back of the stand.
@@ -264,13 +283,28 @@ constexpr double kGirlFeet = 770, kGirlH = 636.3, kGirlCx = 234;
 
 void scene7(Pack& pack) {
     pack.png("Scene7/bg.png", 640, 960, [](Canvas& g) {
-        room(g, pal::pink, pal::wood.lighter(0.2), g.up(220));
-        // Standing mirror around (111, 380).
-        g.rect(100, g.up(120), 22, 110, pal::wood);
+        kit::wall(g, 0, g.up(220), pal::pink, kit::Paper::Hearts);
+        kit::floorBoards(g, g.up(220), pal::wood.lighter(0.15));
+        kit::window(g, 270, 120, 170, 150, pal::lilac);
+        kit::wallPicture(g, 540, 300, 80, 96, pal::gold, false);
+        kit::pendantLamp(g, 540, 0, 70, 80, pal::rose);
+        kit::pottedPlant(g, 596, g.up(150), 120, pal::lilac.darker(0.1));
+        kit::rug(g, 390, g.up(70), 230, 62, pal::rose.lighter(0.2));
+        // Standing mirror around (111, 380) on feet.
+        kit::shadow(g, 111, g.up(110), 110, 16, 0.25);
+        g.polygon({{70, g.up(100)}, {152, g.up(100)}, {122, g.up(150)}, {100, g.up(150)}}, pal::gold.darker(0.1),
+                  pal::amber.darker(0.3), 3);
         g.ellipse(111, g.up(380), 112, 272, pal::gold, pal::amber.darker(0.3), 6);
-        g.ellipse(111, g.up(380), 96, 256, pal::sky.lighter(0.6));
-        g.line(60, g.up(560), 90, g.up(600), 8, pal::white.withAlpha(0.7));
-        g.roundRect(330, 80, 240, 160, 16, pal::sky.lighter(0.4), pal::white, 8);
+        for (int i = 0; i < 10; ++i) {
+            double a = i * 36 * 3.14159265 / 180;
+            g.circle(111 + 104 * std::sin(a), g.up(380) - 264 * std::cos(a), 6, pal::white.withAlpha(0.7));
+        }
+        g.ellipse(111, g.up(380), 96, 256, pal::sky.lighter(0.55));
+        g.ellipse(111, g.up(380), 96, 256, pal::white.withAlpha(0), pal::amber.withAlpha(0.4), 3);
+        g.line(50, g.up(520), 90, g.up(590), 10, pal::white.withAlpha(0.7));
+        g.line(62, g.up(470), 80, g.up(500), 6, pal::white.withAlpha(0.6));
+        g.heart(111, g.up(660), 40, pal::rose, pal::amber.darker(0.3), 3);
+        kit::vignette(g, 0.14);
         g.caption("mirror room", 945, 12);
     });
     pack.png("Scene7/girl.png", 600, 786, [](Canvas& g) {

@@ -1,5 +1,6 @@
 // Jewelry making: casting (crucible, stream, heart mould), cooling (fridge with door and a
 // running fan) and decorating (gem tray, heart pendant with four settings).
+#include "tools/assetgen/ArtKit.h"
 #include "tools/assetgen/Pack.h"
 
 #include <string>
@@ -31,19 +32,66 @@ void fan(Canvas& g, double angle) {
     g.circle(23, 23, 4, pal::ink);
 }
 
+// A pegboard with the jeweller's tools hanging on it.
+void toolBoard(Canvas& g, double x, double y, double w, double h) {
+    g.rect(x + 8, y + 10, w, h, pal::ink.withAlpha(0.12));
+    g.roundRect(x, y, w, h, 10, pal::peach.lighter(0.2), pal::wood.darker(0.2), 4);
+    for (double py = y + 16; py < y + h - 8; py += 22)
+        for (double px = x + 16; px < x + w - 8; px += 22) g.circle(px, py, 2.5, pal::wood.darker(0.2).withAlpha(0.5));
+    // Hammer.
+    g.roundRect(x + 30, y + 40, 12, 110, 5, pal::wood, pal::brown.darker(0.2), 2);
+    g.roundRect(x + 14, y + 28, 46, 24, 6, pal::silver, kit::outline(0.6), 2);
+    // Pliers.
+    g.save();
+    g.translate(x + 96, y + 40);
+    g.polygon({{-4, 0}, {4, 0}, {12, 60}, {4, 110}, {-2, 110}, {2, 60}}, pal::rose, kit::outline(0.6), 2);
+    g.polygon({{4, 0}, {-4, 0}, {-12, 60}, {-4, 110}, {2, 110}, {-2, 60}}, pal::rose.darker(0.1), kit::outline(0.6), 2);
+    g.polygon({{-6, -30}, {6, -30}, {4, 2}, {-4, 2}}, pal::silver, kit::outline(0.6), 2);
+    g.restore();
+    // Brush and a roll of gold wire.
+    g.roundRect(x + 140, y + 30, 10, 100, 4, pal::teal, kit::outline(0.6), 2);
+    g.polygon({{x + 138, y + 130}, {x + 152, y + 130}, {x + 156, y + 160}, {x + 134, y + 160}}, pal::ink.lighter(0.3));
+    g.ring(x + 60, y + h - 40, 18, 8, pal::gold);
+    g.ring(x + 60, y + h - 40, 10, 3, pal::amber);
+}
+
+// A small kiln on the bench with a glowing door and its chimney going up.
+void kiln(Canvas& g, double cx, double baseY) {
+    kit::pipe(g, {{cx, baseY - 150}, {cx, 0}}, 22, pal::silver.darker(0.15));
+    kit::shadow(g, cx, baseY, 80, 10);
+    kit::machineBody(g, cx - 64, baseY - 150, 128, 150, 24, pal::coral.darker(0.1));
+    g.roundRect(cx - 36, baseY - 110, 72, 64, 30, pal::ink.lighter(0.1), kit::outline(), 3);
+    g.radialGlow(cx, baseY - 76, 44, pal::gold.lighter(0.5), pal::amber.withAlpha(0));
+    for (int i = 0; i < 3; ++i) g.ellipse(cx - 18 + i * 18, baseY - 60, 8, 14 - (i % 2) * 4, pal::amber.lighter(0.2));
+    kit::dial(g, cx, baseY - 128, 12, 40, pal::silver);
+}
+
 }  // namespace
 
 void makeMaking(Pack& pack) {
     pack.png("JewMaking/bg.png", 640, 960, [](Canvas& g) {
-        g.verticalGradient(0, 0, 640, 960, pal::lilac.lighter(0.6), pal::peach.lighter(0.3));
-        for (int i = 0; i < 5; ++i) g.roundRect(30 + i * 124, 40, 100, 70, 10, pal::white.withAlpha(0.35));
-        g.rect(0, g.up(130), 640, 130, pal::wood);
-        g.rect(0, g.up(134), 640, 14, pal::brown);
-        g.rect(40, g.up(60), 30, 60, pal::brown);
-        g.rect(570, g.up(60), 30, 60, pal::brown);
-        // Tool wall.
-        g.rect(400, 300, 200, 120, pal::wood.lighter(0.3));
-        for (int i = 0; i < 4; ++i) g.line(430 + i * 45, 320, 430 + i * 45, 400, 6, pal::silver.darker(0.3));
+        const double benchTop = g.up(150), benchFront = g.up(100);
+        kit::wall(g, 0, benchTop, pal::lilac.lighter(0.3), kit::Paper::Dots);
+        // Wood panelling on the lower wall.
+        g.rect(0, g.up(330), 640, benchTop - g.up(330), pal::wood.lighter(0.35));
+        for (double x = 20; x < 640; x += 80) g.roundRect(x, g.up(316), 60, 150, 8, pal::wood.lighter(0.45), pal::wood, 2);
+        g.rect(0, g.up(334), 640, 8, pal::wood.darker(0.1));
+        kit::pendantLamp(g, 330, 0, 60, 96, pal::teal);
+        kit::window(g, 220, 70, 180, 140, pal::gold);
+        toolBoard(g, 440, 300, 180, 210);
+        kit::shelf(g, 14, g.up(320) - 14, 170, pal::wood,
+                   {{kit::Good::Jar, pal::rose, 52}, {kit::Good::Bottle, pal::mint, 60}, {kit::Good::Jar, pal::teal, 48}});
+        kiln(g, 566, benchTop);
+        // The workbench across the bottom.
+        g.verticalGradient(0, benchTop, 640, benchFront - benchTop, pal::wood.lighter(0.15), pal::wood.lighter(0.3));
+        g.line(0, benchTop, 640, benchTop, 3, pal::brown.darker(0.2));
+        g.roundRect(-10, benchFront - 6, 660, 16, 8, pal::wood.lighter(0.1), pal::brown.darker(0.2), 3);
+        g.verticalGradient(0, benchFront + 10, 640, 960 - benchFront, pal::wood.darker(0.1), pal::wood.darker(0.35));
+        for (int i = 0; i < 3; ++i) {
+            g.roundRect(24 + i * 206, benchFront + 22, 180, 56, 8, pal::wood, pal::brown.darker(0.2), 2.5);
+            g.roundRect(24 + i * 206 + 74, benchFront + 44, 32, 10, 5, pal::gold, pal::amber.darker(0.3), 1.5);
+        }
+        kit::vignette(g, 0.14);
         g.caption("workshop", 945, 12);
     });
     const char* stepNames[3] = {"cast", "cool", "decorate"};

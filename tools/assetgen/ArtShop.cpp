@@ -38,9 +38,18 @@ void counterTop(Canvas& g) {
 }
 
 void counterFront(Canvas& g) {
-    g.verticalGradient(0, kCounterFront, 640, 960 - kCounterFront, pal::wood, pal::wood.darker(0.25));
+    g.verticalGradient(0, kCounterFront, 640, 960 - kCounterFront, pal::wood, pal::wood.darker(0.3));
     g.roundRect(-10, kCounterFront - 6, 660, 18, 9, pal::wood.lighter(0.15), pal::brown.darker(0.2), 3);
-    for (int i = 0; i < 5; ++i) g.roundRect(20 + i * 126, g.up(190), 100, 150, 12, pal::wood.lighter(0.15));
+    g.verticalGradient(0, kCounterFront + 12, 640, 20, pal::ink.withAlpha(0.2), pal::ink.withAlpha(0));
+    // Two glass cases of rings and necklaces, drawers under them, a plinth at the floor.
+    kit::displayCase(g, 28, 766, 272, 112, pal::violet);
+    kit::displayCase(g, 340, 766, 272, 112, pal::rose.darker(0.1));
+    for (int i = 0; i < 4; ++i) {
+        double x = 28 + i * 150 + (i > 1 ? 12 : 0);
+        g.roundRect(x, 898, 134, 40, 8, pal::wood.lighter(0.1), pal::brown.darker(0.2), 2.5);
+        g.roundRect(x + 52, 914, 30, 8, 4, pal::gold, pal::amber.darker(0.3), 1.5);
+    }
+    g.rect(0, 946, 640, 14, pal::brown.darker(0.1));
 }
 
 // The shopkeeper behind the counter; her blinking eyelids (eye.png) go at (442, 574) up.
@@ -85,19 +94,29 @@ void customer(Canvas& g, bool talking) {
 
 void makeShop(Pack& pack) {
     pack.png("JewaryShop/bg.png", 640, 960, [](Canvas& g) {
-        g.verticalGradient(0, 0, 640, 960, pal::peach.lighter(0.5), pal::peach);
-        // Wallpaper stripes and shelves of jewelry.
-        for (int i = 0; i < 16; ++i) g.rect(i * 40, 0, 18, 735, pal::white.withAlpha(0.18));
-        for (int s = 0; s < 2; ++s) {
-            double y = 260 + s * 150;
-            g.rect(20, y, 260, 14, pal::wood);
-            for (int k = 0; k < 4; ++k) g.gem(55 + k * 62, y - 24, 36, k % 2 ? pal::teal : pal::rose);
-        }
-        g.roundRect(420, 120, 180, 150, 14, pal::sky.lighter(0.5), pal::wood, 8);
-        g.line(510, 120, 510, 270, 6, pal::wood);
+        kit::wall(g, 0, kCounterBack, pal::peach, kit::Paper::Stripes);
+        // Crown moulding along the ceiling.
+        g.rect(0, 0, 640, 26, pal::wood.lighter(0.3));
+        g.rect(0, 26, 640, 6, pal::wood.darker(0.1));
+        kit::pendantLamp(g, 160, 32, 40, 90, pal::gold);
+        kit::window(g, 330, 86, 170, 150, pal::rose.lighter(0.2));
+        // Shelves of jewelry on the left wall.
+        using kit::Good;
+        kit::shelf(g, 18, 236, 232, pal::wood,
+                   {{Good::Jar, pal::rose, 62}, {Good::RingStand, pal::teal, 70}, {Good::GiftBox, pal::lilac, 52}});
+        kit::shelf(g, 18, 372, 232, pal::wood,
+                   {{Good::Bust, pal::rose, 96}, {Good::GemDish, pal::teal, 58}, {Good::Bust, pal::violet, 96}});
+        kit::shelf(g, 18, 500, 232, pal::wood,
+                   {{Good::GiftBox, pal::coral, 50}, {Good::Mirror, pal::gold, 76}, {Good::Jar, pal::sky, 56}});
+        // On the right: a clock and a framed ring.
+        kit::wallClock(g, 584, 372, 36);
+        kit::wallPicture(g, 540, 450, 84, 100, pal::gold, true);
+        kit::lightPool(g, 442, 420, 220, 0.3);
         shopKeeper(g);
         counterTop(g);
         counterFront(g);
+        kit::pottedPlant(g, 600, 712, 90, pal::teal.lighter(0.3));
+        kit::vignette(g, 0.16);
         g.caption("jewelry shop", 945, 12);
     });
     pack.png("JewaryShop/eye.png", 70, 24, [](Canvas& g) {
