@@ -22,37 +22,70 @@ void scene4(Pack& pack) {
     pack.png("Scene4/bg.png", 640, 960, [](Canvas& g) {
         kit::wall(g, 0, g.up(150), pal::mint, kit::Paper::Stripes);
         kit::floorTiles(g, g.up(150), pal::cream, pal::mint.lighter(0.3));
-        kit::bunting(g, 0, 40, 640, 40, 50, 9);
-        kit::window(g, 40, 150, 110, 150, pal::coral);
+        kit::window(g, 30, 330, 110, 150, pal::coral);
         kit::pottedPlant(g, 590, g.up(60), 120, pal::rose);
         kit::shelf(g, 540, 420, 90, pal::wood, {{kit::Good::Books, pal::coral, 50}});
         kit::shadow(g, 360, g.up(165), 200, 22, 0.25);
-        // Machine body with two button sockets, a window and an output tray.
-        g.roundRect(200, g.up(800), 320, 560, 40, pal::silver, pal::ink.withAlpha(0.6), 6);
-        g.roundRect(220, g.up(780), 280, 150, 20, pal::silver.darker(0.15));
-        g.circle(297, g.up(710), 52, pal::ink.withAlpha(0.25));
-        g.circle(410, g.up(698), 52, pal::ink.withAlpha(0.25));
-        g.roundRect(223, g.up(470), 220, 260, 30, pal::sky.lighter(0.5), pal::blue, 5);
-        g.roundRect(213, g.up(210), 240, 30, 10, pal::brown);
-        for (int i = 0; i < 4; ++i) g.circle(480, g.up(560) + i * 40, 10, i % 2 ? pal::gold : pal::rose);
-        g.rect(150, g.up(520), 50, 16, pal::silver.darker(0.3));
+        // The machine: a hopper of gems on top, the two button sockets at (297, 710) and
+        // (410, 698), a lit stage where the products appear at (333, 336), a tray below.
+        for (double x : {226.0, 494.0}) g.roundRect(x - 24, g.up(175), 48, 26, 8, pal::teal.darker(0.45));
+        g.polygon({{272, g.up(880)}, {448, g.up(880)}, {410, g.up(816)}, {310, g.up(816)}}, pal::silver.lighter(0.1),
+                  kit::outline(0.8), 4);
+        for (int k = 0; k < 5; ++k) g.gem(300 + k * 30, g.up(872) + (k % 2) * 6, 26, k % 2 ? pal::rose : pal::sky);
+        kit::machineBody(g, 180, g.up(820), 360, 640, 46, pal::mint.darker(0.12));
+        kit::inset(g, 214, g.up(790), 292, 150, 26, pal::teal.darker(0.2));
+        for (Pt socket : {Pt{297, g.up(710)}, Pt{410, g.up(698)}}) {
+            g.circle(socket.x, socket.y + 4, 50, pal::ink.withAlpha(0.3));
+            g.ring(socket.x, socket.y, 47, 6, pal::silver.lighter(0.3));
+        }
+        // Dials and a row of lights between the buttons and the stage.
+        kit::dial(g, 236, g.up(586), 28, -50, pal::silver);
+        kit::dial(g, 484, g.up(586), 28, 30, pal::gold);
+        for (int k = 0; k < 5; ++k) kit::lamp(g, 300 + k * 30, g.up(596), 8, k % 2 ? pal::gold : pal::pink);
+        g.roundRect(284, g.up(568), 152, 16, 8, pal::teal.darker(0.35));
+        g.roundRect(290, g.up(565), 60, 10, 5, pal::mint.lighter(0.4));
+        // The stage: a window with a light from above onto a turning pedestal.
+        kit::inset(g, 210, g.up(482), 300, 276, 30, pal::sky.darker(0.1));
+        g.polygon({{300, g.up(476)}, {366, g.up(476)}, {440, g.up(236)}, {226, g.up(236)}}, pal::white.withAlpha(0.25));
+        kit::lamp(g, 333, g.up(470), 9, pal::gold);
+        g.ellipse(333, g.up(232), 104, 20, pal::silver.darker(0.2), kit::outline(0.6), 3);
+        g.ellipse(333, g.up(238), 96, 16, pal::silver.lighter(0.3));
+        g.roundRect(214, g.up(478), 24, 230, 12, pal::white.withAlpha(0.25));
+        // Gears and a pipe at the sides, the tray at the bottom.
+        kit::gear(g, 170, g.up(420), 26, 10, pal::gold);
+        kit::gear(g, 150, g.up(380), 16, 8, pal::silver, 10);
+        kit::pipe(g, {{540, g.up(660)}, {578, g.up(660)}, {578, g.up(960)}}, 14, pal::silver);
+        for (int k = 0; k < 4; ++k) kit::lamp(g, 524, g.up(450) + k * 40, 7, k % 2 ? pal::gold : pal::rose);
+        g.roundRect(220, g.up(200), 226, 26, 12, pal::wood, pal::brown.darker(0.3), 3);
+        kit::grille(g, 460, g.up(230), 56, 48, 3, pal::mint.darker(0.2));
         g.caption("ring machine", 945, 12);
     });
+    // The two buttons, each showing what it makes.
     const Rgb btnColours[2] = {pal::rose, pal::teal};
     for (int i = 0; i < 2; ++i) {
         pack.png("Scene4/btn_" + std::to_string(i) + ".png", 90, 90, [&](Canvas& g) {
-            g.button(45, 40, 36, btnColours[i]);
-            g.text(std::to_string(i + 1), 45, 40, 34, pal::white);
+            g.button(45, 42, 38, btnColours[i]);
+            if (i == 0) {
+                ring(g, 45, 50, 14, pal::sky);
+            } else {
+                g.ellipse(45, 46, 22, 13, pal::white.withAlpha(0), pal::gold, 5);
+                for (int k = 0; k < 3; ++k) g.gem(33 + k * 12, 57 - (k == 1 ? 0 : 3), 11, pal::rose);
+            }
             g.caption("button " + std::to_string(i + 1), 80, 12);
         });
     }
     pack.png("Scene4/item1.png", 220, 220, [](Canvas& g) {
+        g.radialGlow(110, 110, 105, pal::gold.lighter(0.6).withAlpha(0.7), pal::gold.withAlpha(0));
         ring(g, 110, 130, 60, pal::rose);
+        for (Pt p : {Pt{40, 50}, Pt{185, 80}, Pt{170, 185}}) g.sparkle(p.x, p.y, 12, pal::white);
         g.caption("ring", 205, 14);
     });
     pack.png("Scene4/item2.png", 220, 220, [](Canvas& g) {
-        g.ellipse(110, 110, 90, 55, pal::white.withAlpha(0), pal::gold, 14);
-        for (int i = 0; i < 5; ++i) g.gem(40 + i * 35, 150 - (i == 2 ? 0 : (i % 2 ? 8 : 22)), 26, pal::teal);
+        g.radialGlow(110, 110, 105, pal::gold.lighter(0.6).withAlpha(0.7), pal::gold.withAlpha(0));
+        g.ellipse(110, 110, 90, 55, pal::white.withAlpha(0), pal::amber.darker(0.2), 18);
+        g.ellipse(110, 110, 90, 55, pal::white.withAlpha(0), pal::gold, 12);
+        for (int i = 0; i < 5; ++i) g.gem(40 + i * 35, 150 - (i == 2 ? 0 : (i % 2 ? 8 : 22)), 28, i % 2 ? pal::rose : pal::teal);
+        for (Pt p : {Pt{30, 40}, Pt{190, 60}}) g.sparkle(p.x, p.y, 12, pal::white);
         g.caption("bracelet", 205, 14);
     });
     pack.png("Scene4/item4.png", 200, 280, [](Canvas& g) {
@@ -86,6 +119,13 @@ void scene5(Pack& pack) {
         kit::shelf(g, 450, 290, 170, pal::wood,
                    {{kit::Good::Bottle, kLiquids[0], 60}, {kit::Good::Bottle, kLiquids[2], 70}, {kit::Good::Bottle, kLiquids[4], 56}});
         kit::pendantLamp(g, 330, 0, 30, 80, pal::gold);
+        // The tube's stand: a pillar behind it with two clamps holding it (tube 256 to 376).
+        kit::pipe(g, {{440, benchTop + 40}, {440, 300}}, 16, pal::silver);
+        for (double y : {340.0, 600.0}) {
+            kit::pipe(g, {{440, y}, {366, y}}, 10, pal::silver.darker(0.1));
+            g.roundRect(420, y - 14, 40, 28, 8, pal::gold, pal::amber.darker(0.3), 2.5);
+        }
+        g.circle(440, 296, 12, pal::gold, pal::amber.darker(0.3), 2.5);
         g.verticalGradient(0, benchTop, 640, benchFront - benchTop, pal::wood.lighter(0.1), pal::wood.lighter(0.3));
         g.line(0, benchTop, 640, benchTop, 3, pal::brown.darker(0.2));
         g.roundRect(-10, benchFront - 6, 660, 16, 8, pal::wood.lighter(0.1), pal::brown.darker(0.2), 3);
@@ -97,25 +137,37 @@ void scene5(Pack& pack) {
     });
     // Tube rack: front of the stand, glass tube, its scale, back of the stand.
     pack.png("Scene5/making liqud/exItem1.png", 300, 130, [](Canvas& g) {
-        g.roundRect(6, 40, 288, 84, 20, pal::wood, pal::brown, 4);
-        g.roundRect(110, 20, 80, 30, 8, pal::wood, pal::brown, 3);
+        // The stand's front: a collar round the tube's foot, a dial, lights and a knob.
+        kit::machineBody(g, 6, 40, 288, 84, 22, pal::coral.lighter(0.1));
+        g.roundRect(104, 14, 92, 40, 10, pal::gold, pal::amber.darker(0.3), 3);
+        g.roundRect(110, 20, 80, 8, 4, pal::white.withAlpha(0.45));
+        kit::dial(g, 56, 84, 22, -30, pal::gold);
+        for (int k = 0; k < 3; ++k) kit::lamp(g, 206 + k * 26, 72, 7, k == 1 ? pal::mint : pal::gold);
+        g.circle(244, 104, 10, pal::silver, kit::outline(0.7), 2);
+        g.line(244, 104, 250, 97, 3, kit::outline(0.8));
+        kit::grille(g, 104, 72, 92, 40, 3, pal::coral.darker(0.1));
         g.caption("tube stand", 100, 14);
     });
     pack.png("Scene5/making liqud/exItem2.png", 150, 520, [](Canvas& g) {
-        g.roundRect(15, 6, 120, 508, 55, pal::white.withAlpha(0.35), pal::blue.withAlpha(0.8), 6);
-        g.ellipse(75, 14, 60, 10, pal::white.withAlpha(0.2), pal::blue.withAlpha(0.8), 4);
-        g.rect(35, 60, 10, 380, pal::white.withAlpha(0.6));
+        // The glass tube, open at the top with a lip.
+        g.roundRect(15, 6, 120, 508, 55, pal::sky.lighter(0.6).withAlpha(0.35), pal::blue.withAlpha(0.8), 6);
+        g.ellipse(75, 14, 64, 11, pal::white.withAlpha(0.25), pal::blue.withAlpha(0.85), 5);
+        g.roundRect(32, 60, 12, 380, 6, pal::white.withAlpha(0.6));
+        g.roundRect(52, 70, 5, 200, 2.5, pal::white.withAlpha(0.4));
         g.caption("tube", 40, 14);
     });
     pack.png("Scene5/making liqud/exItem3.png", 150, 520, [](Canvas& g) {
-        // Measuring scale and a little liquid left at the bottom of the tube.
+        // Measuring scale and a little liquid left at the bottom of the tube, with bubbles.
         g.roundRect(27, 440, 96, 64, 40, pal::lilac.withAlpha(0.6));
+        for (int k = 0; k < 6; ++k) g.circle(45 + (k * 23) % 60, 470 - (k * 17) % 40, 3 + k % 3, pal::white.withAlpha(0.6));
         for (int i = 0; i < 8; ++i) g.line(95, 100 + i * 45, 118, 100 + i * 45, 3, pal::ink.withAlpha(0.5));
         for (int i = 0; i < 4; ++i) g.line(105, 122 + i * 90, 118, 122 + i * 90, 2, pal::ink.withAlpha(0.35));
     });
     pack.png("Scene5/making liqud/exItem4.png", 320, 150, [](Canvas& g) {
-        g.ellipse(160, 110, 150, 32, pal::ink.withAlpha(0.18));
-        g.roundRect(20, 30, 280, 70, 20, pal::brown);
+        // The stand's back: its base plate and shadow.
+        kit::shadow(g, 160, 112, 156, 30, 0.25);
+        g.roundRect(20, 30, 280, 74, 22, pal::coral.darker(0.25), kit::outline(0.8), 4);
+        g.roundRect(30, 36, 260, 10, 5, pal::white.withAlpha(0.3));
     });
     for (int i = 0; i < 5; ++i) {
         pack.png("Scene5/making liqud/item" + std::to_string(i + 1) + ".png", 120, 220, [&](Canvas& g) {
