@@ -124,22 +124,28 @@ void makeShop(Pack& pack) {
     });
     pack.png("JewaryShop/btn_1.png", 130, 110, [](Canvas& g) {
         // The closed design book standing on the counter.
+        kit::shadow(g, 66, 90, 58, 8, 0.25);
+        g.roundRect(21, 16, 98, 74, 8, pal::cream, pal::wood.darker(0.2), 2);  // page edges
+        for (int k = 1; k < 4; ++k) g.line(24, 16 + k * 18, 118, 16 + k * 18, 1, pal::wood.withAlpha(0.5));
         g.roundRect(15, 10, 100, 78, 8, pal::rose, pal::rose.darker(0.4), 4);
         g.rect(15, 10, 14, 78, pal::rose.darker(0.25));
-        g.gem(72, 46, 34, pal::teal);
+        g.roundRect(40, 22, 64, 54, 8, pal::white.withAlpha(0), pal::gold, 3);
+        for (Pt c : {Pt{40, 22}, Pt{104, 22}, Pt{40, 76}, Pt{104, 76}}) g.circle(c.x, c.y, 4, pal::gold);
+        g.gem(72, 48, 32, pal::teal);
+        g.polygon({{92, 88}, {102, 88}, {102, 104}, {97, 99}, {92, 104}}, pal::gold, pal::amber.darker(0.3), 1.5);
         g.caption("prop 1", 98, 13);
     });
     pack.png("JewaryShop/btn_2.png", 110, 110, [](Canvas& g) {
         // Service bell in the upper part: the tray in front covers the lower 35 px.
         g.caption("prop 2", 9, 12);
+        g.roundRect(51, 16, 8, 12, 3, pal::silver.darker(0.2), kit::outline(0.7), 1.5);
+        g.circle(55, 16, 7, pal::silver, kit::outline(0.7), 1.5);
         cairo_new_sub_path(g.cr());
-        cairo_arc(g.cr(), 55, 60, 34, 3.14159, 6.28318);
+        cairo_arc(g.cr(), 55, 62, 36, 3.14159265, 2 * 3.14159265);
         cairo_close_path(g.cr());
-        cairo_set_source_rgba(g.cr(), pal::gold.r, pal::gold.g, pal::gold.b, 1);
-        cairo_fill(g.cr());
-        g.ellipse(42, 44, 8, 5, pal::white.withAlpha(0.6));
-        g.circle(55, 24, 6, pal::amber);
-        g.roundRect(12, 60, 86, 10, 4, pal::brown);
+        g.gradientPath({20, 0}, {92, 0}, pal::gold.lighter(0.35), pal::amber, kit::outline(0.8), 3);
+        g.ellipse(40, 44, 9, 6, pal::white.withAlpha(0.7));
+        g.roundRect(10, 60, 90, 12, 5, pal::wood.darker(0.2), kit::outline(0.7), 2);
     });
     pack.png("JewaryShop/item1.png", kBookW, kBookH, [](Canvas& g) {
         // Open book boards; the pages are separate pictures laid on top.
@@ -150,11 +156,12 @@ void makeShop(Pack& pack) {
     for (int n = 1; n <= 4; ++n) {
         pack.png("JewaryShop/book/page" + std::to_string(n) + ".png", kPageW, kPageH, [&](Canvas& g) {
             g.rect(0, 0, kPageW, kPageH, pal::cream);
-            g.rect(0, 0, kPageW, kPageH, pal::white.withAlpha(0));
             cairo_rectangle(g.cr(), 1, 1, kPageW - 2, kPageH - 2);
-            cairo_set_source_rgba(g.cr(), pal::wood.r, pal::wood.g, pal::wood.b, 1);
-            cairo_set_line_width(g.cr(), 2);
-            cairo_stroke(g.cr());
+            g.strokePath(2, pal::wood);
+            // A thin gold frame with hearts in the corners: the same either way up.
+            g.roundRect(14, 14, kPageW - 28, kPageH - 28, 10, pal::white.withAlpha(0), pal::gold.withAlpha(0.6), 2);
+            for (Pt c : {Pt{14, 14}, Pt{kPageW - 14.0, 14}, Pt{14, kPageH - 14.0}, Pt{kPageW - 14.0, kPageH - 14.0}})
+                g.circle(c.x, c.y, 5, pal::pink);
             switch (n) {
             case 1:
                 for (int i = 0; i < 8; ++i) g.line(30, 60 + i * 38, 250, 60 + i * 38, 2, pal::peach);
@@ -196,8 +203,15 @@ void makeShop(Pack& pack) {
     });
     pack.png("JewaryShop/item3.png", 160, 40, [](Canvas& g) {
         // A low ring tray at (298, 262), in front of the bell.
-        g.roundRect(4, 4, 152, 32, 10, pal::sky.lighter(0.5).withAlpha(0.95), pal::wood, 3);
-        for (int i = 0; i < 4; ++i) g.circle(26 + i * 30, 16, 7, pal::gold, pal::amber, 2);
+        g.roundRect(4, 4, 152, 32, 10, pal::wood, pal::brown.darker(0.2), 3);
+        g.roundRect(10, 9, 140, 20, 7, pal::violet.darker(0.1));
+        const Rgb stones[4] = {pal::rose, pal::sky, pal::mint, pal::gold};
+        for (int i = 0; i < 4; ++i) {
+            double x = 32 + i * 32;
+            g.line(x - 11, 19, x + 11, 19, 3, pal::violet.darker(0.4));
+            g.ring(x, 18, 7, 3, pal::gold);
+            g.gem(x, 10, 11, stones[i]);
+        }
         g.caption("item 3", 26, 9, 140);
     });
     pack.png("JewaryShop/tick.png", 90, 90, [](Canvas& g) {

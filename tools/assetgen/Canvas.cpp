@@ -64,6 +64,10 @@ void Canvas::rotate(double degrees) { cairo_rotate(cr_, degrees * kPi / 180.0); 
 
 void Canvas::applyFill(Rgb fill, Rgb line, double lineWidth) {
     setColor(fill);
+    fillWithSource(line, lineWidth);
+}
+
+void Canvas::fillWithSource(Rgb line, double lineWidth) {
     if (lineWidth > 0) {
         cairo_fill_preserve(cr_);
         setColor(line);
@@ -208,14 +212,7 @@ void Canvas::gradientPath(Pt a, Pt b, Rgb from, Rgb to, Rgb line, double lineWid
     cairo_pattern_add_color_stop_rgba(p, 0, from.r, from.g, from.b, from.a);
     cairo_pattern_add_color_stop_rgba(p, 1, to.r, to.g, to.b, to.a);
     cairo_set_source(cr_, p);
-    if (lineWidth > 0) {
-        cairo_fill_preserve(cr_);
-        setColor(line);
-        cairo_set_line_width(cr_, lineWidth);
-        cairo_stroke(cr_);
-    } else {
-        cairo_fill(cr_);
-    }
+    fillWithSource(line, lineWidth);
     cairo_pattern_destroy(p);
 }
 

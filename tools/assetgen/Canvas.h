@@ -116,6 +116,8 @@ public:
 
 private:
     void applyFill(Rgb fill, Rgb line, double lineWidth);
+    // Fills the current path with the current source, then outlines it if lineWidth > 0.
+    void fillWithSource(Rgb line, double lineWidth);
     void setColor(Rgb c) { cairo_set_source_rgba(cr_, c.r, c.g, c.b, c.a); }
 
     int w_, h_;
