@@ -81,18 +81,31 @@ void mainMenu(Pack& pack) {
     });
     // Artwork 1: a jewelry stand that slides in from the right.
     pack.png("mainMenu/1.png", 230, 400, [](Canvas& g) {
-        g.rect(100, 110, 30, 250, pal::wood);
-        g.roundRect(30, 340, 170, 40, 12, pal::brown, pal::brown.darker(0.3), 3);
-        g.ellipse(115, 110, 80, 26, pal::rose, pal::rose.darker(0.3), 3);
-        for (int i = 0; i < 3; ++i) {
-            double y = 150 + i * 60;
-            cairo_new_sub_path(g.cr());
-            cairo_arc(g.cr(), 115, y, 60 - i * 8, 0.2, 2.94);
-            cairo_set_source_rgba(g.cr(), pal::gold.r, pal::gold.g, pal::gold.b, 1);
-            cairo_set_line_width(g.cr(), 5);
-            cairo_stroke(g.cr());
-            g.gem(115, y + 60 - i * 8, 26, i == 0 ? pal::rose : i == 1 ? pal::teal : pal::violet);
+        // A jewelry stand: a velvet top with necklaces hanging from it, earrings on a bar.
+        kit::shadow(g, 115, 382, 90, 12, 0.3);
+        g.roundRect(30, 350, 170, 34, 14, pal::wood.darker(0.1), kit::outline(0.8), 3);
+        g.roundRect(40, 354, 150, 8, 4, pal::white.withAlpha(0.35));
+        g.roundRect(102, 110, 26, 246, 10, pal::gold.darker(0.05), kit::outline(0.8), 3);
+        g.roundRect(108, 120, 6, 220, 3, pal::white.withAlpha(0.45));
+        g.roundRect(40, 240, 150, 12, 6, pal::gold.darker(0.05), kit::outline(0.8), 2.5);
+        for (double x : {52.0, 178.0}) {
+            g.line(x, 252, x, 270, 3, pal::gold);
+            g.gem(x, 284, 24, x < 100 ? pal::sky : pal::mint);
         }
+        g.ellipse(115, 112, 84, 28, pal::rose.darker(0.1), kit::outline(0.8), 3);
+        g.ellipse(108, 104, 60, 14, pal::rose.lighter(0.25));
+        for (int i = 0; i < 3; ++i) {
+            double y = 130 + i * 34;
+            cairo_new_sub_path(g.cr());
+            cairo_arc(g.cr(), 115, y, 58 - i * 10, 0.25, 2.89);
+            g.strokePath(5, pal::amber.darker(0.1));
+            cairo_new_sub_path(g.cr());
+            cairo_arc(g.cr(), 115, y, 58 - i * 10, 0.25, 2.89);
+            g.strokePath(3, pal::gold.lighter(0.2));
+            g.gem(115, y + 60 - i * 10, 26 - i * 2, i == 0 ? pal::rose : i == 1 ? pal::teal : pal::violet);
+        }
+        g.sparkle(60, 80, 12, pal::white);
+        g.sparkle(180, 150, 10, pal::white);
         g.caption("artwork 1", 388, 13);
     });
     for (int which = 2; which <= 3; ++which) {
@@ -109,12 +122,22 @@ void mainMenu(Pack& pack) {
         });
     }
     pack.png("mainMenu/4.png", 220, 140, [](Canvas& g) {
-        // A small jewelry chest spilling gems.
-        g.roundRect(20, 50, 180, 80, 10, pal::brown, pal::brown.darker(0.4), 3);
-        g.polygon({{20, 55}, {200, 55}, {185, 15}, {35, 15}}, pal::wood, pal::brown.darker(0.4), 3);
-        g.rect(100, 60, 20, 24, pal::gold);
-        g.gem(60, 40, 30, pal::rose);
-        g.gem(160, 40, 30, pal::teal);
+        // A small treasure chest, its lid open and gems spilling out.
+        kit::shadow(g, 110, 132, 96, 9, 0.3);
+        g.polygon({{34, 52}, {186, 52}, {198, 14}, {22, 14}}, pal::wood.darker(0.15), kit::outline(0.8), 3);
+        g.polygon({{40, 46}, {180, 46}, {188, 20}, {32, 20}}, pal::violet.darker(0.2));
+        for (int k = 0; k < 6; ++k) {
+            const Rgb cs[3] = {pal::rose, pal::teal, pal::gold};
+            g.gem(46 + k * 26, 52 - (k % 2) * 10, 26, cs[k % 3]);
+        }
+        g.roundRect(20, 56, 180, 74, 10, pal::wood, kit::outline(0.8), 3);
+        for (double x : {44.0, 176.0}) g.rect(x - 6, 56, 12, 74, pal::gold.darker(0.05));
+        g.rect(20, 84, 180, 8, pal::gold.darker(0.05));
+        g.roundRect(98, 72, 24, 30, 5, pal::gold, pal::amber.darker(0.3), 2);
+        g.circle(110, 84, 4, pal::ink);
+        g.gem(16, 118, 22, pal::violet);
+        g.gem(206, 116, 20, pal::sky);
+        g.sparkle(150, 28, 10, pal::white);
         g.caption("artwork 4", 112, 12);
     });
     pack.png("mainMenu/eye.png", 110, 34, [](Canvas& g) {
@@ -293,8 +316,19 @@ void splashParts(Pack& pack) {
 
 void promoPopupParts(Pack& pack) {
     pack.png("mainAd/ad.png", 480, 640, [](Canvas& g) {
+        // Stands in for the promoted app's picture: a gift in a shower of confetti.
         g.roundRect(4, 4, 472, 632, 30, pal::lilac, pal::violet, 6);
-        g.text("promotion", 240, 320, 44, pal::white, pal::violet, 5);
+        g.radialGlow(240, 330, 260, pal::white.withAlpha(0.6), pal::white.withAlpha(0));
+        for (int k = 0; k < 24; ++k) {
+            const Rgb cs[4] = {pal::gold, pal::pink, pal::mint, pal::sky};
+            g.save();
+            g.translate(40 + (k * 137) % 400, 40 + (k * 211) % 560);
+            g.rotate(k * 37);
+            g.roundRect(-8, -4, 16, 8, 3, cs[k % 4]);
+            g.restore();
+        }
+        kit::good(g, kit::Good::GiftBox, 240, 460, 240, pal::rose);
+        g.star(240, 160, 50, 22, 5, pal::gold, pal::amber.darker(0.3), 4);
     });
     pack.png("mainAd/cross.png", 56, 56, [](Canvas& g) {
         g.circle(28, 28, 25, pal::rose, pal::white, 4);
@@ -302,8 +336,14 @@ void promoPopupParts(Pack& pack) {
         g.line(38, 18, 18, 38, 6, pal::white);
     });
     pack.png("mainAd/newImg.png", 120, 120, [](Canvas& g) {
+        // Stands in for the new-apps strip: four little app tiles.
         g.roundRect(4, 4, 112, 112, 22, pal::sky, pal::blue, 3);
-        g.text("apps", 60, 60, 28, pal::white);
+        const Rgb tiles[4] = {pal::coral, pal::teal, pal::violet, pal::amber};
+        for (int k = 0; k < 4; ++k) {
+            double x = 18 + (k % 2) * 44, y = 18 + (k / 2) * 44;
+            g.roundRect(x, y, 40, 40, 10, tiles[k], tiles[k].darker(0.4), 2);
+            g.star(x + 20, y + 20, 11, 5, 5, pal::white);
+        }
     });
     pack.png("mainAd/newAppImages.png", 136, 150, [](Canvas& g) {
         // Frame around the 120 px tile (which sits 8 px in, 15 px down) with a ribbon on top.
@@ -361,8 +401,9 @@ void exitParts(Pack& pack) {
         g.text("Rate us", 140, 36, 28, pal::white);
     });
     pack.png("exitMenu/app.png", 200, 200, [](Canvas& g) {
+        // Stands in for a promoted app's tile.
         g.roundRect(10, 10, 180, 180, 36, pal::silver, pal::ink.withAlpha(0.5), 4);
-        g.text("app", 100, 100, 40, pal::ink.withAlpha(0.6));
+        g.star(100, 100, 56, 24, 5, pal::white, pal::ink.withAlpha(0.3), 3);
     });
 }
 

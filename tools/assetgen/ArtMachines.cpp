@@ -339,7 +339,6 @@ void scene7(Pack& pack) {
         kit::floorBoards(g, g.up(220), pal::wood.lighter(0.15));
         kit::window(g, 270, 120, 170, 150, pal::lilac);
         kit::wallPicture(g, 540, 300, 80, 96, pal::gold, false);
-        kit::pendantLamp(g, 540, 0, 70, 80, pal::rose);
         kit::pottedPlant(g, 596, g.up(150), 120, pal::lilac.darker(0.1));
         kit::rug(g, 390, g.up(70), 230, 62, pal::rose.lighter(0.2));
         // Standing mirror around (111, 380) on feet.
@@ -369,10 +368,23 @@ void scene7(Pack& pack) {
         g.caption("reflection", 20, 12);
     });
     pack.png("Scene7/table.png", 420, 150, [](Canvas& g) {
-        g.roundRect(6, 10, 408, 40, 12, pal::wood, pal::brown, 4);
-        g.rect(30, 50, 24, 96, pal::brown);
-        g.rect(366, 50, 24, 96, pal::brown);
-        g.rect(40, 50, 340, 50, pal::wood.darker(0.1));
+        // A white dressing table with a drawer, curved legs and a jewelry box on top.
+        kit::shadow(g, 210, 144, 200, 8, 0.25);
+        for (double x : {40.0, 380.0}) {
+            double dir = x < 210 ? -1 : 1;
+            cairo_move_to(g.cr(), x - 10, 60);
+            cairo_curve_to(g.cr(), x + 10, 90, x + dir * 6, 120, x + dir * 12, 146);
+            g.strokePath(18, kit::outline(0.8));
+            cairo_move_to(g.cr(), x - 10, 60);
+            cairo_curve_to(g.cr(), x + 10, 90, x + dir * 6, 120, x + dir * 12, 146);
+            g.strokePath(13, pal::cream);
+        }
+        g.roundRect(34, 44, 352, 58, 10, pal::cream.darker(0.04), kit::outline(0.8), 3);
+        g.roundRect(130, 56, 160, 34, 8, pal::cream, kit::outline(0.5), 2);
+        g.circle(210, 73, 6, pal::gold, pal::amber.darker(0.3), 2);
+        g.roundRect(6, 14, 408, 36, 12, pal::pink.lighter(0.35), kit::outline(0.8), 4);
+        g.roundRect(14, 18, 392, 8, 4, pal::white.withAlpha(0.5));
+        for (int k = 0; k < 9; ++k) g.circle(30 + k * 45, 50, 6, pal::pink.lighter(0.2), pal::rose.withAlpha(0.6), 1.5);
         g.caption("table", 126, 12);
     });
     // Worn belt, centred at (265, 442) of the girl; earrings at (231, 286); eyelids at (234, 247).
