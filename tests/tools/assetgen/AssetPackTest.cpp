@@ -240,6 +240,51 @@ TEST(AssetPack, ParticleFilesNameTexturesAndBlendsThatExist) {
     EXPECT_EQ(particleFiles, 12);
 }
 
+// --- Scene layouts ---------------------------------------------------------------------------
+
+// A picture placed as a sprite with a centred anchor at a scene point (y up).
+struct Placed {
+    Image img;
+    double cx, cy;
+    unsigned char alphaAt(int x, int y) const {
+        int px = x - static_cast<int>(cx - img.w / 2.0), py = static_cast<int>(cy + img.h / 2.0) - 1 - y;
+        if (px < 0 || py < 0 || px >= static_cast<int>(img.w) || py >= static_cast<int>(img.h)) return 0;
+        return img.alpha(px, py);
+    }
+};
+
+Placed place(const std::string& rel, double cx, double cy) { return {decodePng(assetRoot() / rel), cx, cy}; }
+
+// The coin-slot machine's opening screen: the bracelet waits wholly behind the front panel,
+// the slot beside the panel is uncovered, and the three charms do not overlap.
+TEST(AssetPack, CoinSlotOpensWithEveryPieceInTheClear) {
+    Placed panel = place("Scene6/item4.png", 334, 400), bracelet = place("Scene6/item5.png", 364, 508);
+    Placed charms[3] = {place("Scene6/item1.png", 355, 150), place("Scene6/item2.png", 391, 104),
+                        place("Scene6/item3.png", 305, 106)};
+    ASSERT_TRUE(panel.img.ok && bracelet.img.ok);
+    int peeking = 0, shown = 0;
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 640; ++x) {
+            if (bracelet.alphaAt(x, y) == 0) continue;
+            ++shown;
+            if (panel.alphaAt(x, y) < 255) ++peeking;
+        }
+    EXPECT_GT(shown, 0);
+    EXPECT_EQ(peeking, 0) << "pixels of the bracelet show above or beside the panel";
+    int covered = 0;
+    for (int y = 511 - 40; y <= 511 + 40; ++y)  // the slot at (167, 511) and its plate
+        for (int x = 167 - 36; x <= 167 + 36; ++x) covered += panel.alphaAt(x, y) > 0;
+    EXPECT_EQ(covered, 0) << "the panel covers the slot";
+    for (int a = 0; a < 3; ++a)
+        for (int b = a + 1; b < 3; ++b) {
+            ASSERT_TRUE(charms[a].img.ok && charms[b].img.ok);
+            int both = 0;
+            for (int y = 0; y < 300; ++y)
+                for (int x = 200; x < 500; ++x) both += charms[a].alphaAt(x, y) > 0 && charms[b].alphaAt(x, y) > 0;
+            EXPECT_EQ(both, 0) << "charms " << a + 1 << " and " << b + 1 << " overlap";
+        }
+}
+
 // --- Timeline files ---------------------------------------------------------------------
 
 struct Timeline {
