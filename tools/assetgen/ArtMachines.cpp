@@ -119,13 +119,6 @@ void scene5(Pack& pack) {
         kit::shelf(g, 450, 290, 170, pal::wood,
                    {{kit::Good::Bottle, kLiquids[0], 60}, {kit::Good::Bottle, kLiquids[2], 70}, {kit::Good::Bottle, kLiquids[4], 56}});
         kit::pendantLamp(g, 330, 0, 30, 80, pal::gold);
-        // The tube's stand: a pillar behind it with two clamps holding it (tube 256 to 376).
-        kit::pipe(g, {{440, benchTop + 40}, {440, 300}}, 16, pal::silver);
-        for (double y : {340.0, 600.0}) {
-            kit::pipe(g, {{440, y}, {366, y}}, 10, pal::silver.darker(0.1));
-            g.roundRect(420, y - 14, 40, 28, 8, pal::gold, pal::amber.darker(0.3), 2.5);
-        }
-        g.circle(440, 296, 12, pal::gold, pal::amber.darker(0.3), 2.5);
         g.verticalGradient(0, benchTop, 640, benchFront - benchTop, pal::wood.lighter(0.1), pal::wood.lighter(0.3));
         g.line(0, benchTop, 640, benchTop, 3, pal::brown.darker(0.2));
         g.roundRect(-10, benchFront - 6, 660, 16, 8, pal::wood.lighter(0.1), pal::brown.darker(0.2), 3);
@@ -154,6 +147,12 @@ void scene5(Pack& pack) {
         g.ellipse(75, 14, 64, 11, pal::white.withAlpha(0.25), pal::blue.withAlpha(0.85), 5);
         g.roundRect(32, 60, 12, 380, 6, pal::white.withAlpha(0.6));
         g.roundRect(52, 70, 5, 200, 2.5, pal::white.withAlpha(0.4));
+        // Two brass collars hold it, with a screw each.
+        for (double y : {90.0, 330.0}) {
+            g.roundRect(10, y, 130, 18, 8, pal::gold, pal::amber.darker(0.3), 2.5);
+            g.roundRect(16, y + 3, 118, 4, 2, pal::white.withAlpha(0.5));
+            kit::screw(g, 128, y + 9, 5);
+        }
         g.caption("tube", 40, 14);
     });
     pack.png("Scene5/making liqud/exItem3.png", 150, 520, [](Canvas& g) {
