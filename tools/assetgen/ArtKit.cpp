@@ -9,7 +9,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-double rad(double deg) { return deg * kPi / 180.0; }
+double rad(double deg) {
+    return deg * kPi / 180.0;
+}
 
 // A cheap, fixed sequence in [0, 1): the same picture every run.
 double noise(int i) {
@@ -22,8 +24,9 @@ double noise(int i) {
 
 }  // namespace
 
-Rgb outline(double alpha) { return pal::ink.withAlpha(alpha); }
-double lineFor(double size) { return std::clamp(size * 0.025, 1.5, 5.0); }
+Rgb outline(double alpha) {
+    return pal::ink.withAlpha(alpha);
+}
 
 // --- Light and depth ------------------------------------------------------------------------
 
@@ -61,26 +64,30 @@ void wall(Canvas& g, double top, double bottom, Rgb c, Paper paper) {
     cairo_rectangle(g.cr(), 0, top, w, bottom - top);
     g.clip();
     switch (paper) {
-    case Paper::Plain: break;
-    case Paper::Stripes:
-        for (double x = 0; x < w; x += 48) g.rect(x, top, 22, bottom - top, mark);
-        for (double x = 33; x < w; x += 48) g.rect(x, top, 3, bottom - top, c.darker(0.08).withAlpha(0.5));
-        break;
-    case Paper::Dots:
-        for (int row = 0; top + row * 46 < bottom; ++row)
-            for (double x = (row % 2) * 26; x < w + 26; x += 52) g.circle(x, top + 20 + row * 46, 6, mark);
-        break;
-    case Paper::Diamonds:
-        for (int row = 0; top + row * 60 < bottom + 60; ++row)
-            for (double x = (row % 2) * 35; x < w + 70; x += 70) {
-                double y = top + row * 60;
-                g.polygon({{x, y - 16}, {x + 10, y}, {x, y + 16}, {x - 10, y}}, mark);
-            }
-        break;
-    case Paper::Hearts:
-        for (int row = 0; top + row * 64 < bottom + 64; ++row)
-            for (double x = 30 + (row % 2) * 40; x < w + 40; x += 80) g.heart(x, top + 30 + row * 64, 18, mark);
-        break;
+        case Paper::Plain:
+            break;
+        case Paper::Stripes:
+            for (double x = 0; x < w; x += 48) g.rect(x, top, 22, bottom - top, mark);
+            for (double x = 33; x < w; x += 48)
+                g.rect(x, top, 3, bottom - top, c.darker(0.08).withAlpha(0.5));
+            break;
+        case Paper::Dots:
+            for (int row = 0; top + row * 46 < bottom; ++row)
+                for (double x = (row % 2) * 26; x < w + 26; x += 52)
+                    g.circle(x, top + 20 + row * 46, 6, mark);
+            break;
+        case Paper::Diamonds:
+            for (int row = 0; top + row * 60 < bottom + 60; ++row)
+                for (double x = (row % 2) * 35; x < w + 70; x += 70) {
+                    double y = top + row * 60;
+                    g.polygon({{x, y - 16}, {x + 10, y}, {x, y + 16}, {x - 10, y}}, mark);
+                }
+            break;
+        case Paper::Hearts:
+            for (int row = 0; top + row * 64 < bottom + 64; ++row)
+                for (double x = 30 + (row % 2) * 40; x < w + 40; x += 80)
+                    g.heart(x, top + 30 + row * 64, 18, mark);
+            break;
     }
     g.restore();
     // The wall darkens towards the floor, where less light reaches.
@@ -149,8 +156,10 @@ void window(Canvas& g, double x, double y, double w, double h, Rgb curtain) {
     g.circle(x + w * 0.78, y + h * 0.22, std::min(w, h) * 0.12, pal::gold.lighter(0.4));
     double cs = std::min(w, h) * 0.16;
     g.ellipse(x + w * 0.3, y + h * 0.3, cs, cs * 0.45, pal::white.withAlpha(0.95));
-    g.ellipse(x + w * 0.3 - cs * 0.6, y + h * 0.3 + cs * 0.1, cs * 0.6, cs * 0.35, pal::white.withAlpha(0.95));
-    g.ellipse(x + w * 0.3 + cs * 0.6, y + h * 0.3 + cs * 0.1, cs * 0.6, cs * 0.35, pal::white.withAlpha(0.95));
+    g.ellipse(x + w * 0.3 - cs * 0.6, y + h * 0.3 + cs * 0.1, cs * 0.6, cs * 0.35,
+              pal::white.withAlpha(0.95));
+    g.ellipse(x + w * 0.3 + cs * 0.6, y + h * 0.3 + cs * 0.1, cs * 0.6, cs * 0.35,
+              pal::white.withAlpha(0.95));
     // Far hills.
     cairo_t* cr = g.cr();
     cairo_move_to(cr, x, y + h);
@@ -170,11 +179,12 @@ void window(Canvas& g, double x, double y, double w, double h, Rgb curtain) {
         double sx = side ? x + w + 14 : x - 14, dir = side ? -1 : 1;
         cairo_move_to(cr, sx - dir * 16, y - 22);
         cairo_line_to(cr, sx + dir * w * 0.26, y - 22);
-        cairo_curve_to(cr, sx + dir * w * 0.2, y + h * 0.35, sx + dir * 4, y + h * 0.5, sx + dir * 10, y + h * 0.62);
+        cairo_curve_to(cr, sx + dir * w * 0.2, y + h * 0.35, sx + dir * 4, y + h * 0.5, sx + dir * 10,
+                       y + h * 0.62);
         cairo_curve_to(cr, sx + dir * 18, y + h * 0.8, sx + dir * 10, y + h, sx - dir * 12, y + h + 18);
         cairo_close_path(cr);
-        g.gradientPath({sx - dir * 16, 0}, {sx + dir * w * 0.26, 0}, curtain.darker(0.1), curtain.lighter(0.2),
-                       curtain.darker(0.4), 2.5);
+        g.gradientPath({sx - dir * 16, 0}, {sx + dir * w * 0.26, 0}, curtain.darker(0.1),
+                       curtain.lighter(0.2), curtain.darker(0.4), 2.5);
         g.line(sx + dir * 2, y + h * 0.58, sx + dir * 22, y + h * 0.6, 6, pal::gold);
     }
     g.roundRect(x - 40, y - 30, w + 80, 12, 6, pal::wood.darker(0.1), outline(0.5), 2);
@@ -228,10 +238,12 @@ void pendantLamp(Canvas& g, double cx, double cordTop, double cordLength, double
     cairo_line_to(cr, cx - s * 0.62, y + s * 0.62);
     cairo_curve_to(cr, cx - s * 0.6, y + s * 0.5, cx - s * 0.4, y + s * 0.3, cx - s * 0.22, y + s * 0.1);
     cairo_close_path(cr);
-    g.gradientPath({cx - s * 0.6, 0}, {cx + s * 0.6, 0}, shade.lighter(0.25), shade.darker(0.15), outline(0.7), 2.5);
+    g.gradientPath({cx - s * 0.6, 0}, {cx + s * 0.6, 0}, shade.lighter(0.25), shade.darker(0.15),
+                   outline(0.7), 2.5);
     g.ellipse(cx, y + s * 0.64, s * 0.26, s * 0.1, pal::gold.lighter(0.7));
     // Scalloped trim.
-    for (int i = 0; i < 6; ++i) g.circle(cx - s * 0.52 + i * s * 0.208, y + s * 0.66, s * 0.07, shade.darker(0.2));
+    for (int i = 0; i < 6; ++i)
+        g.circle(cx - s * 0.52 + i * s * 0.208, y + s * 0.66, s * 0.07, shade.darker(0.2));
 }
 
 void pottedPlant(Canvas& g, double cx, double baseY, double s, Rgb pot) {
@@ -244,30 +256,17 @@ void pottedPlant(Canvas& g, double cx, double baseY, double s, Rgb pot) {
         g.save();
         g.translate((cx + tx) / 2, (potTop + ty) / 2);
         g.rotate(-70 + i * 23);
-        g.ellipse(0, 0, s * 0.09, len / 2, i % 2 ? pal::teal : pal::teal.lighter(0.25), pal::teal.darker(0.4), 2);
+        g.ellipse(0, 0, s * 0.09, len / 2, i % 2 ? pal::teal : pal::teal.lighter(0.25), pal::teal.darker(0.4),
+                  2);
         g.line(0, -len / 2 + 4, 0, len / 2 - 4, 1.5, pal::teal.darker(0.35).withAlpha(0.6));
         g.restore();
     }
-    g.polygon({{cx - s * 0.26, potTop}, {cx + s * 0.26, potTop}, {cx + s * 0.19, baseY}, {cx - s * 0.19, baseY}}, pot,
-              pot.darker(0.4), 2.5);
-    g.roundRect(cx - s * 0.3, potTop - s * 0.02, s * 0.6, s * 0.09, 4, pot.lighter(0.2), pot.darker(0.4), 2.5);
+    g.polygon(
+        {{cx - s * 0.26, potTop}, {cx + s * 0.26, potTop}, {cx + s * 0.19, baseY}, {cx - s * 0.19, baseY}},
+        pot, pot.darker(0.4), 2.5);
+    g.roundRect(cx - s * 0.3, potTop - s * 0.02, s * 0.6, s * 0.09, 4, pot.lighter(0.2), pot.darker(0.4),
+                2.5);
     g.line(cx - s * 0.12, potTop + s * 0.14, cx - s * 0.14, baseY - s * 0.06, 3, pal::white.withAlpha(0.35));
-}
-
-void bunting(Canvas& g, double x1, double y1, double x2, double y2, double sag, int flags) {
-    auto at = [&](double t) {
-        return Pt{x1 + (x2 - x1) * t, y1 + (y2 - y1) * t + sag * 4 * t * (1 - t)};
-    };
-    std::vector<Pt> cord;
-    for (int i = 0; i <= 20; ++i) cord.push_back(at(i / 20.0));
-    g.polyline(cord, 2, outline(0.5));
-    const Rgb colours[4] = {pal::rose, pal::gold, pal::teal, pal::lilac};
-    double size = std::hypot(x2 - x1, y2 - y1) / flags * 0.42;
-    for (int i = 0; i < flags; ++i) {
-        Pt p = at((i + 0.5) / flags);
-        g.polygon({{p.x - size, p.y}, {p.x + size, p.y}, {p.x, p.y + size * 1.7}}, colours[i % 4],
-                  colours[i % 4].darker(0.35), 1.5);
-    }
 }
 
 void rug(Canvas& g, double cx, double cy, double rx, double ry, Rgb c) {
@@ -291,11 +290,13 @@ void valance(Canvas& g, double depth, Rgb c) {
     cairo_line_to(cr, w, depth * 0.6);
     for (int i = 0; i < folds; ++i) {
         double x0 = w - i * w / folds, x1 = x0 - w / folds;
-        cairo_curve_to(cr, x0 - w / folds * 0.1, depth * 1.2, x1 + w / folds * 0.1, depth * 1.2, x1, depth * 0.6);
+        cairo_curve_to(cr, x0 - w / folds * 0.1, depth * 1.2, x1 + w / folds * 0.1, depth * 1.2, x1,
+                       depth * 0.6);
     }
     cairo_close_path(cr);
     g.gradientPath({0, 0}, {0, depth}, c.darker(0.1), c.lighter(0.15), c.darker(0.4), 3);
-    for (int i = 0; i <= folds; ++i) g.circle(i * w / folds, depth * 0.62, 7, pal::gold, pal::amber.darker(0.3), 2);
+    for (int i = 0; i <= folds; ++i)
+        g.circle(i * w / folds, depth * 0.62, 7, pal::gold, pal::amber.darker(0.3), 2);
     g.rect(0, 0, w, depth * 0.18, pal::gold.darker(0.05));
 }
 
@@ -307,16 +308,16 @@ void drape(Canvas& g, double side, double top, double bottom, double width, doub
     cairo_line_to(cr, edge + in * width, top);
     cairo_curve_to(cr, edge + in * width * 0.9, top + (tieY - top) * 0.6, edge + in * width * 0.35, tieY - 20,
                    edge + in * width * 0.4, tieY);
-    cairo_curve_to(cr, edge + in * width * 0.45, tieY + 40, edge + in * width * 0.9, bottom - 60, edge + in * width * 0.8,
-                   bottom);
+    cairo_curve_to(cr, edge + in * width * 0.45, tieY + 40, edge + in * width * 0.9, bottom - 60,
+                   edge + in * width * 0.8, bottom);
     cairo_line_to(cr, edge - in * 10, bottom);
     cairo_close_path(cr);
     g.gradientPath({edge, 0}, {edge + in * width, 0}, c.darker(0.15), c.lighter(0.2), c.darker(0.45), 3);
     for (int i = 1; i < 4; ++i) {
         double f = i / 4.0;
         cairo_move_to(cr, edge + in * width * f, top);
-        cairo_curve_to(cr, edge + in * width * f * 0.8, top + (tieY - top) * 0.6, edge + in * width * 0.38, tieY - 10,
-                       edge + in * width * 0.4 * (0.6 + f * 0.3), tieY);
+        cairo_curve_to(cr, edge + in * width * f * 0.8, top + (tieY - top) * 0.6, edge + in * width * 0.38,
+                       tieY - 10, edge + in * width * 0.4 * (0.6 + f * 0.3), tieY);
         cairo_curve_to(cr, edge + in * width * 0.4, tieY + 40, edge + in * width * f * 0.85, bottom - 60,
                        edge + in * width * f * 0.8, bottom);
         g.strokePath(2.5, c.darker(0.3).withAlpha(0.5));
@@ -400,8 +401,8 @@ void hills(Canvas& g, double top, double height, Rgb c, int seed) {
     for (int i = 0; i < bumps; ++i) {
         double x0 = w * i / bumps, x1 = w * (i + 1) / bumps;
         double y1 = top + height * noise(seed + i + 1);
-        cairo_curve_to(cr, x0 + (x1 - x0) * 0.35, top - height * 0.2 * noise(seed + 40 + i), x1 - (x1 - x0) * 0.35,
-                       top - height * 0.15 * noise(seed + 80 + i), x1, y1);
+        cairo_curve_to(cr, x0 + (x1 - x0) * 0.35, top - height * 0.2 * noise(seed + 40 + i),
+                       x1 - (x1 - x0) * 0.35, top - height * 0.15 * noise(seed + 80 + i), x1, y1);
     }
     cairo_line_to(cr, w, h);
     cairo_close_path(cr);
@@ -410,20 +411,23 @@ void hills(Canvas& g, double top, double height, Rgb c, int seed) {
 
 void tree(Canvas& g, double cx, double baseY, double s, Rgb leaves) {
     shadow(g, cx, baseY, s * 0.45, s * 0.08);
-    g.roundRect(cx - s * 0.07, baseY - s * 0.5, s * 0.14, s * 0.5, s * 0.05, pal::brown, pal::brown.darker(0.35), 2);
+    g.roundRect(cx - s * 0.07, baseY - s * 0.5, s * 0.14, s * 0.5, s * 0.05, pal::brown,
+                pal::brown.darker(0.35), 2);
     double cy = baseY - s * 0.72;
     g.circle(cx - s * 0.22, cy + s * 0.08, s * 0.26, leaves.darker(0.1), leaves.darker(0.4), 2.5);
     g.circle(cx + s * 0.22, cy + s * 0.08, s * 0.26, leaves.darker(0.1), leaves.darker(0.4), 2.5);
     g.circle(cx, cy - s * 0.08, s * 0.32, leaves, leaves.darker(0.4), 2.5);
     g.circle(cx - s * 0.1, cy - s * 0.18, s * 0.1, leaves.lighter(0.35));
     for (int i = 0; i < 3; ++i)
-        g.circle(cx + (noise(i + 3) - 0.5) * s * 0.5, cy + (noise(i + 9) - 0.3) * s * 0.3, s * 0.04, pal::coral);
+        g.circle(cx + (noise(i + 3) - 0.5) * s * 0.5, cy + (noise(i + 9) - 0.3) * s * 0.3, s * 0.04,
+                 pal::coral);
 }
 
 void flowers(Canvas& g, double cx, double cy, double spread, int count, int seed) {
     const Rgb colours[4] = {pal::pink, pal::white, pal::gold, pal::lilac};
     for (int i = 0; i < count; ++i) {
-        double x = cx + (noise(seed + i * 2) - 0.5) * spread * 2, y = cy + (noise(seed + i * 2 + 1) - 0.5) * spread * 0.6;
+        double x = cx + (noise(seed + i * 2) - 0.5) * spread * 2,
+               y = cy + (noise(seed + i * 2 + 1) - 0.5) * spread * 0.6;
         double s = 5 + 3 * noise(seed + i + 50);
         g.line(x, y, x, y + s * 1.6, 2, pal::teal.darker(0.2));
         for (int p = 0; p < 5; ++p) {
@@ -438,87 +442,96 @@ void good(Canvas& g, Good kind, double cx, double baseY, double s, Rgb c) {
     Rgb line = outline(0.7);
     double lw = std::max(1.5, s * 0.035);
     switch (kind) {
-    case Good::Jar: {
-        g.roundRect(cx - s * 0.32, baseY - s * 0.8, s * 0.64, s * 0.8, s * 0.14, pal::sky.lighter(0.7).withAlpha(0.85),
-                    line, lw);
-        for (int i = 0; i < 5; ++i)
-            g.gem(cx - s * 0.18 + (i % 3) * s * 0.18, baseY - s * 0.16 - (i / 3) * s * 0.2, s * 0.2,
-                  i % 2 ? c : c.lighter(0.3));
-        g.roundRect(cx - s * 0.36, baseY - s * 0.96, s * 0.72, s * 0.18, 4, pal::wood, line, lw);
-        g.line(cx - s * 0.2, baseY - s * 0.7, cx - s * 0.2, baseY - s * 0.35, lw * 1.5, pal::white.withAlpha(0.6));
-        break;
-    }
-    case Good::GiftBox:
-        g.roundRect(cx - s * 0.45, baseY - s * 0.7, s * 0.9, s * 0.7, 4, c, line, lw);
-        g.roundRect(cx - s * 0.5, baseY - s * 0.82, s, s * 0.16, 4, c.lighter(0.2), line, lw);
-        g.rect(cx - s * 0.07, baseY - s * 0.82, s * 0.14, s * 0.82, pal::gold);
-        g.ellipse(cx - s * 0.16, baseY - s * 0.9, s * 0.16, s * 0.09, pal::gold, pal::amber.darker(0.2), lw * 0.7);
-        g.ellipse(cx + s * 0.16, baseY - s * 0.9, s * 0.16, s * 0.09, pal::gold, pal::amber.darker(0.2), lw * 0.7);
-        break;
-    case Good::RingStand:
-        g.ellipse(cx, baseY - s * 0.06, s * 0.34, s * 0.08, pal::wood.darker(0.1), line, lw);
-        g.polygon({{cx - s * 0.06, baseY - s * 0.08}, {cx + s * 0.06, baseY - s * 0.08}, {cx + s * 0.03, baseY - s * 0.75},
-                   {cx - s * 0.03, baseY - s * 0.75}},
-                  pal::violet.lighter(0.2), line, lw);
-        for (int i = 0; i < 3; ++i) {
-            double y = baseY - s * (0.3 + i * 0.18);
-            g.ellipse(cx, y, s * 0.14, s * 0.05, pal::white.withAlpha(0), pal::gold, lw * 1.6);
+        case Good::Jar: {
+            g.roundRect(cx - s * 0.32, baseY - s * 0.8, s * 0.64, s * 0.8, s * 0.14,
+                        pal::sky.lighter(0.7).withAlpha(0.85), line, lw);
+            for (int i = 0; i < 5; ++i)
+                g.gem(cx - s * 0.18 + (i % 3) * s * 0.18, baseY - s * 0.16 - (i / 3) * s * 0.2, s * 0.2,
+                      i % 2 ? c : c.lighter(0.3));
+            g.roundRect(cx - s * 0.36, baseY - s * 0.96, s * 0.72, s * 0.18, 4, pal::wood, line, lw);
+            g.line(cx - s * 0.2, baseY - s * 0.7, cx - s * 0.2, baseY - s * 0.35, lw * 1.5,
+                   pal::white.withAlpha(0.6));
+            break;
         }
-        g.gem(cx, baseY - s * 0.84, s * 0.22, c);
-        break;
-    case Good::Bust: {
-        // A velvet neck stand wearing a necklace.
-        cairo_t* cr = g.cr();
-        cairo_move_to(cr, cx - s * 0.4, baseY);
-        cairo_curve_to(cr, cx - s * 0.4, baseY - s * 0.35, cx - s * 0.2, baseY - s * 0.45, cx - s * 0.12, baseY - s * 0.62);
-        cairo_line_to(cr, cx - s * 0.12, baseY - s * 0.9);
-        cairo_line_to(cr, cx + s * 0.12, baseY - s * 0.9);
-        cairo_line_to(cr, cx + s * 0.12, baseY - s * 0.62);
-        cairo_curve_to(cr, cx + s * 0.2, baseY - s * 0.45, cx + s * 0.4, baseY - s * 0.35, cx + s * 0.4, baseY);
-        cairo_close_path(cr);
-        g.gradientPath({cx - s * 0.4, 0}, {cx + s * 0.4, 0}, pal::violet.lighter(0.1), pal::violet.darker(0.25), line, lw);
-        g.ellipse(cx, baseY - s * 0.9, s * 0.12, s * 0.04, pal::violet.lighter(0.3), line, lw * 0.7);
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, cx, baseY - s * 0.66, s * 0.2, rad(20), rad(160));
-        g.strokePath(lw * 1.4, pal::gold);
-        g.gem(cx, baseY - s * 0.4, s * 0.18, c);
-        break;
-    }
-    case Good::Vase:
-        g.ellipse(cx, baseY - s * 0.28, s * 0.22, s * 0.28, c, line, lw);
-        g.rect(cx - s * 0.08, baseY - s * 0.62, s * 0.16, s * 0.12, c.darker(0.1));
-        for (int i = 0; i < 3; ++i) {
-            double x = cx + (i - 1) * s * 0.16, y = baseY - s * (0.82 + (i % 2) * 0.1);
-            g.line(cx, baseY - s * 0.55, x, y, lw, pal::teal.darker(0.2));
-            g.circle(x, y, s * 0.09, i == 1 ? pal::gold : pal::pink, line, lw * 0.6);
+        case Good::GiftBox:
+            g.roundRect(cx - s * 0.45, baseY - s * 0.7, s * 0.9, s * 0.7, 4, c, line, lw);
+            g.roundRect(cx - s * 0.5, baseY - s * 0.82, s, s * 0.16, 4, c.lighter(0.2), line, lw);
+            g.rect(cx - s * 0.07, baseY - s * 0.82, s * 0.14, s * 0.82, pal::gold);
+            g.ellipse(cx - s * 0.16, baseY - s * 0.9, s * 0.16, s * 0.09, pal::gold, pal::amber.darker(0.2),
+                      lw * 0.7);
+            g.ellipse(cx + s * 0.16, baseY - s * 0.9, s * 0.16, s * 0.09, pal::gold, pal::amber.darker(0.2),
+                      lw * 0.7);
+            break;
+        case Good::RingStand:
+            g.ellipse(cx, baseY - s * 0.06, s * 0.34, s * 0.08, pal::wood.darker(0.1), line, lw);
+            g.polygon({{cx - s * 0.06, baseY - s * 0.08},
+                       {cx + s * 0.06, baseY - s * 0.08},
+                       {cx + s * 0.03, baseY - s * 0.75},
+                       {cx - s * 0.03, baseY - s * 0.75}},
+                      pal::violet.lighter(0.2), line, lw);
+            for (int i = 0; i < 3; ++i) {
+                double y = baseY - s * (0.3 + i * 0.18);
+                g.ellipse(cx, y, s * 0.14, s * 0.05, pal::white.withAlpha(0), pal::gold, lw * 1.6);
+            }
+            g.gem(cx, baseY - s * 0.84, s * 0.22, c);
+            break;
+        case Good::Bust: {
+            // A velvet neck stand wearing a necklace.
+            cairo_t* cr = g.cr();
+            cairo_move_to(cr, cx - s * 0.4, baseY);
+            cairo_curve_to(cr, cx - s * 0.4, baseY - s * 0.35, cx - s * 0.2, baseY - s * 0.45, cx - s * 0.12,
+                           baseY - s * 0.62);
+            cairo_line_to(cr, cx - s * 0.12, baseY - s * 0.9);
+            cairo_line_to(cr, cx + s * 0.12, baseY - s * 0.9);
+            cairo_line_to(cr, cx + s * 0.12, baseY - s * 0.62);
+            cairo_curve_to(cr, cx + s * 0.2, baseY - s * 0.45, cx + s * 0.4, baseY - s * 0.35, cx + s * 0.4,
+                           baseY);
+            cairo_close_path(cr);
+            g.gradientPath({cx - s * 0.4, 0}, {cx + s * 0.4, 0}, pal::violet.lighter(0.1),
+                           pal::violet.darker(0.25), line, lw);
+            g.ellipse(cx, baseY - s * 0.9, s * 0.12, s * 0.04, pal::violet.lighter(0.3), line, lw * 0.7);
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, cx, baseY - s * 0.66, s * 0.2, rad(20), rad(160));
+            g.strokePath(lw * 1.4, pal::gold);
+            g.gem(cx, baseY - s * 0.4, s * 0.18, c);
+            break;
         }
-        break;
-    case Good::Books:
-        for (int i = 0; i < 4; ++i) {
-            const Rgb cs[4] = {c, pal::teal, pal::gold, pal::lilac};
-            double bw = s * 0.2, bh = s * (0.75 + 0.12 * noise(i + 7));
-            g.roundRect(cx - s * 0.42 + i * bw * 1.05, baseY - bh, bw, bh, 2, cs[i], line, lw * 0.8);
-            g.line(cx - s * 0.42 + i * bw * 1.05 + 3, baseY - bh * 0.8, cx - s * 0.42 + i * bw * 1.05 + bw - 3,
-                   baseY - bh * 0.8, lw, pal::white.withAlpha(0.6));
-        }
-        break;
-    case Good::Bottle:
-        g.bottle(cx, baseY - s / 2, s * 0.5, s, c);
-        break;
-    case Good::GemDish:
-        g.gem(cx - s * 0.2, baseY - s * 0.32, s * 0.3, c);
-        g.gem(cx + s * 0.2, baseY - s * 0.32, s * 0.3, c.lighter(0.35));
-        g.gem(cx, baseY - s * 0.46, s * 0.3, pal::gold);
-        g.ellipse(cx, baseY - s * 0.12, s * 0.46, s * 0.13, pal::silver, line, lw);
-        g.ellipse(cx, baseY - s * 0.16, s * 0.36, s * 0.07, pal::white.withAlpha(0.5));
-        break;
-    case Good::Mirror:
-        g.rect(cx - s * 0.04, baseY - s * 0.35, s * 0.08, s * 0.3, pal::gold.darker(0.1));
-        g.ellipse(cx, baseY - s * 0.04, s * 0.24, s * 0.05, pal::gold, line, lw);
-        g.ellipse(cx, baseY - s * 0.64, s * 0.28, s * 0.32, pal::gold, line, lw);
-        g.ellipse(cx, baseY - s * 0.64, s * 0.21, s * 0.25, pal::sky.lighter(0.5));
-        g.line(cx - s * 0.1, baseY - s * 0.78, cx - s * 0.02, baseY - s * 0.86, lw * 1.5, pal::white);
-        break;
+        case Good::Vase:
+            g.ellipse(cx, baseY - s * 0.28, s * 0.22, s * 0.28, c, line, lw);
+            g.rect(cx - s * 0.08, baseY - s * 0.62, s * 0.16, s * 0.12, c.darker(0.1));
+            for (int i = 0; i < 3; ++i) {
+                double x = cx + (i - 1) * s * 0.16, y = baseY - s * (0.82 + (i % 2) * 0.1);
+                g.line(cx, baseY - s * 0.55, x, y, lw, pal::teal.darker(0.2));
+                g.circle(x, y, s * 0.09, i == 1 ? pal::gold : pal::pink, line, lw * 0.6);
+            }
+            break;
+        case Good::Books:
+            for (int i = 0; i < 4; ++i) {
+                const Rgb cs[4] = {c, pal::teal, pal::gold, pal::lilac};
+                double bw = s * 0.2, bh = s * (0.75 + 0.12 * noise(i + 7));
+                g.roundRect(cx - s * 0.42 + i * bw * 1.05, baseY - bh, bw, bh, 2, cs[i], line, lw * 0.8);
+                g.line(cx - s * 0.42 + i * bw * 1.05 + 3, baseY - bh * 0.8,
+                       cx - s * 0.42 + i * bw * 1.05 + bw - 3, baseY - bh * 0.8, lw,
+                       pal::white.withAlpha(0.6));
+            }
+            break;
+        case Good::Bottle:
+            g.bottle(cx, baseY - s / 2, s * 0.5, s, c);
+            break;
+        case Good::GemDish:
+            g.gem(cx - s * 0.2, baseY - s * 0.32, s * 0.3, c);
+            g.gem(cx + s * 0.2, baseY - s * 0.32, s * 0.3, c.lighter(0.35));
+            g.gem(cx, baseY - s * 0.46, s * 0.3, pal::gold);
+            g.ellipse(cx, baseY - s * 0.12, s * 0.46, s * 0.13, pal::silver, line, lw);
+            g.ellipse(cx, baseY - s * 0.16, s * 0.36, s * 0.07, pal::white.withAlpha(0.5));
+            break;
+        case Good::Mirror:
+            g.rect(cx - s * 0.04, baseY - s * 0.35, s * 0.08, s * 0.3, pal::gold.darker(0.1));
+            g.ellipse(cx, baseY - s * 0.04, s * 0.24, s * 0.05, pal::gold, line, lw);
+            g.ellipse(cx, baseY - s * 0.64, s * 0.28, s * 0.32, pal::gold, line, lw);
+            g.ellipse(cx, baseY - s * 0.64, s * 0.21, s * 0.25, pal::sky.lighter(0.5));
+            g.line(cx - s * 0.1, baseY - s * 0.78, cx - s * 0.02, baseY - s * 0.86, lw * 1.5, pal::white);
+            break;
     }
 }
 
@@ -533,7 +546,8 @@ void shelf(Canvas& g, double x, double y, double w, Rgb wood, const std::vector<
     g.roundRect(x, y, w, 14, 4, wood, wood.darker(0.45), 2.5);
     g.rect(x + 3, y + 2, w - 6, 3, pal::white.withAlpha(0.35));
     for (double bx : {x + w * 0.14, x + w * 0.86}) {
-        g.polygon({{bx - 5, y + 13}, {bx + 5, y + 13}, {bx + 5, y + 36}}, wood.darker(0.2), wood.darker(0.5), 2);
+        g.polygon({{bx - 5, y + 13}, {bx + 5, y + 13}, {bx + 5, y + 36}}, wood.darker(0.2), wood.darker(0.5),
+                  2);
     }
 }
 
@@ -547,7 +561,8 @@ void machineBody(Canvas& g, double x, double y, double w, double h, double r, Rg
     g.save();
     g.roundRectPath(x, y, w, h, r);
     g.clip();
-    g.roundRect(x + 8, y + 8, w - 16, h - 16, std::max(4.0, r - 6), pal::white.withAlpha(0), c.darker(0.2), 3);
+    g.roundRect(x + 8, y + 8, w - 16, h - 16, std::max(4.0, r - 6), pal::white.withAlpha(0), c.darker(0.2),
+                3);
     g.ellipse(x + w * 0.28, y + h * 0.06, w * 0.3, h * 0.035, pal::white.withAlpha(0.45));
     g.restore();
     double s = std::clamp(std::min(w, h) * 0.03, 4.0, 7.0);
@@ -615,7 +630,8 @@ void grille(Canvas& g, double x, double y, double w, double h, int slots, Rgb c)
     g.roundRect(x, y, w, h, std::min(w, h) * 0.2, c.darker(0.1), outline(0.5), 2);
     double gap = h / (slots + 1);
     for (int i = 1; i <= slots; ++i)
-        g.roundRect(x + w * 0.12, y + i * gap - gap * 0.22, w * 0.76, gap * 0.44, gap * 0.22, pal::ink.withAlpha(0.55));
+        g.roundRect(x + w * 0.12, y + i * gap - gap * 0.22, w * 0.76, gap * 0.44, gap * 0.22,
+                    pal::ink.withAlpha(0.55));
 }
 
 void pipe(Canvas& g, const std::vector<Pt>& pts, double width, Rgb c) {
@@ -628,15 +644,8 @@ void pipe(Canvas& g, const std::vector<Pt>& pts, double width, Rgb c) {
 
 void screw(Canvas& g, double cx, double cy, double r) {
     g.circle(cx, cy, r, pal::silver.lighter(0.3), outline(0.6), 1.2);
-    g.line(cx - r * 0.55, cy + r * 0.2, cx + r * 0.55, cy - r * 0.2, std::max(1.0, r * 0.3), pal::ink.withAlpha(0.5));
-}
-
-void toggle(Canvas& g, double cx, double cy, double s, bool up) {
-    g.roundRect(cx - s * 0.3, cy - s * 0.45, s * 0.6, s * 0.9, s * 0.12, pal::silver, outline(0.7), 2);
-    g.circle(cx, cy, s * 0.14, pal::ink.lighter(0.2));
-    double ty = up ? cy - s * 0.42 : cy + s * 0.42;
-    g.line(cx, cy, cx, ty, s * 0.12, pal::silver.darker(0.35));
-    g.circle(cx, ty, s * 0.13, pal::rose, outline(0.7), 1.5);
+    g.line(cx - r * 0.55, cy + r * 0.2, cx + r * 0.55, cy - r * 0.2, std::max(1.0, r * 0.3),
+           pal::ink.withAlpha(0.5));
 }
 
 // --- People ---------------------------------------------------------------------------------
@@ -644,7 +653,9 @@ void toggle(Canvas& g, double cx, double cy, double s, bool up) {
 namespace {
 
 // Hair colour used for strands and shine.
-Rgb hairLine(const Look& look) { return look.hair.darker(0.35); }
+Rgb hairLine(const Look& look) {
+    return look.hair.darker(0.35);
+}
 
 void fringe(Canvas& g, double cx, double cy, double r, const Look& look, double lw) {
     // A cap over the top of the head whose lower edge is scalloped across the forehead.
@@ -652,7 +663,8 @@ void fringe(Canvas& g, double cx, double cy, double r, const Look& look, double 
     double edge = cy - r * 0.16;
     cairo_move_to(cr, cx - r * 1.04, cy + r * 0.12);
     cairo_arc(cr, cx, cy, r * 1.05, kPi * 0.96, kPi * 2.04);
-    cairo_curve_to(cr, cx + r * 1.0, cy - r * 0.05, cx + r * 0.9, edge - r * 0.1, cx + r * 0.72, edge - r * 0.02);
+    cairo_curve_to(cr, cx + r * 1.0, cy - r * 0.05, cx + r * 0.9, edge - r * 0.1, cx + r * 0.72,
+                   edge - r * 0.02);
     const int scallops = 4;
     for (int i = 0; i < scallops; ++i) {
         double x0 = cx + r * 0.72 - i * r * 1.44 / scallops;
@@ -660,7 +672,8 @@ void fringe(Canvas& g, double cx, double cy, double r, const Look& look, double 
         double dip = edge + r * (i == 1 || i == 2 ? 0.1 : 0.06);
         cairo_curve_to(cr, x0 - r * 0.05, dip, x1 + r * 0.1, dip, x1, edge - r * 0.06);
     }
-    cairo_curve_to(cr, cx - r * 0.9, edge - r * 0.1, cx - r * 1.0, cy - r * 0.05, cx - r * 1.04, cy + r * 0.12);
+    cairo_curve_to(cr, cx - r * 0.9, edge - r * 0.1, cx - r * 1.0, cy - r * 0.05, cx - r * 1.04,
+                   cy + r * 0.12);
     cairo_close_path(cr);
     g.fillPath(look.hair, outline(), lw);
     // Shine.
@@ -673,16 +686,17 @@ void fringe(Canvas& g, double cx, double cy, double r, const Look& look, double 
 }
 
 // A lock of hair falling beside the cheek.
-void sideLock(Canvas& g, double cx, double cy, double r, double side, double length, const Look& look, double lw) {
+void sideLock(Canvas& g, double cx, double cy, double r, double side, double length, const Look& look,
+              double lw) {
     cairo_t* cr = g.cr();
     double x = cx + side * r * 0.96;
     cairo_move_to(cr, x + side * r * 0.1, cy - r * 0.35);
-    cairo_curve_to(cr, x + side * r * 0.24, cy + r * 0.2, x + side * r * 0.2, cy + length * 0.75, x + side * r * 0.02,
-                   cy + length);
+    cairo_curve_to(cr, x + side * r * 0.24, cy + r * 0.2, x + side * r * 0.2, cy + length * 0.75,
+                   x + side * r * 0.02, cy + length);
     cairo_curve_to(cr, x - side * r * 0.04, cy + length * 0.8, x - side * r * 0.16, cy + length * 0.7,
                    x - side * r * 0.08, cy + length * 0.55);
-    cairo_curve_to(cr, x - side * r * 0.2, cy + r * 0.2, x - side * r * 0.22, cy - r * 0.05, x - side * r * 0.16,
-                   cy - r * 0.3);
+    cairo_curve_to(cr, x - side * r * 0.2, cy + r * 0.2, x - side * r * 0.22, cy - r * 0.05,
+                   x - side * r * 0.16, cy - r * 0.3);
     cairo_close_path(cr);
     g.fillPath(look.hair, outline(), lw);
 }
@@ -693,50 +707,55 @@ void hairBack(Canvas& g, double cx, double cy, double r, const Look& look) {
     double lw = std::max(1.5, r * 0.045);
     cairo_t* cr = g.cr();
     switch (look.style) {
-    case Hair::Long: {
-        // Falls to below the shoulders with wavy ends.
-        cairo_move_to(cr, cx - r * 1.1, cy - r * 0.2);
-        cairo_curve_to(cr, cx - r * 1.3, cy + r * 0.8, cx - r * 1.4, cy + r * 1.4, cx - r * 1.2, cy + r * 1.85);
-        for (int i = 0; i < 5; ++i) {
-            double x0 = cx - r * 1.2 + i * r * 0.48, x1 = x0 + r * 0.48;
-            cairo_curve_to(cr, x0 + r * 0.1, cy + r * 2.05, x1 - r * 0.1, cy + r * 2.05, x1, cy + r * 1.85);
+        case Hair::Long: {
+            // Falls to below the shoulders with wavy ends.
+            cairo_move_to(cr, cx - r * 1.1, cy - r * 0.2);
+            cairo_curve_to(cr, cx - r * 1.3, cy + r * 0.8, cx - r * 1.4, cy + r * 1.4, cx - r * 1.2,
+                           cy + r * 1.85);
+            for (int i = 0; i < 5; ++i) {
+                double x0 = cx - r * 1.2 + i * r * 0.48, x1 = x0 + r * 0.48;
+                cairo_curve_to(cr, x0 + r * 0.1, cy + r * 2.05, x1 - r * 0.1, cy + r * 2.05, x1,
+                               cy + r * 1.85);
+            }
+            cairo_curve_to(cr, cx + r * 1.4, cy + r * 1.4, cx + r * 1.3, cy + r * 0.8, cx + r * 1.1,
+                           cy - r * 0.2);
+            cairo_arc_negative(cr, cx, cy - r * 0.1, r * 1.1, 0, kPi);
+            cairo_close_path(cr);
+            g.fillPath(look.hair.darker(0.08), outline(), lw);
+            for (int i = 0; i < 4; ++i) {
+                double x = cx - r * 0.9 + i * r * 0.6;
+                g.line(x, cy + r * 1.1, x + r * 0.05, cy + r * 1.7, lw, hairLine(look).withAlpha(0.5));
+            }
+            break;
         }
-        cairo_curve_to(cr, cx + r * 1.4, cy + r * 1.4, cx + r * 1.3, cy + r * 0.8, cx + r * 1.1, cy - r * 0.2);
-        cairo_arc_negative(cr, cx, cy - r * 0.1, r * 1.1, 0, kPi);
-        cairo_close_path(cr);
-        g.fillPath(look.hair.darker(0.08), outline(), lw);
-        for (int i = 0; i < 4; ++i) {
-            double x = cx - r * 0.9 + i * r * 0.6;
-            g.line(x, cy + r * 1.1, x + r * 0.05, cy + r * 1.7, lw, hairLine(look).withAlpha(0.5));
-        }
-        break;
-    }
-    case Hair::Bun:
-        g.circle(cx + r * 0.15, cy - r * 1.02, r * 0.42, look.hair, outline(), lw);
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, cx + r * 0.15, cy - r * 1.02, r * 0.28, kPi * 1.1, kPi * 1.7);
-        g.strokePath(lw, hairLine(look).withAlpha(0.6));
-        g.ellipse(cx + r * 0.15, cy - r * 0.66, r * 0.3, r * 0.08, pal::rose, outline(), lw * 0.8);
-        break;
-    case Hair::Pigtails:
-        for (double side : {-1.0, 1.0}) {
-            g.save();
-            g.translate(cx + side * r * 1.12, cy + r * 0.35);
-            g.rotate(side * -18);
-            g.ellipse(0, r * 0.25, r * 0.3, r * 0.55, look.hair, outline(), lw);
-            g.line(0, -r * 0.05, 0, r * 0.6, lw, hairLine(look).withAlpha(0.5));
-            g.restore();
-            g.circle(cx + side * r * 1.0, cy - r * 0.05, r * 0.13, pal::gold, outline(), lw * 0.8);
-        }
-        break;
-    case Hair::Bob:
-        cairo_move_to(cr, cx - r * 1.15, cy - r * 0.1);
-        cairo_curve_to(cr, cx - r * 1.25, cy + r * 0.5, cx - r * 1.15, cy + r * 0.9, cx - r * 0.8, cy + r * 0.95);
-        cairo_line_to(cr, cx + r * 0.8, cy + r * 0.95);
-        cairo_curve_to(cr, cx + r * 1.15, cy + r * 0.9, cx + r * 1.25, cy + r * 0.5, cx + r * 1.15, cy - r * 0.1);
-        cairo_close_path(cr);
-        g.fillPath(look.hair.darker(0.08), outline(), lw);
-        break;
+        case Hair::Bun:
+            g.circle(cx + r * 0.15, cy - r * 1.02, r * 0.42, look.hair, outline(), lw);
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, cx + r * 0.15, cy - r * 1.02, r * 0.28, kPi * 1.1, kPi * 1.7);
+            g.strokePath(lw, hairLine(look).withAlpha(0.6));
+            g.ellipse(cx + r * 0.15, cy - r * 0.66, r * 0.3, r * 0.08, pal::rose, outline(), lw * 0.8);
+            break;
+        case Hair::Pigtails:
+            for (double side : {-1.0, 1.0}) {
+                g.save();
+                g.translate(cx + side * r * 1.12, cy + r * 0.35);
+                g.rotate(side * -18);
+                g.ellipse(0, r * 0.25, r * 0.3, r * 0.55, look.hair, outline(), lw);
+                g.line(0, -r * 0.05, 0, r * 0.6, lw, hairLine(look).withAlpha(0.5));
+                g.restore();
+                g.circle(cx + side * r * 1.0, cy - r * 0.05, r * 0.13, pal::gold, outline(), lw * 0.8);
+            }
+            break;
+        case Hair::Bob:
+            cairo_move_to(cr, cx - r * 1.15, cy - r * 0.1);
+            cairo_curve_to(cr, cx - r * 1.25, cy + r * 0.5, cx - r * 1.15, cy + r * 0.9, cx - r * 0.8,
+                           cy + r * 0.95);
+            cairo_line_to(cr, cx + r * 0.8, cy + r * 0.95);
+            cairo_curve_to(cr, cx + r * 1.15, cy + r * 0.9, cx + r * 1.25, cy + r * 0.5, cx + r * 1.15,
+                           cy - r * 0.1);
+            cairo_close_path(cr);
+            g.fillPath(look.hair.darker(0.08), outline(), lw);
+            break;
     }
 }
 
@@ -744,7 +763,8 @@ void head(Canvas& g, double cx, double cy, double r, const Look& look) {
     double lw = std::max(1.5, r * 0.045);
     Rgb line = outline();
     // Ears peep out under the hair.
-    for (double side : {-1.0, 1.0}) g.ellipse(cx + side * r * 0.97, cy + r * 0.15, r * 0.14, r * 0.2, look.skin, line, lw);
+    for (double side : {-1.0, 1.0})
+        g.ellipse(cx + side * r * 0.97, cy + r * 0.15, r * 0.14, r * 0.2, look.skin, line, lw);
     g.circle(cx, cy, r, look.skin, line, lw);
 
     double eyeY = eyeLevel(cy, r), dx = r * look.eyeDx, er = r * look.eyeR;
@@ -757,7 +777,8 @@ void head(Canvas& g, double cx, double cy, double r, const Look& look) {
             g.circle(ex - side * er * 0.05 - er * 0.28, eyeY - er * 0.36, er * 0.36, pal::white);
             g.circle(ex + er * 0.34, eyeY + er * 0.4, er * 0.16, pal::white.withAlpha(0.9));
             // A lash flick at the outer corner.
-            g.line(ex + side * er * 0.6, eyeY - er * 0.55, ex + side * er * 0.88, eyeY - er * 0.85, lw * 1.1, pal::ink);
+            g.line(ex + side * er * 0.6, eyeY - er * 0.55, ex + side * er * 0.88, eyeY - er * 0.85, lw * 1.1,
+                   pal::ink);
         } else {
             cairo_new_sub_path(g.cr());
             cairo_arc(g.cr(), ex, eyeY - er * 0.2, er * 0.8, kPi * 0.15, kPi * 0.85);
@@ -775,7 +796,8 @@ void head(Canvas& g, double cx, double cy, double r, const Look& look) {
     double my = eyeY + r * 0.34;
     if (look.talking) {
         cairo_move_to(g.cr(), cx - r * 0.17, my - r * 0.02);
-        cairo_curve_to(g.cr(), cx - r * 0.12, my + r * 0.22, cx + r * 0.12, my + r * 0.22, cx + r * 0.17, my - r * 0.02);
+        cairo_curve_to(g.cr(), cx - r * 0.12, my + r * 0.22, cx + r * 0.12, my + r * 0.22, cx + r * 0.17,
+                       my - r * 0.02);
         cairo_close_path(g.cr());
         g.fillPath(pal::rose.darker(0.3), outline(), lw);
         g.ellipse(cx, my + r * 0.11, r * 0.08, r * 0.04, pal::pink);
@@ -787,16 +809,17 @@ void head(Canvas& g, double cx, double cy, double r, const Look& look) {
 
     fringe(g, cx, cy, r, look, lw);
     switch (look.style) {
-    case Hair::Long:
-        sideLock(g, cx, cy, r, -1, r * 1.0, look, lw);
-        sideLock(g, cx, cy, r, 1, r * 1.0, look, lw);
-        break;
-    case Hair::Bob:
-        sideLock(g, cx, cy, r, -1, r * 0.8, look, lw);
-        sideLock(g, cx, cy, r, 1, r * 0.8, look, lw);
-        break;
-    case Hair::Bun:
-    case Hair::Pigtails: break;
+        case Hair::Long:
+            sideLock(g, cx, cy, r, -1, r * 1.0, look, lw);
+            sideLock(g, cx, cy, r, 1, r * 1.0, look, lw);
+            break;
+        case Hair::Bob:
+            sideLock(g, cx, cy, r, -1, r * 0.8, look, lw);
+            sideLock(g, cx, cy, r, 1, r * 0.8, look, lw);
+            break;
+        case Hair::Bun:
+        case Hair::Pigtails:
+            break;
     }
 }
 
@@ -820,7 +843,8 @@ void hand(Canvas& g, double cx, double cy, double r, Rgb skin, double angleDeg) 
     g.restore();
 }
 
-void arm(Canvas& g, Pt shoulder, Pt elbow, Pt handAt, double width, Rgb skin, Rgb sleeve, double sleeveShare) {
+void arm(Canvas& g, Pt shoulder, Pt elbow, Pt handAt, double width, Rgb skin, Rgb sleeve,
+         double sleeveShare) {
     std::vector<Pt> path = {shoulder, elbow, handAt};
     g.polyline(path, width + 4, outline());
     g.polyline(path, width, skin);
@@ -831,7 +855,8 @@ void arm(Canvas& g, Pt shoulder, Pt elbow, Pt handAt, double width, Rgb skin, Rg
         double want = (l1 + l2) * sleeveShare;
         std::vector<Pt> cover = {shoulder};
         if (want <= l1) {
-            cover.push_back({shoulder.x + (elbow.x - shoulder.x) * want / l1, shoulder.y + (elbow.y - shoulder.y) * want / l1});
+            cover.push_back({shoulder.x + (elbow.x - shoulder.x) * want / l1,
+                             shoulder.y + (elbow.y - shoulder.y) * want / l1});
         } else {
             double t = std::min(1.0, (want - l1) / l2);
             cover.push_back(elbow);
@@ -847,10 +872,10 @@ void arm(Canvas& g, Pt shoulder, Pt elbow, Pt handAt, double width, Rgb skin, Rg
 void bouquet(Canvas& g, double cx, double cy, double s) {
     double lw = std::max(1.2, s * 0.05);
     // Ribbon ends and leaves behind the flowers.
-    g.polygon({{cx - s * 0.15, cy + s * 0.3}, {cx - s * 0.35, cy + s * 1.1}, {cx - s * 0.1, cy + s * 0.95}}, pal::rose,
-              pal::rose.darker(0.3), lw);
-    g.polygon({{cx + s * 0.15, cy + s * 0.3}, {cx + s * 0.3, cy + s * 1.15}, {cx + s * 0.05, cy + s * 0.98}}, pal::rose,
-              pal::rose.darker(0.3), lw);
+    g.polygon({{cx - s * 0.15, cy + s * 0.3}, {cx - s * 0.35, cy + s * 1.1}, {cx - s * 0.1, cy + s * 0.95}},
+              pal::rose, pal::rose.darker(0.3), lw);
+    g.polygon({{cx + s * 0.15, cy + s * 0.3}, {cx + s * 0.3, cy + s * 1.15}, {cx + s * 0.05, cy + s * 0.98}},
+              pal::rose, pal::rose.darker(0.3), lw);
     for (int k = 0; k < 5; ++k) {
         double a = rad(-150 + k * 30);
         g.save();
@@ -859,23 +884,35 @@ void bouquet(Canvas& g, double cx, double cy, double s) {
         g.ellipse(0, 0, s * 0.14, s * 0.32, pal::teal.lighter(0.15), pal::teal.darker(0.35), lw);
         g.restore();
     }
-    const Pt at[7] = {{0, 0}, {-0.45, -0.15}, {0.45, -0.15}, {-0.25, 0.3}, {0.25, 0.3}, {-0.2, -0.45}, {0.22, -0.42}};
+    const Pt at[7] = {{0, 0},      {-0.45, -0.15}, {0.45, -0.15}, {-0.25, 0.3},
+                      {0.25, 0.3}, {-0.2, -0.45},  {0.22, -0.42}};
     for (int k = 0; k < 7; ++k) {
         double fx = cx + at[k].x * s, fy = cy + at[k].y * s;
         Rgb petal = k % 3 == 0 ? pal::white : k % 3 == 1 ? pal::pink : pal::rose.lighter(0.2);
         for (int p = 0; p < 5; ++p) {
             double a = rad(p * 72 + k * 20);
-            g.circle(fx + std::cos(a) * s * 0.13, fy + std::sin(a) * s * 0.13, s * 0.13, petal, petal.darker(0.3), lw * 0.6);
+            g.circle(fx + std::cos(a) * s * 0.13, fy + std::sin(a) * s * 0.13, s * 0.13, petal,
+                     petal.darker(0.3), lw * 0.6);
         }
         g.circle(fx, fy, s * 0.08, pal::gold);
     }
-    g.roundRect(cx - s * 0.22, cy + s * 0.32, s * 0.44, s * 0.14, s * 0.07, pal::rose, pal::rose.darker(0.3), lw);
+    g.roundRect(cx - s * 0.22, cy + s * 0.32, s * 0.44, s * 0.14, s * 0.07, pal::rose, pal::rose.darker(0.3),
+                lw);
 }
 
+namespace {
+
+struct HeadPlace {
+    double cx, cy, r;
+};
+
+// The girl's head: radius 0.13 of her height, its centre 1.25 radii below her top.
 HeadPlace girlHead(const Girl& who) {
     double r = who.height * 0.13;
     return {who.cx, who.feetY - who.height + r * 1.25, r};
 }
+
+}  // namespace
 
 void girl(Canvas& g, const Girl& who) {
     const double cx = who.cx, feetY = who.feetY, h = who.height;
@@ -895,7 +932,8 @@ void girl(Canvas& g, const Girl& who) {
     if (who.veil) {
         cairo_move_to(cr, cx - r * 0.7, headCy - r * 0.8);
         cairo_curve_to(cr, cx - r * 1.8, headCy, cx - r * 2.3, waistY, cx - r * 2.1, waistY + h * 0.16);
-        cairo_curve_to(cr, cx - r, waistY + h * 0.2, cx + r, waistY + h * 0.2, cx + r * 2.1, waistY + h * 0.16);
+        cairo_curve_to(cr, cx - r, waistY + h * 0.2, cx + r, waistY + h * 0.2, cx + r * 2.1,
+                       waistY + h * 0.16);
         cairo_curve_to(cr, cx + r * 2.3, waistY, cx + r * 1.8, headCy, cx + r * 0.7, headCy - r * 0.8);
         cairo_close_path(cr);
         g.fillPath(pal::white.withAlpha(0.55), pal::silver.darker(0.1), lw);
@@ -905,7 +943,8 @@ void girl(Canvas& g, const Girl& who) {
         double lx = cx + side * r * 0.3;
         g.roundRect(lx - r * 0.13, hemY - r * 0.2, r * 0.26, feetY - hemY, r * 0.1, look.skin, line, lw);
         g.ellipse(lx + side * r * 0.08, feetY - r * 0.12, r * 0.3, r * 0.15, pal::rose, line, lw);
-        g.line(lx - r * 0.12, feetY - r * 0.28, lx + r * 0.12, feetY - r * 0.28, lw * 1.5, pal::rose.darker(0.2));
+        g.line(lx - r * 0.12, feetY - r * 0.28, lx + r * 0.12, feetY - r * 0.28, lw * 1.5,
+               pal::rose.darker(0.2));
         g.ellipse(lx + side * r * 0.02, feetY - r * 0.17, r * 0.1, r * 0.05, pal::white.withAlpha(0.6));
     }
     // Skirt: a bell from the waist to a gently curved hem, with folds.
@@ -933,13 +972,17 @@ void girl(Canvas& g, const Girl& who) {
     // Bodice with a rounded neckline and puffed sleeves.
     double sh = r * 0.72;
     cairo_move_to(cr, cx - sh, neckY + r * 0.2);
-    cairo_curve_to(cr, cx - r * 0.3, neckY + r * 0.45, cx + r * 0.3, neckY + r * 0.45, cx + sh, neckY + r * 0.2);
-    cairo_curve_to(cr, cx + r * 0.7, neckY + h * 0.1, cx + r * 0.55, waistY - h * 0.03, cx + r * 0.52, waistY + r * 0.05);
+    cairo_curve_to(cr, cx - r * 0.3, neckY + r * 0.45, cx + r * 0.3, neckY + r * 0.45, cx + sh,
+                   neckY + r * 0.2);
+    cairo_curve_to(cr, cx + r * 0.7, neckY + h * 0.1, cx + r * 0.55, waistY - h * 0.03, cx + r * 0.52,
+                   waistY + r * 0.05);
     cairo_line_to(cr, cx - r * 0.52, waistY + r * 0.05);
-    cairo_curve_to(cr, cx - r * 0.55, waistY - h * 0.03, cx - r * 0.7, neckY + h * 0.1, cx - sh, neckY + r * 0.2);
+    cairo_curve_to(cr, cx - r * 0.55, waistY - h * 0.03, cx - r * 0.7, neckY + h * 0.1, cx - sh,
+                   neckY + r * 0.2);
     cairo_close_path(cr);
     g.gradientPath({cx - sh, 0}, {cx + sh, 0}, dress.lighter(0.25), dress.darker(0.08), line, lw);
-    g.roundRect(cx - r * 0.52, waistY - r * 0.12, r * 1.04, r * 0.26, r * 0.12, dress.darker(0.22), line, lw * 0.8);
+    g.roundRect(cx - r * 0.52, waistY - r * 0.12, r * 1.04, r * 0.26, r * 0.12, dress.darker(0.22), line,
+                lw * 0.8);
     g.heart(cx, waistY + r * 0.01, r * 0.28, pal::white.withAlpha(0.9), dress.darker(0.35), lw * 0.6);
     // Arms hang beside the skirt, hands near the hips, or go up in a cheer.
     for (double side : {-1.0, 1.0}) {
@@ -967,8 +1010,8 @@ void girl(Canvas& g, const Girl& who) {
         // Tiara on top of the veil.
         for (int k = -2; k <= 2; ++k) {
             double a = rad(k * 18);
-            g.gem(cx + std::sin(a) * r * 0.95, headCy - std::cos(a) * r * 0.95 - r * 0.08, r * (k ? 0.16 : 0.24),
-                  k ? pal::sky : pal::rose);
+            g.gem(cx + std::sin(a) * r * 0.95, headCy - std::cos(a) * r * 0.95 - r * 0.08,
+                  r * (k ? 0.16 : 0.24), k ? pal::sky : pal::rose);
         }
     }
 }
@@ -985,39 +1028,53 @@ void bust(Canvas& g, const Bust& who) {
     const double waistY = neckY + (top - neckY) * 0.6;
     // Torso down to the counter: round shoulders, a waist, then the hips behind the counter.
     cairo_move_to(cr, cx - sw * 0.4, neckY + r * 0.05);
-    cairo_curve_to(cr, cx - sw, neckY + r * 0.05, cx - sw * 1.05, neckY + r * 0.3, cx - sw * 1.02, neckY + r * 0.75);
-    cairo_curve_to(cr, cx - sw * 0.95, waistY - r * 0.4, cx - sw * 0.78, waistY, cx - sw * 0.8, waistY + r * 0.1);
+    cairo_curve_to(cr, cx - sw, neckY + r * 0.05, cx - sw * 1.05, neckY + r * 0.3, cx - sw * 1.02,
+                   neckY + r * 0.75);
+    cairo_curve_to(cr, cx - sw * 0.95, waistY - r * 0.4, cx - sw * 0.78, waistY, cx - sw * 0.8,
+                   waistY + r * 0.1);
     cairo_curve_to(cr, cx - sw * 0.85, waistY + r * 0.4, cx - sw * 0.95, top, cx - sw * 0.95, top + r * 0.2);
     cairo_line_to(cr, cx + sw * 0.95, top + r * 0.2);
-    cairo_curve_to(cr, cx + sw * 0.95, top, cx + sw * 0.85, waistY + r * 0.4, cx + sw * 0.8, waistY + r * 0.1);
-    cairo_curve_to(cr, cx + sw * 0.78, waistY, cx + sw * 0.95, waistY - r * 0.4, cx + sw * 1.02, neckY + r * 0.75);
-    cairo_curve_to(cr, cx + sw * 1.05, neckY + r * 0.3, cx + sw, neckY + r * 0.05, cx + sw * 0.4, neckY + r * 0.05);
+    cairo_curve_to(cr, cx + sw * 0.95, top, cx + sw * 0.85, waistY + r * 0.4, cx + sw * 0.8,
+                   waistY + r * 0.1);
+    cairo_curve_to(cr, cx + sw * 0.78, waistY, cx + sw * 0.95, waistY - r * 0.4, cx + sw * 1.02,
+                   neckY + r * 0.75);
+    cairo_curve_to(cr, cx + sw * 1.05, neckY + r * 0.3, cx + sw, neckY + r * 0.05, cx + sw * 0.4,
+                   neckY + r * 0.05);
     cairo_close_path(cr);
     g.gradientPath({cx - sw, 0}, {cx + sw, 0}, who.top.lighter(0.2), who.top.darker(0.12), line, lw);
     if (who.apron.a > 0) {
         cairo_move_to(cr, cx - sw * 0.45, neckY + r * 0.5);
         cairo_line_to(cr, cx + sw * 0.45, neckY + r * 0.5);
-        cairo_curve_to(cr, cx + sw * 0.5, waistY - r * 0.3, cx + sw * 0.55, waistY, cx + sw * 0.72, top + r * 0.2);
+        cairo_curve_to(cr, cx + sw * 0.5, waistY - r * 0.3, cx + sw * 0.55, waistY, cx + sw * 0.72,
+                       top + r * 0.2);
         cairo_line_to(cr, cx - sw * 0.72, top + r * 0.2);
-        cairo_curve_to(cr, cx - sw * 0.55, waistY, cx - sw * 0.5, waistY - r * 0.3, cx - sw * 0.45, neckY + r * 0.5);
+        cairo_curve_to(cr, cx - sw * 0.55, waistY, cx - sw * 0.5, waistY - r * 0.3, cx - sw * 0.45,
+                       neckY + r * 0.5);
         cairo_close_path(cr);
         g.fillPath(who.apron, line, lw);
-        g.line(cx - sw * 0.42, neckY + r * 0.5, cx - sw * 0.25, neckY + r * 0.08, lw * 1.6, who.apron.darker(0.2));
-        g.line(cx + sw * 0.42, neckY + r * 0.5, cx + sw * 0.25, neckY + r * 0.08, lw * 1.6, who.apron.darker(0.2));
-        g.roundRect(cx - sw * 0.78, waistY - r * 0.08, sw * 1.56, r * 0.22, r * 0.1, who.apron.darker(0.12), line,
-                    lw * 0.7);
-        g.roundRect(cx - sw * 0.3, waistY + r * 0.3, sw * 0.6, r * 0.45, r * 0.08, who.apron.darker(0.06), line,
-                    lw * 0.7);
+        g.line(cx - sw * 0.42, neckY + r * 0.5, cx - sw * 0.25, neckY + r * 0.08, lw * 1.6,
+               who.apron.darker(0.2));
+        g.line(cx + sw * 0.42, neckY + r * 0.5, cx + sw * 0.25, neckY + r * 0.08, lw * 1.6,
+               who.apron.darker(0.2));
+        g.roundRect(cx - sw * 0.78, waistY - r * 0.08, sw * 1.56, r * 0.22, r * 0.1, who.apron.darker(0.12),
+                    line, lw * 0.7);
+        g.roundRect(cx - sw * 0.3, waistY + r * 0.3, sw * 0.6, r * 0.45, r * 0.08, who.apron.darker(0.06),
+                    line, lw * 0.7);
         g.heart(cx, neckY + r * 0.95, r * 0.3, pal::rose, pal::rose.darker(0.3), lw * 0.6);
     } else {
-        for (int i = 0; i < 3; ++i) g.circle(cx, neckY + r * (0.7 + i * 0.45), r * 0.07, who.trim, line, lw * 0.5);
+        for (int i = 0; i < 3; ++i)
+            g.circle(cx, neckY + r * (0.7 + i * 0.45), r * 0.07, who.trim, line, lw * 0.5);
     }
     // Collar and neck.
     g.roundRect(cx - r * 0.2, neckY - r * 0.25, r * 0.4, r * 0.45, r * 0.12, look.skin.darker(0.05));
-    g.polygon({{cx - r * 0.42, neckY + r * 0.02}, {cx, neckY + r * 0.3}, {cx - r * 0.08, neckY + r * 0.45},
+    g.polygon({{cx - r * 0.42, neckY + r * 0.02},
+               {cx, neckY + r * 0.3},
+               {cx - r * 0.08, neckY + r * 0.45},
                {cx - r * 0.5, neckY + r * 0.22}},
               who.trim, line, lw * 0.8);
-    g.polygon({{cx + r * 0.42, neckY + r * 0.02}, {cx, neckY + r * 0.3}, {cx + r * 0.08, neckY + r * 0.45},
+    g.polygon({{cx + r * 0.42, neckY + r * 0.02},
+               {cx, neckY + r * 0.3},
+               {cx + r * 0.08, neckY + r * 0.45},
                {cx + r * 0.5, neckY + r * 0.22}},
               who.trim, line, lw * 0.8);
     // Arms bent at the elbow, the hands resting on the counter in front of the body.

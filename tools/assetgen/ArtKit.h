@@ -10,9 +10,8 @@
 
 namespace assetgen::kit {
 
-// The outline every figure and object is drawn with, and its width for an object of a size.
+// The outline every figure and object is drawn with.
 Rgb outline(double alpha = 0.8);
-double lineFor(double size);
 
 // --- Light and depth ------------------------------------------------------------------------
 
@@ -44,8 +43,6 @@ void wallClock(Canvas& g, double cx, double cy, double r);
 void pendantLamp(Canvas& g, double cx, double cordTop, double cordLength, double size, Rgb shade);
 // A plant in a pot, standing on baseY.
 void pottedPlant(Canvas& g, double cx, double baseY, double size, Rgb pot);
-// A flag garland hanging between two points.
-void bunting(Canvas& g, double x1, double y1, double x2, double y2, double sag, int flags);
 
 // A round rug on the floor, seen at a slant.
 void rug(Canvas& g, double cx, double cy, double rx, double ry, Rgb colour);
@@ -99,8 +96,6 @@ void grille(Canvas& g, double x, double y, double w, double h, int slots, Rgb co
 void pipe(Canvas& g, const std::vector<Pt>& pts, double width, Rgb colour);
 // A screw head.
 void screw(Canvas& g, double cx, double cy, double r);
-// A small toggle switch in its plate, lever up or down.
-void toggle(Canvas& g, double cx, double cy, double size, bool up);
 
 // --- People ---------------------------------------------------------------------------------
 
@@ -118,7 +113,9 @@ struct Look {
 };
 
 // The eyes' height for a head centred at cy with radius r.
-inline double eyeLevel(double cy, double r) { return cy + r * 0.12; }
+inline double eyeLevel(double cy, double r) {
+    return cy + r * 0.12;
+}
 // Hair that falls behind the head and body: draw it before the body.
 void hairBack(Canvas& g, double cx, double cy, double r, const Look& look);
 // The face with its fringe and the hair round it: draw it after the body.
@@ -147,11 +144,6 @@ struct Girl {
 void girl(Canvas& g, const Girl& who);
 // A round bunch of flowers with leaves and a ribbon, centred at (cx, cy), s across.
 void bouquet(Canvas& g, double cx, double cy, double s);
-// Where the girl's head is, for pictures that line things up with it.
-struct HeadPlace {
-    double cx, cy, r;
-};
-HeadPlace girlHead(const Girl& who);
 
 // A person seen from the waist up behind a counter whose top edge is at counterY: head,
 // shoulders and both arms with the hands resting on the counter.
