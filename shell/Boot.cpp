@@ -34,12 +34,14 @@ std::string assetRootFor(const Options& options, const std::string& programPath)
     return "assets";
 }
 
-std::unique_ptr<engine::Engine> bootEngine(const Options& options, const std::string& programPath) {
+std::unique_ptr<engine::Engine> bootEngine(const Options& options, const std::string& programPath,
+                                           engine::Trace::Sink traceSink) {
     using namespace engine;
     EngineConfig config;
     config.assetRoot = assetRootFor(options, programPath);
     config.writableDir = options.data;
     config.frameInterval = 1.0 / 30;
+    config.traceSink = std::move(traceSink);
     EngineServices services;
     const bool headless = options.headless;
     services.configure = [options](Engine& e) {

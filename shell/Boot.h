@@ -8,8 +8,10 @@
 
 namespace sparkle {
 
-// The engine for these options: store, audio, URL opener, HTTP and downloads, settings.
-std::unique_ptr<engine::Engine> bootEngine(const Options& options, const std::string& programPath);
+// The engine for these options: store, audio, URL opener, HTTP and downloads, settings;
+// its trace (and the log while it lives) goes to `traceSink` when one is given.
+std::unique_ptr<engine::Engine> bootEngine(const Options& options, const std::string& programPath,
+                                           engine::Trace::Sink traceSink = {});
 // Installs the host transport for these options: --host none (the headless default) only
 // records host messages; --host desktop (the window's default) simulates the host's ads.
 void installHost(engine::Engine& engine, const Options& options);

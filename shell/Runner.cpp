@@ -98,17 +98,17 @@ void Runner::run(const std::vector<Command>& commands) {
                 frames(1);
                 break;
             case K::Host:
-                Trace::get().emit(TraceEvent("host_in").str("text", c.text));
+                engine_.trace().emit(TraceEvent("host_in").str("text", c.text));
                 if (hooks_.hostMessage) hooks_.hostMessage(c.text);
                 break;
             case K::Shot:
                 if (!hooks_.shot || !hooks_.shot(c.text)) engine::log("shot %s: no frame was written", c.text.c_str());
                 break;
             case K::Dump:
-                Trace::get().emit(TraceEvent("tree").raw("nodes", engine::dumpTreeJson(engine_.stage().runningScene())));
+                engine_.trace().emit(TraceEvent("tree").raw("nodes", engine::dumpTreeJson(engine_.stage().runningScene())));
                 break;
             case K::Kv:
-                Trace::get().emit(
+                engine_.trace().emit(
                     TraceEvent("kv").str("key", c.text).raw("value", engine::storedValueJson(engine_.store().read(c.text))));
                 break;
         }

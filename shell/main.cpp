@@ -80,18 +80,17 @@ int main(int argc, char** argv) {
     }
 
     std::ofstream traceFile;
+    engine::Trace::Sink traceSink;
     if (!options->trace.empty()) {
         traceFile.open(options->trace, std::ios::trunc);
         if (!traceFile) return fail("cannot write the trace " + options->trace);
-        engine::Trace::get().setSink([&traceFile](const std::string& line) { traceFile << line << '\n'; });
+        traceSink = [&traceFile](const std::string& line) { traceFile << line << '\n'; };
     }
-    int logSink = engine::addLogSink(
-        [](std::string_view line) { engine::Trace::get().emit(engine::TraceEvent("log").str("text", line)); });
     if (options->headless) engine::setLogToStderr(false);
 
     int status = 0;
     {
-        auto eng = bootEngine(*options, argv[0]);
+        auto eng = bootEngine(*options, argv[0], std::move(traceSink));
         // One software canvas draws the window's frames, the runner's shots and the game's captures.
         engine::PixmanCanvas canvas;
         engine::SceneRenderer renderer(canvas);
@@ -145,8 +144,6 @@ int main(int argc, char** argv) {
         renderer.detach();
         app.reset();
     }
-    engine::removeLogSink(logSink);
-    engine::Trace::get().reset();
     if (traceFile.is_open()) traceFile.flush();
     return status;
 }

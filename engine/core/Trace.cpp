@@ -119,11 +119,6 @@ TraceEvent& TraceEvent::raw(std::string_view k, std::string_view json) {
     return *this;
 }
 
-Trace& Trace::get() {
-    static Trace trace;
-    return trace;
-}
-
 void Trace::emit(const TraceEvent& event) {
     if (!enabled()) return;
     // Times are rounded to microseconds so that frame times print as short decimals.

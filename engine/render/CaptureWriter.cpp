@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "engine/core/Log.h"
-#include "engine/runtime/TaskQueue.h"
+#include "engine/core/TaskQueue.h"
 
 namespace engine {
 

@@ -144,7 +144,7 @@ void sendHostMessage(const std::string& name, const HostParams& params) {
     ev.str("name", name);
     if (!e.params.empty()) ev.raw("params", e.params);
     ev.str("text", e.text);
-    engine::Trace::get().emit(ev);
+    engine::Engine::get().trace().emit(ev);
     if (!transport.send(e.text)) engine::log("host message %s could not be sent", name.c_str());
 }
 

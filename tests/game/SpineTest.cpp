@@ -304,7 +304,7 @@ protected:
     }
     size_t sceneEnters() const {
         size_t n = 0;
-        for (auto& l : engine::Trace::get().capturedOfKind("scene"))
+        for (auto& l : engine_->trace().capturedOfKind("scene"))
             if (l.find("\"phase\":\"enter\"") != std::string::npos) ++n;
         return n;
     }

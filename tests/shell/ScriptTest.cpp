@@ -118,11 +118,11 @@ TEST_F(RunnerTest, KvAndDumpWriteTraceEvents) {
     auto cmds = parseScript("kv kCollectedCoins\nkv never\ndump\n", err);
     ASSERT_TRUE(cmds);
     Runner(engine(), {}).run(*cmds);
-    auto kv = engine::Trace::get().capturedOfKind("kv");
+    auto kv = engine().trace().capturedOfKind("kv");
     ASSERT_EQ(kv.size(), 2u);
     EXPECT_NE(kv[0].find("\"key\":\"kCollectedCoins\",\"value\":15"), std::string::npos) << kv[0];
     EXPECT_NE(kv[1].find("\"value\":null"), std::string::npos) << kv[1];
-    auto tree = engine::Trace::get().capturedOfKind("tree");
+    auto tree = engine().trace().capturedOfKind("tree");
     ASSERT_EQ(tree.size(), 1u);
     EXPECT_NE(tree[0].find("\"type\":\"Scene\""), std::string::npos);
 }

@@ -29,8 +29,7 @@ TEST(TraceJson, StringsAreEscapedAndStayValidUtf8) {
 }
 
 TEST(TraceJson, EventsCarryTimeKindAndFieldsInOrder) {
-    Trace& t = Trace::get();
-    t.reset();
+    Trace t;
     t.startCapture();
     double now = 1.0 / 3;
     t.setClock([&] { return now; });

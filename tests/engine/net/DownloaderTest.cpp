@@ -31,6 +31,7 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         downloader_ = engine::makeCurlDownloader(queue_, nettest::testConfig());
+        downloader_->setTrace(&trace_);
     }
 
     void TearDown() override {

@@ -25,6 +25,7 @@ protected:
         for (const char* f : {"top.png", "misc/a.png", "sounds/bg.mp3", "sounds/sounds/deep.mp3", "scenes/a.png",
                               "Armatures/x.csb", "misc/sub dir/with space.png"})
             write(f, f);
+        files_.setTrace(&trace_);
         files_.setAssetRoot(root_.string());
         for (const char* p : {"Armatures", "misc", "scenes", "sounds"}) files_.addSearchPath(p);
     }
@@ -34,6 +35,7 @@ protected:
         std::ofstream(root_ / rel) << content;
     }
     fs::path root_;
+    Trace trace_;
     FileSystem files_;
 };
 
@@ -77,17 +79,16 @@ TEST_F(FileSystemTest, AbsolutePathsAreTakenAsTheyAre) {
 TEST_F(FileSystemTest, AMissingAssetIsLoggedAndTracedOncePerName) {
     LogCapture logs;
     setLogToStderr(false);
-    Trace::get().startCapture();
+    trace_.startCapture();
     EXPECT_FALSE(files_.read("gone.png"));
     EXPECT_FALSE(files_.read("gone.png"));
     EXPECT_FALSE(files_.read("other.png"));
-    auto missing = Trace::get().capturedOfKind("missing");
+    auto missing = trace_.capturedOfKind("missing");
     ASSERT_EQ(missing.size(), 2u);
     EXPECT_NE(missing[0].find("\"file\":\"gone.png\""), std::string::npos);
     EXPECT_EQ(std::count_if(logs.lines().begin(), logs.lines().end(),
                             [](const std::string& l) { return l.find("gone.png") != std::string::npos; }),
               1);
-    Trace::get().reset();
     setLogToStderr(true);
 }
 

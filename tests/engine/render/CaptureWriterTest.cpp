@@ -5,7 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/render/CaptureWriter.h"
-#include "engine/runtime/TaskQueue.h"
+#include "engine/core/TaskQueue.h"
 #include "tests/engine/render/RenderTestSupport.h"
 
 namespace {

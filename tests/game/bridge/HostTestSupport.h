@@ -24,9 +24,9 @@ struct HostOut {
 };
 
 // Every host_out event captured so far, oldest first.
-inline std::vector<HostOut> hostOuts() {
+inline std::vector<HostOut> hostOuts(const engine::Trace& trace) {
     std::vector<HostOut> out;
-    for (const std::string& line : engine::Trace::get().capturedOfKind("host_out")) {
+    for (const std::string& line : trace.capturedOfKind("host_out")) {
         json_error_t error;
         json_t* j = json_loads(line.c_str(), 0, &error);
         if (!j) continue;
@@ -47,9 +47,9 @@ inline std::vector<HostOut> hostOuts() {
 
 // Times (seconds) at which `name` was sent, at or after `from` (the trace writes times to
 // the microsecond).
-inline std::vector<double> sentAt(const std::string& name, double from = -1) {
+inline std::vector<double> sentAt(const engine::Trace& trace, const std::string& name, double from = -1) {
     std::vector<double> out;
-    for (const HostOut& h : hostOuts())
+    for (const HostOut& h : hostOuts(trace))
         if (h.name == name && h.t >= from - 1e-5) out.push_back(h.t);
     return out;
 }

@@ -48,13 +48,13 @@ TEST_F(CoinSlot, TheScriptedPlayPaysTwiceAndEndsInTheLevelFivePopup) {
 
     EXPECT_EQ(store().getInt(keys::kLevelSelected), 5);
     EXPECT_EQ(store().getInt(keys::kEarnCoin), kStartCoins);
-    const size_t writesBefore = engine::Trace::get().capturedOfKind("kv_set").size();
+    const size_t writesBefore = engine().trace().capturedOfKind("kv_set").size();
     sparkle::RunnerHooks hooks;
     hooks.shot = [](const std::string&) { return true; };
     sparkle::Runner(engine(), hooks, 0).run(*commands);
 
     std::vector<int> paid;
-    auto writes = engine::Trace::get().capturedOfKind("kv_set");
+    auto writes = engine().trace().capturedOfKind("kv_set");
     for (size_t i = writesBefore; i < writes.size(); ++i)
         if (const std::string& line = writes[i];
             line.find("\"key\":\"kCollectedCoins\"") != std::string::npos)
@@ -76,10 +76,10 @@ TEST_F(CoinSlot, TheScriptedPlayPaysTwiceAndEndsInTheLevelFivePopup) {
     EXPECT_FALSE(scene->skeleton.hintCircle->isVisible());
     EXPECT_EQ(scene->skeleton.nextButton->runningActionCount(), 1u) << "the next button sways";
 
-    auto trees = engine::Trace::get().capturedOfKind("tree");
+    auto trees = engine().trace().capturedOfKind("tree");
     ASSERT_EQ(trees.size(), 1u);
     EXPECT_NE(trees[0].find("\"coinSystem/text/levelCount/5.png\""), std::string::npos);
-    EXPECT_TRUE(engine::Trace::get().capturedOfKind("missing").empty()) << "an asset is missing";
+    EXPECT_TRUE(engine().trace().capturedOfKind("missing").empty()) << "an asset is missing";
 }
 
 TEST_F(CoinSlot, APieceLetGoAwayFromTheSlotGoesHomeAndDropsTheMomentItTouches) {
@@ -220,11 +220,11 @@ TEST_F(CoinSlot, TheBuildLogsItsStepsInTheirPlace) {
         bool keysWritten;
     };
     std::vector<Seen> seen;
-    const size_t gateBefore = engine::Trace::get().capturedOfKind("kv_set").size();
+    const size_t gateBefore = engine().trace().capturedOfKind("kv_set").size();
     int sink = engine::addLogSink([&](std::string_view line) {
         if (line.rfind("log 6 ", 0) != 0) return;
         size_t gate = 0;
-        auto writes = engine::Trace::get().capturedOfKind("kv_set");
+        auto writes = engine().trace().capturedOfKind("kv_set");
         for (size_t i = gateBefore; i < writes.size(); ++i)
             if (writes[i].find("\"key\":\"touchState\"") != std::string::npos) ++gate;
         seen.push_back(

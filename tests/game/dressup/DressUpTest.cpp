@@ -29,8 +29,6 @@ class DressUp : public GameFixture {
   protected:
     void SetUp() override {
         engine::setLogToStderr(false);
-        engine::Trace::get().reset();
-        engine::Trace::get().startCapture();
         writable = fs::temp_directory_path() /
                    ("dressup-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -47,6 +45,7 @@ class DressUp : public GameFixture {
             return std::make_unique<engine::RecordingAudio>(e.files());
         };
         engine_ = std::make_unique<engine::Engine>(config, std::move(services));
+        engine_->trace().startCapture();
         app_ = std::make_unique<SparkleApplication>();
         ASSERT_TRUE(app_->launchInto("Policy"));
         engine().stage().replace(GamePlaySceneDressUp::createScene(), 0);

@@ -46,13 +46,13 @@ TEST_F(Mirror, TheScriptedPlayPaysThreeTimesAndEndsInTheLevelSixPopup) {
 
     EXPECT_EQ(store().getInt(keys::kLevelSelected), 6);
     EXPECT_EQ(store().getInt(keys::kEarnCoin), kStartCoins);
-    const size_t writesBefore = engine::Trace::get().capturedOfKind("kv_set").size();
+    const size_t writesBefore = engine().trace().capturedOfKind("kv_set").size();
     sparkle::RunnerHooks hooks;
     hooks.shot = [](const std::string&) { return true; };
     sparkle::Runner(engine(), hooks, 0).run(*commands);
 
     std::vector<int> paid;
-    auto writes = engine::Trace::get().capturedOfKind("kv_set");
+    auto writes = engine().trace().capturedOfKind("kv_set");
     for (size_t i = writesBefore; i < writes.size(); ++i)
         if (const std::string& line = writes[i];
             line.find("\"key\":\"kCollectedCoins\"") != std::string::npos)
@@ -72,10 +72,10 @@ TEST_F(Mirror, TheScriptedPlayPaysThreeTimesAndEndsInTheLevelSixPopup) {
     EXPECT_FALSE(scene->skeleton.hintCircle->isVisible());
     EXPECT_EQ(scene->skeleton.nextButton->runningActionCount(), 1u) << "the next button sways";
 
-    auto trees = engine::Trace::get().capturedOfKind("tree");
+    auto trees = engine().trace().capturedOfKind("tree");
     ASSERT_EQ(trees.size(), 1u);
     EXPECT_NE(trees[0].find("\"coinSystem/text/levelCount/6.png\""), std::string::npos);
-    EXPECT_TRUE(engine::Trace::get().capturedOfKind("missing").empty()) << "an asset is missing";
+    EXPECT_TRUE(engine().trace().capturedOfKind("missing").empty()) << "an asset is missing";
 }
 
 TEST_F(Mirror, TheAdCoverKeepsBackAndNextOffForTheFirstSixSeconds) {

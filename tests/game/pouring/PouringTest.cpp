@@ -48,14 +48,14 @@ TEST_F(Pouring, TheScriptedPlayPaysSixTimesAndEndsInTheLevelFourPopup) {
 
     EXPECT_EQ(store().getInt(keys::kLevelSelected), 4);
     EXPECT_EQ(store().getInt(keys::kEarnCoin), kStartCoins);
-    const size_t writesBefore = engine::Trace::get().capturedOfKind("kv_set").size();
+    const size_t writesBefore = engine().trace().capturedOfKind("kv_set").size();
     sparkle::RunnerHooks hooks;
     hooks.shot = [](const std::string&) { return true; };
     sparkle::Runner(engine(), hooks, 0).run(*commands);
 
     // Six payments of 5, in order, and the bar shows the last.
     std::vector<int> paid;
-    auto writes = engine::Trace::get().capturedOfKind("kv_set");
+    auto writes = engine().trace().capturedOfKind("kv_set");
     for (size_t i = writesBefore; i < writes.size(); ++i)
         if (const std::string& line = writes[i];
             line.find("\"key\":\"kCollectedCoins\"") != std::string::npos)
@@ -77,10 +77,10 @@ TEST_F(Pouring, TheScriptedPlayPaysSixTimesAndEndsInTheLevelFourPopup) {
     EXPECT_FALSE(scene->bowlArmed || scene->fifthArmed);
     EXPECT_EQ(scene->skeleton.nextButton->runningActionCount(), 1u) << "the next button sways";
 
-    auto trees = engine::Trace::get().capturedOfKind("tree");
+    auto trees = engine().trace().capturedOfKind("tree");
     ASSERT_EQ(trees.size(), 1u);
     EXPECT_NE(trees[0].find("\"coinSystem/text/levelCount/4.png\""), std::string::npos);
-    EXPECT_TRUE(engine::Trace::get().capturedOfKind("missing").empty()) << "an asset is missing";
+    EXPECT_TRUE(engine().trace().capturedOfKind("missing").empty()) << "an asset is missing";
 }
 
 TEST_F(Pouring, ABottleLetGoShortOfTheCircleGoesHomeAndIsDroppedTheMomentItTouches) {
