@@ -22,7 +22,9 @@
 #include "engine/platform/Settings.h"
 #include "engine/runtime/Stage.h"
 #include "shell/Boot.h"
+#include "game/app/SceneCatalog.h"
 #include "game/app/SparkleApplication.h"
+#include "game/demos/DemoCatalog.h"
 #include "shell/NoticeOverlay.h"
 #include "shell/Options.h"
 #include "shell/Runner.h"
@@ -51,9 +53,12 @@ int main(int argc, char** argv) {
         std::fputs(helpText().c_str(), stdout);
         return 0;
     }
-    if (!options->startScene.empty() && !SparkleApplication::scenes().has(options->startScene)) {
+    // The program starts in the game's scenes and in the demonstration scenes.
+    engine::SceneRegistry scenes = makeSceneCatalog();
+    scenes.addAll(makeDemoCatalog());
+    if (!options->startScene.empty() && !scenes.has(options->startScene)) {
         std::string names;
-        for (const std::string& name : SparkleApplication::scenes().names()) names += "\n  " + name;
+        for (const std::string& name : scenes.names()) names += "\n  " + name;
         return fail("unknown scene class '" + options->startScene + "' for --start-scene; the scenes are:" + names);
     }
 
@@ -95,7 +100,8 @@ int main(int argc, char** argv) {
         engine::PixmanCanvas canvas;
         engine::SceneRenderer renderer(canvas);
         renderer.attach();
-        auto app = std::make_unique<SparkleApplication>();
+        auto app = std::make_unique<SparkleApplication>(*eng);
+        app->addScenes(makeDemoCatalog());
         // Texts from the host transport (the desktop simulation's answers) go to the application.
         engine::HostTransport& host = eng->service<engine::HostChannel>().transport();
         SparkleApplication* receiver = app.get();

@@ -15,6 +15,10 @@ class SceneRegistry {
 public:
     using Factory = std::function<Scene*()>;
     void add(std::string className, Factory make) { factories_[std::move(className)] = std::move(make); }
+    // Adds every class of `other`; a name both have takes `other`'s factory.
+    void addAll(const SceneRegistry& other) {
+        for (const auto& [name, make] : other.factories_) factories_[name] = make;
+    }
     bool has(const std::string& className) const { return factories_.count(className) != 0; }
     // A new scene of that class (its class name set), or nullptr when unknown or its build fails.
     Scene* make(const std::string& className) const;

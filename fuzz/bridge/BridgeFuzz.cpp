@@ -12,6 +12,7 @@
 #include "engine/runtime/Engine.h"
 #include "engine/scene/Node.h"
 #include "game/bridge/HostBridge.h"
+#include "game/scene_base/loadBanner.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ engine::Engine& fuzzEngine() {
     static engine::Engine* e = [] {
         engine::setLogToStderr(false);
         auto* made = new engine::Engine(engine::EngineConfig{}, engine::EngineServices{});
+        loadBanner::reportAdSizesTo(hostBridge());
         static engine::RefPtr<engine::Node> target(engine::Node::create());
         auto handler = [](engine::Node*, const HostDictionary& data) {
             volatile size_t n = data.size();

@@ -11,8 +11,8 @@
 #include "engine/scene/RenderServices.h"
 #include "engine/scene/ScreenCapture.h"
 #include "engine/scene/Sprite.h"
-#include "game/ads/exitMenuHook.h"
-#include "game/app/SceneCatalog.h"
+#include "game/ads/exitMenu.h"
+#include "game/common/SceneDirectory.h"
 #include "game/scene_base/SceneFactory.h"
 
 using namespace engine::act;
@@ -167,7 +167,7 @@ void GamePlaySceneDressUp::loadMenuItemImage() {
     blackBand->setPosition(0, 960);
     addChild(blackBand, kBandZ);
 
-    exitLayer = createExitMenu(menu, this);
+    exitLayer = exitMenu::create(menu, this);
     if (exitLayer) addChild(exitLayer, kTopZ);
 }
 

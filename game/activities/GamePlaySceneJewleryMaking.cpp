@@ -7,7 +7,8 @@
 #include "engine/scene/Menu.h"
 #include "engine/scene/Sprite.h"
 #include "game/activities/GamePlaySceneJewleryShop.h"
-#include "game/app/SceneCatalog.h"
+#include "game/ads/exitMenu.h"
+#include "game/common/SceneDirectory.h"
 #include "game/scene_base/SceneFactory.h"
 
 using namespace engine::act;
@@ -84,6 +85,7 @@ bool GamePlaySceneJewleryMaking::init() {
     layout.backAt = {480, 860};
     layout.nextAt = {580, 860};
     layout.level = 2;
+    layout.exitDialog = exitMenu::create;
     layout.previous = makeShop;
     layout.next = makeMachine;
     skeleton.build(this, layout, [this](engine::MenuItem* sender) { eventHandler(sender); });

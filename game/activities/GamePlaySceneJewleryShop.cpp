@@ -6,7 +6,8 @@
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Sprite.h"
-#include "game/app/SceneCatalog.h"
+#include "game/ads/exitMenu.h"
+#include "game/common/SceneDirectory.h"
 #include "game/scene_base/SceneFactory.h"
 
 using namespace engine::act;
@@ -47,6 +48,7 @@ bool GamePlaySceneJewleryShop::init() {
     layout.backAt = {580, 860};
     layout.nextAt = {580, 730};
     layout.level = 1;
+    layout.exitDialog = exitMenu::create;
     layout.previous = makeHub;
     layout.next = makeJewelryMaking;
     skeleton.build(this, layout, [this](engine::MenuItem* sender) { eventHandler(sender); });

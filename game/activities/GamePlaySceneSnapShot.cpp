@@ -13,10 +13,10 @@
 #include "engine/scene/ScreenCapture.h"
 #include "engine/scene/Sprite.h"
 #include "engine/store/KeyValueStore.h"
-#include "game/ads/exitMenuHook.h"
-#include "game/app/Keys.h"
-#include "game/bridge/HostMessages.h"
-#include "game/app/SceneCatalog.h"
+#include "game/ads/exitMenu.h"
+#include "game/common/HostMessages.h"
+#include "game/common/Keys.h"
+#include "game/common/SceneDirectory.h"
 #include "game/scene_base/SceneFactory.h"
 
 using namespace engine::act;
@@ -73,7 +73,7 @@ bool GamePlaySceneSnapShot::init() {
     blackBand->setPosition(0, 960);
     addChild(blackBand, kBandZ);
 
-    exitLayer = createExitMenu(menu, this);
+    exitLayer = exitMenu::create(menu, this);
     if (exitLayer) addChild(exitLayer, kTopZ);
 
     // The file is rewritten by every capture, so a cached copy of an earlier one is dropped

@@ -5,7 +5,8 @@
 #include "engine/action/Action.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Sprite.h"
-#include "game/app/SceneCatalog.h"
+#include "game/ads/exitMenu.h"
+#include "game/common/SceneDirectory.h"
 #include "game/scene_base/SceneFactory.h"
 
 using namespace engine::act;
@@ -46,6 +47,7 @@ bool GamePlayScene_4::init() {
     layout.backAt = {400, 860};
     layout.nextAt = {540, 860};
     layout.level = 3;
+    layout.exitDialog = exitMenu::create;
     layout.previous = makeJewelryMaking;
     layout.next = makeLiquidPouring;
     skeleton.build(this, layout, [this](engine::MenuItem* sender) { eventHandler(sender); });

@@ -5,7 +5,8 @@
 #include "engine/action/Action.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
-#include "game/app/SceneCatalog.h"
+#include "game/ads/exitMenu.h"
+#include "game/common/SceneDirectory.h"
 #include "game/scene_base/SceneFactory.h"
 
 using namespace engine::act;
@@ -60,6 +61,7 @@ bool GamePlayScene_5::init() {
     layout.backAt = {380, 860};
     layout.nextAt = {580, 860};
     layout.level = 4;
+    layout.exitDialog = exitMenu::create;
     layout.previous = makeTwoButtonMachine;
     layout.next = makeCoinSlotMachine;
     skeleton.build(this, layout, [this](engine::MenuItem* sender) { eventHandler(sender); });

@@ -6,7 +6,8 @@
 #include "engine/core/Log.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
-#include "game/app/SceneCatalog.h"
+#include "game/ads/exitMenu.h"
+#include "game/common/SceneDirectory.h"
 #include "game/scene_base/SceneFactory.h"
 
 using namespace engine::act;
@@ -50,6 +51,7 @@ bool GamePlayScene_6::init() {
     layout.backAt = {400, 860};
     layout.nextAt = {560, 860};
     layout.level = 5;
+    layout.exitDialog = exitMenu::create;
     layout.previous = makeLiquidPouring;
     layout.next = makeMirrorTryOn;
     layout.afterExitDialog = [] { engine::logLine("log 6 2"); };

@@ -5,7 +5,8 @@
 #include "engine/action/Action.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
-#include "game/app/SceneCatalog.h"
+#include "game/ads/exitMenu.h"
+#include "game/common/SceneDirectory.h"
 #include "game/scene_base/SceneFactory.h"
 
 using namespace engine::act;
@@ -56,6 +57,7 @@ bool GamePlayScene_7::init() {
     layout.backAt = {400, 860};
     layout.nextAt = {560, 860};
     layout.level = 6;
+    layout.exitDialog = exitMenu::create;
     layout.previous = makeCoinSlotMachine;
     layout.next = makeDressUp;
     skeleton.build(this, layout, [this](engine::MenuItem* sender) { eventHandler(sender); });

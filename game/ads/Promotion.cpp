@@ -10,7 +10,7 @@
 #include "engine/scene/RenderServices.h"
 #include "engine/store/KeyValueStore.h"
 #include "game/ads/ParentalGate.h"
-#include "game/app/Keys.h"
+#include "game/common/Keys.h"
 
 namespace promotion {
 

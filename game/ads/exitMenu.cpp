@@ -10,9 +10,9 @@
 #include "engine/scene/Menu.h"
 #include "engine/store/KeyValueStore.h"
 #include "game/ads/Promotion.h"
-#include "game/app/Keys.h"
 #include "game/bridge/HostBridge.h"
-#include "game/bridge/HostMessages.h"
+#include "game/common/HostMessages.h"
+#include "game/common/Keys.h"
 
 using namespace engine::act;
 

@@ -14,8 +14,8 @@
 #include "engine/scene/Timeline.h"
 #include "engine/store/KeyValueStore.h"
 #include "game/ads/Promotion.h"
-#include "game/app/Keys.h"
-#include "game/bridge/HostMessages.h"
+#include "game/common/HostMessages.h"
+#include "game/common/Keys.h"
 
 using namespace engine::act;
 

@@ -6,9 +6,11 @@
 #include "engine/runtime/Stage.h"
 #include "engine/scene/Scene.h"
 #include "game/app/SceneCatalog.h"
-#include "game/app/StartupValues.h"
 #include "game/bridge/HostBridge.h"
+#include "game/common/SceneDirectory.h"
+#include "game/common/StartupValues.h"
 #include "game/front/Policy.h"
+#include "game/scene_base/loadBanner.h"
 
 namespace {
 constexpr double kFrameInterval = 1.0 / 30;
@@ -16,7 +18,13 @@ constexpr engine::Size kDesignSize{640, 960};
 constexpr const char* kSearchPaths[] = {"Armatures", "misc", "scenes", "sounds"};
 }  // namespace
 
-SparkleApplication::SparkleApplication() { engine::log("native library loaded: application created"); }
+SparkleApplication::SparkleApplication(engine::Engine& engine) : engine_(engine) {
+    engine::log("native library loaded: application created");
+    engine_.service<SceneDirectory>().add(makeSceneCatalog());
+    loadBanner::reportAdSizesTo(engine_.service<HostBridge>());
+}
+
+void SparkleApplication::addScenes(const engine::SceneRegistry& scenes) { engine_.service<SceneDirectory>().add(scenes); }
 
 void SparkleApplication::configureSurface(engine::SurfaceAttributes& a) {
     a.red = 8;
@@ -28,7 +36,7 @@ void SparkleApplication::configureSurface(engine::SurfaceAttributes& a) {
 }
 
 void SparkleApplication::configureEngine() {
-    engine::Engine& e = engine::Engine::get();
+    engine::Engine& e = engine_;
     engine::Stage& stage = e.stage();
     if (!stage.hasView()) stage.createView("thisGame");
     stage.setFrameInterval(kFrameInterval);
@@ -38,33 +46,29 @@ void SparkleApplication::configureEngine() {
 
 bool SparkleApplication::launchFinished() {
     configureEngine();
-    engine::Engine::get().stage().runFirst(Policy::createScene());
+    engine_.stage().runFirst(Policy::createScene());
     return true;
 }
 
 bool SparkleApplication::launchInto(const std::string& sceneClass) {
-    if (!scenes().has(sceneClass)) {
+    const SceneDirectory& directory = engine_.service<SceneDirectory>();
+    if (!directory.scenes().has(sceneClass)) {
         engine::log("unknown scene class '%s'", sceneClass.c_str());
         return false;
     }
     configureEngine();
-    writeStartupValues(engine::Engine::get().store());
-    engine::Scene* first = scenes().make(sceneClass);
+    writeStartupValues(engine_.store());
+    engine::Scene* first = directory.scenes().make(sceneClass);
     if (!first) return false;
-    engine::Engine::get().stage().runFirst(first);
+    engine_.stage().runFirst(first);
     return true;
 }
 
-void SparkleApplication::enteredBackground() { engine::Engine::get().stage().stopLoop(); }
+void SparkleApplication::enteredBackground() { engine_.stage().stopLoop(); }
 
-void SparkleApplication::enteredForeground() { engine::Engine::get().stage().startLoop(); }
+void SparkleApplication::enteredForeground() { engine_.stage().startLoop(); }
 
 void SparkleApplication::receiveHostMessage(const std::string& text) {
     // The same incoming path as the JNI entry's: the host bridge parses and dispatches it.
-    receiveHostText(text);
-}
-
-const engine::SceneRegistry& SparkleApplication::scenes() {
-    static const engine::SceneRegistry registry = makeSceneCatalog();
-    return registry;
+    engine_.service<HostBridge>().receive(text);
 }

@@ -1,14 +1,20 @@
 #pragma once
-// The application object: created when the native library is loaded, configures the engine
-// when the app has finished launching and runs the first scene; stops and restarts the frame
-// loop when the app goes to the background and back.
+// The application object: created on its engine when the native library is loaded, configures
+// the engine when the app has finished launching and runs the first scene; stops and restarts
+// the frame loop when the app goes to the background and back.
 
 #include "engine/runtime/Application.h"
 #include "engine/runtime/SceneRegistry.h"
 
+namespace engine {
+class Engine;
+}
+
 class SparkleApplication : public engine::Application {
 public:
-    SparkleApplication();
+    // Fills the engine's scene directory with the product's scenes and connects the banner's
+    // ad-size report to the engine's host bridge.
+    explicit SparkleApplication(engine::Engine& engine);
     void configureSurface(engine::SurfaceAttributes& attributes) override;
     bool launchFinished() override;
     bool launchInto(const std::string& sceneClass) override;
@@ -16,9 +22,10 @@ public:
     void enteredForeground() override;
     void receiveHostMessage(const std::string& text) override;
 
-    // Every scene class the game can start in, by name.
-    static const engine::SceneRegistry& scenes();
+    // Adds more scene classes to start in and to reach by name (the demonstration scenes).
+    void addScenes(const engine::SceneRegistry& scenes);
 
 private:
     void configureEngine();
+    engine::Engine& engine_;
 };

@@ -12,8 +12,7 @@
 #include "engine/platform/HostTransport.h"
 #include "engine/runtime/Engine.h"
 #include "engine/scene/Node.h"
-#include "game/bridge/HostMessages.h"
-#include "game/scene_base/loadBanner.h"
+#include "game/common/HostMessages.h"
 
 namespace {
 
@@ -214,8 +213,9 @@ void HostBridge::receive(const std::string& text) {
         data = std::move(converted.dictionary);
         if (json_object_get(params, host::bundleid)) {
             auto it = data.find(host::bundleid);
-            loadBanner::adSizeReport(it != data.end() && it->second.kind == HostValue::Kind::Text ? it->second.text
-                                                                                                   : std::string());
+            if (adSizeHandler_)
+                adSizeHandler_(it != data.end() && it->second.kind == HostValue::Kind::Text ? it->second.text
+                                                                                            : std::string());
             return;
         }
     }

@@ -7,7 +7,8 @@
 // Incoming messages go to a callback registry: an ordered list of (group, name, handler,
 // target). The first entry with the message's name takes it; its handler runs on its target
 // at the next frame, and only if the target still exists. A message whose parameters hold
-// "bundleid" is the banner's ad-size report instead, handled at once.
+// "bundleid" is the banner's ad-size report instead: it goes at once to the ad-size handler
+// that the banner registers.
 
 #include <functional>
 #include <map>
@@ -66,6 +67,9 @@ public:
     void removeGroup(const std::string& group);
     // Parses one text from the host and dispatches it (receiveHostText).
     void receive(const std::string& text);
+    // Who takes the ad-size report (the text of "bundleid", empty when it is not text).
+    using AdSizeHandler = std::function<void(const std::string& bundleid)>;
+    void setAdSizeHandler(AdSizeHandler handler) { adSizeHandler_ = std::move(handler); }
     // Entries now, in order, as "group/name" (tests and dumps).
     std::vector<std::string> entries() const;
 
@@ -78,6 +82,7 @@ private:
         bool hasTarget = false;
     };
     std::vector<Entry> entries_;
+    AdSizeHandler adSizeHandler_;
 };
 
 // The running engine's bridge.

@@ -10,8 +10,8 @@
 #include "engine/scene/RenderServices.h"
 #include "engine/scene/ScrollView.h"
 #include "engine/scene/Sprite.h"
-#include "game/ads/exitMenuHook.h"
-#include "game/app/SceneCatalog.h"
+#include "game/ads/exitMenu.h"
+#include "game/common/SceneDirectory.h"
 #include "game/scene_base/SceneFactory.h"
 
 using namespace engine::act;
@@ -78,7 +78,7 @@ bool GamePlaySceneSelection::init() {
     blackBand->setPosition(0, 960);
     addChild(blackBand, kBandZ);
 
-    exitLayer = createExitMenu(navigationMenu, this);
+    exitLayer = exitMenu::create(navigationMenu, this);
     if (exitLayer) addChild(exitLayer, kExitZ);
 
     // Runs once the layer is on the stage, that is from the start of the fade-in; any button

@@ -14,9 +14,9 @@
 #include "engine/store/KeyValueStore.h"
 #include "game/ads/Promotion.h"
 #include "game/ads/mainAd.h"
-#include "game/app/Keys.h"
-#include "game/bridge/HostMessages.h"
-#include "game/app/SceneCatalog.h"
+#include "game/common/HostMessages.h"
+#include "game/common/Keys.h"
+#include "game/common/SceneDirectory.h"
 #include "game/scene_base/SceneFactory.h"
 
 using namespace engine::act;

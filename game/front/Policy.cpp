@@ -3,7 +3,7 @@
 #include "engine/action/Action.h"
 #include "engine/runtime/Engine.h"
 #include "engine/scene/RenderServices.h"
-#include "game/app/StartupValues.h"
+#include "game/common/StartupValues.h"
 #include "game/front/Splash.h"
 #include "game/scene_base/SceneFactory.h"
 

@@ -9,8 +9,8 @@
 #include "engine/scene/Timeline.h"
 #include "engine/store/KeyValueStore.h"
 #include "game/ads/Promotion.h"
-#include "game/app/Keys.h"
-#include "game/app/SceneCatalog.h"
+#include "game/common/Keys.h"
+#include "game/common/SceneDirectory.h"
 #include "game/scene_base/SceneFactory.h"
 
 using namespace engine::act;

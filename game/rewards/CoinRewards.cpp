@@ -15,7 +15,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatch.h"
 #include "engine/store/KeyValueStore.h"
-#include "game/app/Keys.h"
+#include "game/common/Keys.h"
 #include "game/scene_base/ActivitySkeleton.h"
 #include "game/scene_base/loadAd.h"
 

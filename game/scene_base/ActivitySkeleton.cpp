@@ -9,8 +9,7 @@
 #include "engine/scene/RenderServices.h"
 #include "engine/scene/Sprite.h"
 #include "engine/store/KeyValueStore.h"
-#include "game/ads/exitMenuHook.h"
-#include "game/app/Keys.h"
+#include "game/common/Keys.h"
 #include "game/scene_base/loadAd.h"
 
 using namespace engine::act;
@@ -75,7 +74,7 @@ void ActivitySkeleton::build(loadAd* scene, const ActivityLayout& layout,
     blackBand->setPosition(0, 960);
     scene->addChild(blackBand, kBandZ);
 
-    exitLayer = createExitMenu(menu, scene);
+    exitLayer = layout.exitDialog ? layout.exitDialog(menu, scene) : nullptr;
     if (exitLayer) scene->addChild(exitLayer, kTopZ);
     if (layout.afterExitDialog) layout.afterExitDialog();
 

@@ -26,6 +26,9 @@ struct ActivityLayout {
     int level = 0;  // written to "kLevelSelected"
     std::function<engine::Scene*()> previous;
     std::function<engine::Scene*()> next;
+    // Makes the scene's exit dialog from its buttons and its layer (nullptr: none); the
+    // skeleton adds it on top.
+    std::function<engine::Layer*(engine::Menu*, engine::Layer*)> exitDialog;
     // Optional steps of the scene's own inside the build: right after the exit dialog is
     // added, and right after the particle systems (before the level and coin keys).
     std::function<void()> afterExitDialog;

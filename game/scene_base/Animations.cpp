@@ -6,7 +6,7 @@
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/Stage.h"
 #include "engine/store/KeyValueStore.h"
-#include "game/app/Keys.h"
+#include "game/common/Keys.h"
 
 using namespace engine::act;
 

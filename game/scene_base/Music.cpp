@@ -2,7 +2,7 @@
 
 #include "engine/runtime/Engine.h"
 #include "engine/store/KeyValueStore.h"
-#include "game/app/Keys.h"
+#include "game/common/Keys.h"
 
 Music::Music() : store_(&engine::Engine::get().store()) {
     musicOn_ = store_->getBool(keys::soundState);

@@ -9,8 +9,8 @@
 #include "engine/scene/ProgressBar.h"
 #include "engine/scene/Sprite.h"
 #include "engine/store/KeyValueStore.h"
-#include "game/app/Keys.h"
-#include "game/bridge/HostMessages.h"
+#include "game/common/HostMessages.h"
+#include "game/common/Keys.h"
 
 using namespace engine::act;
 

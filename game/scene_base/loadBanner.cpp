@@ -7,8 +7,8 @@
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/Stage.h"
 #include "engine/store/KeyValueStore.h"
-#include "game/app/Keys.h"
-#include "game/bridge/HostMessages.h"
+#include "game/common/HostMessages.h"
+#include "game/common/Keys.h"
 
 void loadBanner::loadBannerAd(engine::Layer* layer) {
     if (!engine::Engine::get().store().getBool(keys::scaleY, false)) {
@@ -65,6 +65,8 @@ void loadBanner::adSizeReport(const std::string& bundleid) {
     sendHostMessage(host::hideAd);
     engine::log("breaked here");
 }
+
+void loadBanner::reportAdSizesTo(HostBridge& bridge) { bridge.setAdSizeHandler(&loadBanner::adSizeReport); }
 
 int loadBanner::screenHeight() {
     const engine::Stage& stage = engine::Engine::get().stage();

@@ -26,6 +26,8 @@ public:
     // `bundleid`, 0 when there is none). Stores it for every later setSceneScale and hides
     // the banner; no layer is rescaled now.
     static void adSizeReport(const std::string& bundleid);
+    // Makes adSizeReport the bridge's ad-size handler.
+    static void reportAdSizesTo(HostBridge& bridge);
     // The screen height in pixels: the view's vertical scale times the drawing height that
     // scenes read (the design height), truncated.
     static int screenHeight();

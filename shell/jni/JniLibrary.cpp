@@ -13,6 +13,7 @@
 #include "engine/store/MemoryStore.h"
 #include "engine/store/sqlite/SqliteStore.h"
 #include "game/app/SparkleApplication.h"
+#include "game/demos/DemoCatalog.h"
 
 namespace sparkle::jni {
 namespace {
@@ -43,7 +44,8 @@ bool startGame(const GameOptions& options) {
     services.makeAudio = [](engine::Engine& e) { return std::make_unique<engine::RecordingAudio>(e.files()); };
     services.makeUrlOpener = [](engine::Engine&) { return std::make_unique<engine::RecordingUrlOpener>(); };
     gEngine = std::make_unique<engine::Engine>(config, std::move(services));
-    gApp = std::make_unique<SparkleApplication>();
+    gApp = std::make_unique<SparkleApplication>(*gEngine);
+    gApp->addScenes(makeDemoCatalog());
     SparkleApplication* app = gApp.get();
     engine::HostTransport& host = gEngine->service<engine::HostChannel>().install(std::make_unique<engine::JniHost>());
     host.setReceiver([app](const std::string& text) { app->receiveHostMessage(text); });

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "game/app/Keys.h"
+#include "game/common/Keys.h"
 #include "tests/game/GameFixture.h"
 
 namespace game_testing {

@@ -17,6 +17,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/store/MemoryStore.h"
 #include "game/app/SparkleApplication.h"
+#include "game/demos/DemoCatalog.h"
 
 namespace game_testing {
 
@@ -49,7 +50,8 @@ protected:
         services.makeAudio = [](engine::Engine& e) { return std::make_unique<engine::RecordingAudio>(e.files()); };
         engine_ = std::make_unique<engine::Engine>(config, std::move(services));
         engine_->trace().startCapture();
-        app_ = std::make_unique<SparkleApplication>();
+        app_ = std::make_unique<SparkleApplication>(*engine_);
+        app_->addScenes(makeDemoCatalog());
     }
     void step(int n = 1) {
         for (int i = 0; i < n; ++i) engine_->frame(kFrame);

@@ -5,7 +5,7 @@
 #include "engine/scene/Sprite.h"
 #include "game/activities/GamePlaySceneJewleryShop.h"
 #include "game/ads/exitMenu.h"
-#include "game/app/Keys.h"
+#include "game/common/Keys.h"
 #include "tests/game/GameFixture.h"
 
 namespace game_testing {

@@ -9,11 +9,11 @@
 #include "engine/scene/Menu.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
-#include "game/app/Keys.h"
-#include "game/app/SceneCatalog.h"
+#include "game/common/Keys.h"
+#include "game/common/SceneDirectory.h"
 #include "game/front/Policy.h"
 #include "game/scene_base/SceneFactory.h"
-#include "game/scene_base/SkeletonDemo.h"
+#include "game/demos/SkeletonDemo.h"
 #include "tests/game/GameFixture.h"
 
 namespace game_testing {

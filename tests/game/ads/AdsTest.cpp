@@ -16,9 +16,9 @@
 #include "engine/scene/ProgressBar.h"
 #include "engine/scene/Sprite.h"
 #include "engine/store/KeyValueStore.h"
-#include "game/app/Keys.h"
-#include "game/bridge/BridgeDemo.h"
-#include "game/scene_base/SkeletonDemo.h"
+#include "game/common/Keys.h"
+#include "game/demos/BridgeDemo.h"
+#include "game/demos/SkeletonDemo.h"
 #include "tests/game/bridge/HostTestSupport.h"
 
 namespace game_testing {

@@ -10,7 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/scene/Node.h"
 #include "engine/store/KeyValueStore.h"
-#include "game/app/Keys.h"
+#include "game/common/Keys.h"
 #include "game/bridge/HostBridge.h"
 #include "tests/game/bridge/HostTestSupport.h"
 

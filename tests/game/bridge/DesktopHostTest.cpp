@@ -14,9 +14,9 @@
 #include "engine/platform/desktop/DesktopHost.h"
 #include "engine/platform/desktop/DesktopNotices.h"
 #include "engine/store/KeyValueStore.h"
-#include "game/app/Keys.h"
+#include "game/common/Keys.h"
 #include "game/bridge/HostBridge.h"
-#include "game/bridge/HostMessages.h"
+#include "game/common/HostMessages.h"
 #include "game/scene_base/loadAd.h"
 #include "tests/game/bridge/HostTestSupport.h"
 

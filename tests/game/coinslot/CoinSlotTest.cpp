@@ -13,7 +13,7 @@
 #include "engine/scene/RenderServices.h"
 #include "engine/scene/Sprite.h"
 #include "game/activities/GamePlayScene_6.h"
-#include "game/app/Keys.h"
+#include "game/common/Keys.h"
 #include "shell/Runner.h"
 #include "shell/Script.h"
 #include "tests/game/ActivityFixture.h"

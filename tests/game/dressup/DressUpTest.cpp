@@ -46,7 +46,7 @@ class DressUp : public GameFixture {
         };
         engine_ = std::make_unique<engine::Engine>(config, std::move(services));
         engine_->trace().startCapture();
-        app_ = std::make_unique<SparkleApplication>();
+        app_ = std::make_unique<SparkleApplication>(*engine_);
         ASSERT_TRUE(app_->launchInto("Policy"));
         engine().stage().replace(GamePlaySceneDressUp::createScene(), 0);
         scene = layer<GamePlaySceneDressUp>();

@@ -15,7 +15,6 @@
 #include "game/ads/ParentalGate.h"
 #include "game/ads/Promotion.h"
 #include "game/ads/exitMenu.h"
-#include "game/ads/exitMenuHook.h"
 #include "tests/game/promotion/PromotionFixture.h"
 
 namespace promotion_testing {
@@ -270,7 +269,7 @@ protected:
             scene->addChild(layer);
             menu_ = engine::Menu::create({engine::menuItemWithImages("back_btn.png", "back_btn.png", nullptr)});
             layer->addChild(menu_, 1);
-            dialog_ = dynamic_cast<exitMenu*>(createExitMenu(menu_, layer));
+            dialog_ = dynamic_cast<exitMenu*>(exitMenu::create(menu_, layer));
             layer->addChild(dialog_, 100);
             engine::Stage& stage = engine().stage();
             if (stage.runningScene())

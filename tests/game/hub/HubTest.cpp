@@ -9,7 +9,7 @@
 #include "engine/scene/ScrollView.h"
 #include "engine/scene/Sprite.h"
 #include "engine/store/KeyValueStore.h"
-#include "game/app/Keys.h"
+#include "game/common/Keys.h"
 #include "game/app/SparkleApplication.h"
 #include "game/front/GamePlaySceneSelection.h"
 #include "tests/game/bridge/HostTestSupport.h"

@@ -9,7 +9,7 @@
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
 #include "game/activities/GamePlayScene_4.h"
-#include "game/app/Keys.h"
+#include "game/common/Keys.h"
 #include "tests/game/GameFixture.h"
 
 namespace game_testing {

@@ -13,7 +13,7 @@
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
 #include "game/ads/mainAd.h"
-#include "game/app/Keys.h"
+#include "game/common/Keys.h"
 #include "game/front/MainMenu.h"
 #include "tests/game/GameFixture.h"
 

@@ -7,7 +7,7 @@
 #include "engine/scene/Menu.h"
 #include "engine/scene/Sprite.h"
 #include "game/activities/GamePlaySceneJewleryMaking.h"
-#include "game/app/Keys.h"
+#include "game/common/Keys.h"
 #include "tests/game/GameFixture.h"
 
 namespace game_testing {

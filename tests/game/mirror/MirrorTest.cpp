@@ -11,7 +11,7 @@
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
 #include "game/activities/GamePlayScene_7.h"
-#include "game/app/Keys.h"
+#include "game/common/Keys.h"
 #include "shell/Runner.h"
 #include "shell/Script.h"
 #include "tests/game/ActivityFixture.h"

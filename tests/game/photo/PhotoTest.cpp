@@ -15,7 +15,7 @@
 #include "engine/scene/ScreenCapture.h"
 #include "engine/scene/Sprite.h"
 #include "game/activities/GamePlaySceneSnapShot.h"
-#include "game/app/Keys.h"
+#include "game/common/Keys.h"
 #include "tests/game/GameFixture.h"
 #include "tests/game/bridge/HostTestSupport.h"
 
@@ -43,7 +43,7 @@ class Photo : public GameFixture {
         services.makeAudio = [](engine::Engine& e) { return std::make_unique<engine::RecordingAudio>(e.files()); };
         engine_ = std::make_unique<engine::Engine>(config, std::move(services));
         engine_->trace().startCapture();
-        app_ = std::make_unique<SparkleApplication>();
+        app_ = std::make_unique<SparkleApplication>(*engine_);
         ASSERT_TRUE(app_->launchInto("Policy"));
     }
     void TearDown() override {

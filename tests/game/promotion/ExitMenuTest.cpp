@@ -14,8 +14,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/Timeline.h"
 #include "game/ads/exitMenu.h"
-#include "game/ads/exitMenuHook.h"
-#include "game/scene_base/SkeletonDemo.h"
+#include "game/demos/SkeletonDemo.h"
 #include "tests/game/promotion/PromotionFixture.h"
 
 namespace promotion_testing {
@@ -44,7 +43,7 @@ protected:
         host_->listenToTouches(true);
         menu_ = engine::Menu::create({engine::menuItemWithImages("back_btn.png", "back_btn.png", nullptr)});
         host_->addChild(menu_, 1);
-        engine::Layer* made = createExitMenu(menu_, host_);
+        engine::Layer* made = exitMenu::create(menu_, host_);
         dialog_ = dynamic_cast<exitMenu*>(made);
         EXPECT_NE(dialog_, nullptr);
         if (made) host_->addChild(made, 100);

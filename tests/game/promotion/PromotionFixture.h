@@ -35,9 +35,10 @@
 #include "engine/scene/Scene.h"
 #include "engine/store/MemoryStore.h"
 #include "game/ads/Promotion.h"
-#include "game/app/Keys.h"
+#include "game/common/Keys.h"
 #include "game/app/SparkleApplication.h"
-#include "game/app/StartupValues.h"
+#include "game/demos/DemoCatalog.h"
+#include "game/common/StartupValues.h"
 #include "tools/promo-server/PromoServer.h"
 
 namespace promotion_testing {
@@ -122,7 +123,8 @@ protected:
         services.makeDownloader = [](engine::Engine& e) { return engine::makeCurlDownloader(e.tasks(), quickNet()); };
         engine_ = std::make_unique<engine::Engine>(config, std::move(services));
         engine_->trace().startCapture();
-        app_ = std::make_unique<SparkleApplication>();
+        app_ = std::make_unique<SparkleApplication>(*engine_);
+        app_->addScenes(makeDemoCatalog());
         engine::Stage& stage = engine_->stage();
         stage.setFrameInterval(kFrame);
         for (const char* path : {"Armatures", "misc", "scenes", "sounds"}) engine_->files().addSearchPath(path);

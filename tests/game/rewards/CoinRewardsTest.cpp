@@ -15,8 +15,8 @@
 #include "engine/scene/RenderServices.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatch.h"
-#include "game/app/Keys.h"
-#include "game/rewards/RewardsDemo.h"
+#include "game/common/Keys.h"
+#include "game/demos/RewardsDemo.h"
 #include "tests/game/GameFixture.h"
 
 namespace game_testing {

@@ -11,7 +11,7 @@
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Timeline.h"
-#include "game/app/Keys.h"
+#include "game/common/Keys.h"
 #include "game/front/Splash.h"
 #include "tests/game/GameFixture.h"
 #include "tests/game/promotion/PromotionFixture.h"

@@ -1,9 +1,10 @@
-#include "game/bridge/BridgeDemo.h"
+#include "game/demos/BridgeDemo.h"
 
 #include "engine/runtime/Engine.h"
 #include "engine/scene/Sprite.h"
 #include "engine/store/KeyValueStore.h"
-#include "game/app/Keys.h"
+#include "game/ads/exitMenu.h"
+#include "game/common/Keys.h"
 #include "game/scene_base/SceneFactory.h"
 
 engine::Scene* BridgeDemo::createScene() { return createSceneOf<BridgeDemo>("BridgeDemo"); }
@@ -20,6 +21,7 @@ bool BridgeDemo::init() {
     layout.backAt = {400, 860};
     layout.nextAt = {560, 860};
     layout.level = 1;
+    layout.exitDialog = exitMenu::create;
     layout.previous = [] { return BridgeDemo::createScene(); };
     layout.next = [] { return BridgeDemo::createScene(); };
     skeleton.build(this, layout, [this](engine::MenuItem* sender) { eventHandler(sender); });

@@ -1,9 +1,9 @@
-#include "game/app/StartupValues.h"
+#include "game/common/StartupValues.h"
 
 #include <string>
 
 #include "engine/store/KeyValueStore.h"
-#include "game/app/Keys.h"
+#include "game/common/Keys.h"
 
 void writeStartupValues(engine::KeyValueStore& store) {
     store.setBool(keys::scaleY, false);

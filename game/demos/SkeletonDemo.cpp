@@ -1,6 +1,7 @@
-#include "game/scene_base/SkeletonDemo.h"
+#include "game/demos/SkeletonDemo.h"
 
 #include "engine/scene/Sprite.h"
+#include "game/ads/exitMenu.h"
 #include "game/scene_base/SceneFactory.h"
 
 engine::Scene* SkeletonDemo::createScene() { return createSceneOf<SkeletonDemo>("SkeletonDemo"); }
@@ -13,6 +14,7 @@ bool SkeletonDemo::init() {
     layout.backAt = {580, 860};
     layout.nextAt = {580, 730};
     layout.level = 1;
+    layout.exitDialog = exitMenu::create;
     layout.previous = [] { return SkeletonDemo::createScene(); };
     layout.next = [] { return SkeletonDemo::createScene(); };
     skeleton.build(this, layout, [this](engine::MenuItem* sender) { eventHandler(sender); });

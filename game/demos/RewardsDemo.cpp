@@ -1,7 +1,8 @@
-#include "game/rewards/RewardsDemo.h"
+#include "game/demos/RewardsDemo.h"
 
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/Sprite.h"
+#include "game/ads/exitMenu.h"
 #include "game/scene_base/SceneFactory.h"
 
 engine::Scene* RewardsDemo::createScene() {
@@ -20,6 +21,7 @@ bool RewardsDemo::init() {
     layout.backAt = {580, 860};
     layout.nextAt = {580, 730};
     layout.level = 1;
+    layout.exitDialog = exitMenu::create;
     layout.previous = [] { return RewardsDemo::createScene(); };
     layout.next = [] { return RewardsDemo::createScene(); };
     skeleton.build(this, layout, [this](engine::MenuItem* sender) { eventHandler(sender); });

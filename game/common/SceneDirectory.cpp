@@ -1,0 +1,17 @@
+#include "game/common/SceneDirectory.h"
+
+#include "engine/core/Log.h"
+#include "engine/runtime/Engine.h"
+#include "engine/scene/Scene.h"
+
+engine::Scene* SceneDirectory::make(const std::string& className) const {
+    if (engine::Scene* scene = scenes_.make(className)) return scene;
+    engine::log("no scene class '%s'", className.c_str());
+    engine::Scene* empty = engine::Scene::create();
+    empty->setClassName(className);
+    return empty;
+}
+
+engine::Scene* sceneNamed(const std::string& className) {
+    return engine::Engine::get().service<SceneDirectory>().make(className);
+}
