@@ -40,7 +40,6 @@ std::unique_ptr<engine::Engine> bootEngine(const Options& options, const std::st
     EngineConfig config;
     config.assetRoot = assetRootFor(options, programPath);
     config.writableDir = options.data;
-    config.frameInterval = 1.0 / 30;
     config.traceSink = std::move(traceSink);
     EngineServices services;
     const bool headless = options.headless;

@@ -54,7 +54,6 @@ bool DemoApplication::launchFinished() { return launchInto("EngineDemo"); }
 
 bool DemoApplication::launchInto(const std::string& sceneClass) {
     Engine& e = Engine::get();
-    e.stage().setFrameInterval(1.0 / 30);
     Scene* first = scenes_.make(sceneClass);
     if (!first) {
         log("unknown scene class '%s'", sceneClass.c_str());

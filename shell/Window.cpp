@@ -110,8 +110,9 @@ bool Window::open(int width, int height, const std::string& title) {
     }
     renderer2d_ = r;
     // Framebuffer bytes are R, G, B, A in memory.
-    texture_ = SDL_CreateTexture(r, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, engine::kDesignWidth,
-                                 engine::kDesignHeight);
+    texture_ = SDL_CreateTexture(r, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
+                                 static_cast<int>(engine_.stage().designSize().width),
+                                 static_cast<int>(engine_.stage().designSize().height));
     if (!texture_) {
         log("cannot make the window's texture: %s", SDL_GetError());
         return false;

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     {
         auto eng = bootEngine(*options, argv[0], std::move(traceSink));
         // One software canvas draws the window's frames, the runner's shots and the game's captures.
-        engine::PixmanCanvas canvas;
+        engine::PixmanCanvas canvas(eng->stage().designSize());
         engine::SceneRenderer renderer(canvas);
         renderer.attach();
         auto app = std::make_unique<SparkleApplication>(*eng);

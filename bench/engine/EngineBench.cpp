@@ -19,7 +19,6 @@ using namespace engine::act;
 std::unique_ptr<Engine> bootQuiet() {
     setLogToStderr(false);
     EngineConfig config;
-    config.frameInterval = 1.0 / 30;
     auto e = std::make_unique<Engine>(config, EngineServices{});
     Scene* s = Scene::create();
     e->stage().runFirst(s);

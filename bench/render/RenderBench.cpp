@@ -16,6 +16,7 @@
 #include "engine/platform/FileSystem.h"
 #include "engine/render/FontCache.h"
 #include "engine/render/pixman/PixmanCanvas.h"
+#include "engine/runtime/Engine.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ BENCHMARK(BM_FramebufferMemcpy)->Unit(benchmark::kMillisecond);
 void BM_CanvasTypicalFrame(benchmark::State& state) {
     Scene scene;
     std::vector<DrawItem> items = itemsOf(scene);
-    engine::PixmanCanvas canvas;
+    engine::PixmanCanvas canvas(engine::EngineConfig{}.designSize);
     if (state.range(0) == 0) canvas.setQuadCacheBudget(0);
     drawFrame(canvas, items);
     for (auto _ : state) drawFrame(canvas, items);
@@ -217,7 +218,7 @@ void BM_CanvasOneLargeSprite(benchmark::State& state) {
     RefPtr<Texture> t = Texture::create(straightToPremultiplied(roundedPicture(400, 400, 1)));
     Quad q{0, 320, 480, 400, 400, 1.1f, 1.1f, state.range(0) ? 30.0f : 0.0f};
     DrawItem item = DrawItem::fromTexture(t, transformOf(q));
-    engine::PixmanCanvas canvas;
+    engine::PixmanCanvas canvas(engine::EngineConfig{}.designSize);
     if (state.range(1)) canvas.setResampler(engine::PixmanCanvas::Resampler::Pixman);
     for (auto _ : state) {
         canvas.draw(item);
@@ -248,7 +249,7 @@ BENCHMARK(BM_FramePixelCounts)->Iterations(1);
 // Particles move, resize, spin and fade every frame, as in a running activity.
 void BM_CanvasAnimatedFrame(benchmark::State& state) {
     Scene scene;
-    engine::PixmanCanvas canvas;
+    engine::PixmanCanvas canvas(engine::EngineConfig{}.designSize);
     int frame = 0;
     size_t misses = 0;
     for (auto _ : state) {
@@ -336,7 +337,7 @@ void BM_Sdl2SoftwareTypicalFrame(benchmark::State& state) {
             std::memcpy(shot.row(y), static_cast<const uint8_t*>(sdl.surface->pixels) + y * sdl.surface->pitch, 640 * 4);
         SDL_UnlockSurface(sdl.surface);
         writeShot("sdl2.png", shot);
-        engine::PixmanCanvas canvas;
+        engine::PixmanCanvas canvas(engine::EngineConfig{}.designSize);
         drawFrame(canvas, itemsOf(scene));
         writeShot("canvas.png", *canvas.framebuffer());
     }
@@ -359,7 +360,7 @@ BENCHMARK(BM_Sdl2SoftwareAnimatedFrame)->Unit(benchmark::kMillisecond);
 
 Image renderedFrame() {
     Scene scene;
-    engine::PixmanCanvas canvas;
+    engine::PixmanCanvas canvas(engine::EngineConfig{}.designSize);
     drawFrame(canvas, itemsOf(scene));
     return *canvas.framebuffer();
 }

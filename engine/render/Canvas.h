@@ -1,7 +1,7 @@
 #pragma once
 // What a frame is drawn with. The scene code walks its node tree and hands the canvas a
 // flat list of draw items in painter's order; the canvas owns the design-size framebuffer
-// (640 x 960 points, 1 point = 1 pixel, whatever the window) that the window scales.
+// (the engine's design size, 1 point = 1 pixel, whatever the window) that the window scales.
 //
 // Coordinates: design space has its origin at the bottom left, y up. An item's local
 // space has its origin at the bottom left of the item's source rectangle, y up, with one
@@ -20,9 +20,6 @@
 #include "engine/render/Texture.h"
 
 namespace engine {
-
-constexpr int kDesignWidth = 640;
-constexpr int kDesignHeight = 960;
 
 // Blend factors by the names particle files use. Texels are premultiplied, so a source
 // factor of srcAlpha is already applied to the colour and counts as one.
@@ -62,7 +59,10 @@ struct DrawItem {
 
 class Canvas {
 public:
+    // `designSize`: the design area in points, which is also the framebuffer's size in pixels.
+    explicit Canvas(Size designSize) : designSize_(designSize) {}
     virtual ~Canvas() = default;
+    Size designSize() const { return designSize_; }
 
     // Starts a frame by filling the framebuffer with `clear`.
     virtual void beginFrame(const Color4F& clear) = 0;
@@ -72,7 +72,7 @@ public:
     virtual void drawBlackOverlay(float alpha) = 0;
     // Ends the frame; the framebuffer then holds the finished picture.
     virtual void endFrame() {}
-    // The framebuffer (kDesignWidth x kDesignHeight, premultiplied), or nullptr for a
+    // The framebuffer (the design size, premultiplied), or nullptr for a
     // canvas that does not draw.
     virtual const Image* framebuffer() const = 0;
 
@@ -80,6 +80,9 @@ public:
     void drawAll(const DrawItem* items, size_t count) {
         for (size_t i = 0; i < count; ++i) draw(items[i]);
     }
+
+private:
+    Size designSize_;
 };
 
 }  // namespace engine

@@ -32,8 +32,10 @@ class Settings;
 class Stage;
 
 struct EngineConfig {
+    // The design area every scene is laid out in and every canvas draws (1 point = 1 pixel),
+    // and the seconds between frames: the only place these are spelled.
     Size designSize{640, 960};
-    double frameInterval = 1.0 / 60;
+    double frameInterval = 1.0 / 30;
     std::string assetRoot = ".";
     std::string writableDir;  // empty: the desktop default
     // Where this engine's trace lines go (none: the trace is off unless captured). With a

@@ -91,11 +91,11 @@ private:
     double transitionElapsed_ = 0;
     bool transitionFresh_ = false;
     bool actionsRunning_ = false;
-    double frameInterval_ = 1.0 / 60;
+    double frameInterval_ = 0;  // set by the engine from its configuration
     bool loopRunning_ = true;
     bool ended_ = false;
-    Size designSize_{640, 960};
-    Size windowSize_{640, 960};
+    Size designSize_;  // set by the engine from its configuration, like the window size
+    Size windowSize_;
     std::string viewName_;
 };
 

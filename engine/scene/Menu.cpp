@@ -71,7 +71,7 @@ Menu::Menu(std::vector<MenuItem*> items) : initial_(std::move(items)) {
 }
 
 bool Menu::init() {
-    setContentSize(Engine::exists() ? Engine::get().stage().visibleSize() : Size(640, 960));
+    setContentSize(Engine::exists() ? Engine::get().stage().visibleSize() : EngineConfig{}.designSize);
     for (MenuItem* item : initial_)
         if (item) addChild(item);
     initial_.clear();

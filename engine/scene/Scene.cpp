@@ -13,7 +13,7 @@ Scene::Scene() {
 Scene* Scene::create() { return createNode<Scene>(); }
 
 bool Scene::init() {
-    setContentSize(Engine::exists() ? Engine::get().stage().designSize() : Size(640, 960));
+    setContentSize(Engine::exists() ? Engine::get().stage().designSize() : EngineConfig{}.designSize);
     return true;
 }
 
@@ -36,7 +36,7 @@ TouchListener* Layer::listenToTouches(bool swallow) {
 }
 
 bool Layer::init() {
-    setContentSize(Engine::exists() ? Engine::get().stage().visibleSize() : Size(640, 960));
+    setContentSize(Engine::exists() ? Engine::get().stage().visibleSize() : EngineConfig{}.designSize);
     return true;
 }
 

@@ -28,15 +28,15 @@ void SceneRenderer::detach() {
     if (Engine::exists() && RenderServices::get().renderer() == this) RenderServices::get().setRenderer(nullptr);
 }
 
-bool SceneRenderer::invisible(const DrawItem& item) {
+bool SceneRenderer::invisible(const DrawItem& item, Size area) {
     if (!item.texture || item.source.width <= 0 || item.source.height <= 0) return true;
     float alpha = item.opacity * std::clamp(item.color.a, 0.0f, 1.0f);
     if (!(alpha > 0)) return true;
     Rect bounds = item.transform.applyToRect(
         Rect(0, 0, static_cast<float>(item.source.width), static_cast<float>(item.source.height)));
     if (!(bounds.size.width > 0) || !(bounds.size.height > 0)) return true;
-    return bounds.maxX() <= 0 || bounds.maxY() <= 0 || bounds.minX() >= kDesignWidth ||
-           bounds.minY() >= kDesignHeight;
+    return bounds.maxX() <= 0 || bounds.maxY() <= 0 || bounds.minX() >= area.width ||
+           bounds.minY() >= area.height;
 }
 
 void SceneRenderer::renderTree(Node* root, float fade) {
@@ -50,7 +50,7 @@ void SceneRenderer::renderTree(Node* root, float fade) {
         });
     }
     for (const DrawItem& item : list_.items()) {
-        if (invisible(item)) {
+        if (invisible(item, canvas_.designSize())) {
             ++stats_.skipped;
             continue;
         }

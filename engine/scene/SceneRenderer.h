@@ -41,8 +41,8 @@ public:
     };
     const Stats& stats() const { return stats_; }
 
-    // Whether an item would leave no mark on the design area.
-    static bool invisible(const DrawItem& item);
+    // Whether an item would leave no mark on a design area of that size.
+    static bool invisible(const DrawItem& item, Size area);
 
 private:
     Canvas& canvas_;

@@ -13,8 +13,6 @@
 #include "game/scene_base/loadBanner.h"
 
 namespace {
-constexpr double kFrameInterval = 1.0 / 30;
-constexpr engine::Size kDesignSize{640, 960};
 constexpr const char* kSearchPaths[] = {"Armatures", "misc", "scenes", "sounds"};
 }  // namespace
 
@@ -39,8 +37,8 @@ void SparkleApplication::configureEngine() {
     engine::Engine& e = engine_;
     engine::Stage& stage = e.stage();
     if (!stage.hasView()) stage.createView("thisGame");
-    stage.setFrameInterval(kFrameInterval);
-    stage.setDesignSize(kDesignSize);  // exact fit: the design area is stretched to the window
+    // The frame interval and the design size are the engine's own, from its configuration;
+    // the design area is stretched to the window (exact fit).
     for (const char* path : kSearchPaths) e.files().addSearchPath(path);
 }
 

@@ -31,7 +31,6 @@ bool startGame(const GameOptions& options) {
     engine::EngineConfig config;
     config.assetRoot = options.assetRoot;
     config.writableDir = options.writableDir;
-    config.frameInterval = 1.0 / 30;
     engine::EngineServices services;
     const bool persistent = !options.writableDir.empty();
     services.configure = [options](engine::Engine& e) {

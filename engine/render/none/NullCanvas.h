@@ -11,7 +11,7 @@ namespace engine {
 class NullCanvas : public Canvas {
 public:
     // Keeps the items of each frame when `record` is true (tests), else drops them.
-    explicit NullCanvas(bool record = false) : record_(record) {}
+    explicit NullCanvas(Size designSize, bool record = false) : Canvas(designSize), record_(record) {}
 
     void beginFrame(const Color4F& clear) override;
     void draw(const DrawItem& item) override;

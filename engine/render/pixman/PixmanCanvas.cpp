@@ -27,15 +27,15 @@ struct Box {
     bool empty() const { return x0 >= x1 || y0 >= y1; }
 };
 
-Box clipToFramebuffer(const Rect& r) {
+Box clipToFramebuffer(const Rect& r, int width, int height) {
     // Clamped before conversion: a huge scale must not overflow an int.
     auto whole = [](float v) { return static_cast<int>(std::clamp(v, -1.0e7f, 1.0e7f)); };
     Box b{whole(std::floor(r.minX())), whole(std::floor(r.minY())), whole(std::ceil(r.maxX())),
           whole(std::ceil(r.maxY()))};
     b.x0 = std::max(b.x0, 0);
     b.y0 = std::max(b.y0, 0);
-    b.x1 = std::min(b.x1, kDesignWidth);
-    b.y1 = std::min(b.y1, kDesignHeight);
+    b.x1 = std::min(b.x1, width);
+    b.y1 = std::min(b.y1, height);
     return b;
 }
 
@@ -168,10 +168,15 @@ struct PixmanCanvas::Impl {
     }
 };
 
-PixmanCanvas::PixmanCanvas() : framebuffer_(Image::blank(kDesignWidth, kDesignHeight)), impl_(new Impl) {
-    impl_->target = pixman_image_create_bits(kFormat, kDesignWidth, kDesignHeight,
+PixmanCanvas::PixmanCanvas(Size designSize)
+    : Canvas(designSize),
+      width_(static_cast<int>(designSize.width)),
+      height_(static_cast<int>(designSize.height)),
+      framebuffer_(Image::blank(width_, height_)),
+      impl_(new Impl) {
+    impl_->target = pixman_image_create_bits(kFormat, width_, height_,
                                              reinterpret_cast<uint32_t*>(framebuffer_.pixels.data()),
-                                             kDesignWidth * 4);
+                                             width_ * 4);
 }
 
 PixmanCanvas::~PixmanCanvas() { pixman_image_unref(impl_->target); }
@@ -197,13 +202,13 @@ void PixmanCanvas::beginFrame(const Color4F& clear) {
     uint32_t pattern;
     std::memcpy(&pattern, bytes, 4);
     auto* p = reinterpret_cast<uint32_t*>(framebuffer_.pixels.data());
-    std::fill_n(p, static_cast<size_t>(kDesignWidth) * kDesignHeight, pattern);
+    std::fill_n(p, static_cast<size_t>(width_) * height_, pattern);
 }
 
 void PixmanCanvas::drawBlackOverlay(float alpha) {
     if (!(alpha > 0)) return;
     pixman_color_t black{0, 0, 0, static_cast<uint16_t>(std::lround(std::min(alpha, 1.0f) * 65535.0f))};
-    pixman_rectangle16_t all{0, 0, kDesignWidth, kDesignHeight};
+    pixman_rectangle16_t all{0, 0, static_cast<uint16_t>(width_), static_cast<uint16_t>(height_)};
     pixman_image_fill_rectangles(PIXMAN_OP_OVER, impl_->target, &black, 1, &all);
 }
 
@@ -241,7 +246,7 @@ void PixmanCanvas::draw(const DrawItem& item) {
 
     // Source pixels (x right, y down) -> local points -> design -> framebuffer pixels.
     const Affine imageToLocal{1, 0, 0, -1, clipLeft, clipBottom + static_cast<float>(r.height)};
-    const Affine designToFb{1, 0, 0, -1, 0, static_cast<float>(kDesignHeight)};
+    const Affine designToFb{1, 0, 0, -1, 0, static_cast<float>(height_)};
     const Affine toFb = designToFb * item.transform * imageToLocal;
     if (!usable(toFb)) {
         ++stats_.skipped;
@@ -249,7 +254,7 @@ void PixmanCanvas::draw(const DrawItem& item) {
     }
     const Rect local{0, 0, static_cast<float>(r.width), static_cast<float>(r.height)};
     Rect bounds = toFb.applyToRect(local);
-    Box box = clipToFramebuffer(bounds);
+    Box box = clipToFramebuffer(bounds, width_, height_);
     if (box.empty() || bounds.size.width < 1e-3f || bounds.size.height < 1e-3f) {
         ++stats_.skipped;
         return;
@@ -262,7 +267,7 @@ void PixmanCanvas::draw(const DrawItem& item) {
     auto blitAt = [&](const uint8_t* src, size_t srcStride, int w, int h, int ox, int oy) {
         int sx = std::max(0, -ox), sy = std::max(0, -oy);
         int dx = ox + sx, dy = oy + sy;
-        int cw = std::min(w - sx, kDesignWidth - dx), ch = std::min(h - sy, kDesignHeight - dy);
+        int cw = std::min(w - sx, width_ - dx), ch = std::min(h - sy, height_ - dy);
         if (cw <= 0 || ch <= 0) return;
         raster::blit(fb + dy * fbStride + static_cast<size_t>(dx) * 4, fbStride,
                      src + sy * srcStride + static_cast<size_t>(sx) * 4, srcStride, cw, ch, m, blend);
@@ -278,7 +283,7 @@ void PixmanCanvas::draw(const DrawItem& item) {
             // Opaque over anything is a copy.
             int sx = std::max(0, -ox), sy = std::max(0, -oy);
             int dx = ox + sx, dy = oy + sy;
-            int cw = std::min(r.width - sx, kDesignWidth - dx), ch = std::min(r.height - sy, kDesignHeight - dy);
+            int cw = std::min(r.width - sx, width_ - dx), ch = std::min(r.height - sy, height_ - dy);
             if (cw <= 0) return;
             for (int y = 0; y < ch; ++y)
                 std::memcpy(fb + (dy + y) * fbStride + static_cast<size_t>(dx) * 4,
@@ -363,7 +368,8 @@ void PixmanCanvas::draw(const DrawItem& item) {
     // Large scaled or rotated item: resampled straight onto the frame.
     const Affine fbToSource = toFb.inverse();
     // The smoothed outline reaches half a pixel beyond the geometric one.
-    box = clipToFramebuffer({bounds.minX() - 1, bounds.minY() - 1, bounds.size.width + 2, bounds.size.height + 2});
+    box = clipToFramebuffer({bounds.minX() - 1, bounds.minY() - 1, bounds.size.width + 2, bounds.size.height + 2},
+                            width_, height_);
     const bool srcIsOne = blend.src == BlendFactor::One || blend.src == BlendFactor::SrcAlpha;
     const bool uniform = m.r == m.a && m.g == m.a && m.b == m.a;
     const bool porterDuff =
@@ -388,8 +394,8 @@ void PixmanCanvas::draw(const DrawItem& item) {
             auto centreStart = [](float edge, int limit) {
                 return static_cast<int>(std::clamp(std::ceil(edge - 0.5f), 0.0f, static_cast<float>(limit)));
             };
-            box = {centreStart(bounds.minX(), kDesignWidth), centreStart(bounds.minY(), kDesignHeight),
-                   centreStart(bounds.maxX(), kDesignWidth), centreStart(bounds.maxY(), kDesignHeight)};
+            box = {centreStart(bounds.minX(), width_), centreStart(bounds.minY(), height_),
+                   centreStart(bounds.maxX(), width_), centreStart(bounds.maxY(), height_)};
             if (box.empty()) {
                 pixman_image_unref(src);
                 return;

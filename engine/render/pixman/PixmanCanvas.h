@@ -1,5 +1,5 @@
 #pragma once
-// The software canvas: draws items into a 640 x 960 premultiplied RGBA8 framebuffer.
+// The software canvas: draws items into a premultiplied RGBA8 framebuffer of the design size.
 //
 // Untransformed items (a whole-pixel translation) are blended pixel for pixel. Scaled or
 // rotated items are resampled with bilinear filtering: axis-aligned scaling through
@@ -18,7 +18,7 @@ namespace engine {
 
 class PixmanCanvas : public Canvas {
 public:
-    PixmanCanvas();
+    explicit PixmanCanvas(Size designSize);
     ~PixmanCanvas() override;
 
     void beginFrame(const Color4F& clear) override;
@@ -50,6 +50,8 @@ public:
 
 private:
     struct Impl;
+    int width_;
+    int height_;
     Image framebuffer_;
     std::unique_ptr<Impl> impl_;
     Stats stats_;

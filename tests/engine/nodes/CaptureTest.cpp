@@ -5,6 +5,7 @@
 
 #include "engine/render/none/NullCanvas.h"
 #include "engine/render/pixman/PixmanCanvas.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/SceneRenderer.h"
 #include "engine/scene/ScreenCapture.h"
 #include "engine/scene/Sprite.h"
@@ -44,7 +45,7 @@ TEST_F(Capture, RoundTripWritesTheNextDrawnFrame) {
     Sprite* hidden = Sprite::create("white.png");
     hidden->setPosition(100, 100);
     scene()->addChild(hidden);
-    PixmanCanvas canvas;
+    PixmanCanvas canvas(engine::EngineConfig{}.designSize);
     SceneRenderer renderer(canvas);
     renderer.attach();
     renderer.render(engine().stage());
@@ -95,7 +96,7 @@ TEST_F(Capture, WithoutRegularDrawingTheCaptureDrawsTheFrameItself) {
     Sprite* s = Sprite::create("white.png");
     s->setPosition(320, 480);
     scene()->addChild(s);
-    PixmanCanvas canvas;
+    PixmanCanvas canvas(engine::EngineConfig{}.designSize);
     SceneRenderer renderer(canvas);
     renderer.attach();  // attached, but nothing calls render() (a headless run)
     Outcome o;
@@ -121,8 +122,8 @@ TEST_F(Capture, FailuresAreReportedAndLeaveNoFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        PixmanCanvas pixman;
-        NullCanvas none;
+        PixmanCanvas pixman(engine::EngineConfig{}.designSize);
+        NullCanvas none(engine::EngineConfig{}.designSize);
         SceneRenderer renderer(c.nullCanvas ? static_cast<Canvas&>(none) : static_cast<Canvas&>(pixman));
         if (c.withRenderer) renderer.attach();
         Outcome o;

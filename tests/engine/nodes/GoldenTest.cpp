@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/render/pixman/PixmanCanvas.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/SceneRenderer.h"
@@ -129,7 +130,7 @@ TEST_F(Golden, NodesDrawAsTheCommittedPictures) {
         SCOPED_TRACE(c.name);
         scene()->removeAllChildren();
         c.build(scene());
-        PixmanCanvas canvas;
+        PixmanCanvas canvas(engine::EngineConfig{}.designSize);
         SceneRenderer renderer(canvas);
         renderer.render(engine().stage());
         expectGolden(*canvas.framebuffer(), c.name, c.tolerance);
@@ -150,7 +151,7 @@ TEST_F(Golden, TransitionHalfWayFadesThroughBlack) {
     Scene* next = Scene::create();
     fill(next, {40, 240, 40});
     engine().stage().replace(next, 0.8);
-    PixmanCanvas canvas;
+    PixmanCanvas canvas(engine::EngineConfig{}.designSize);
     SceneRenderer renderer(canvas);
 
     step(6);  // 0.2 s

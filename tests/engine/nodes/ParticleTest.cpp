@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "engine/render/none/NullCanvas.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/SceneRenderer.h"
 #include "tests/engine/nodes/NodesFixture.h"
@@ -186,7 +187,7 @@ TEST_F(Particles, SettingsChangedAfterCreationShapeNewParticles) {
         EXPECT_LT(p.size, 30);
         EXPECT_FLOAT_EQ(p.color.r, 2);  // kept as given
     }
-    NullCanvas canvas(true);
+    NullCanvas canvas(engine::EngineConfig{}.designSize, true);
     SceneRenderer renderer(canvas);
     scene()->addChild(ps);
     renderer.render(engine().stage());
@@ -221,7 +222,7 @@ TEST_F(Particles, MovedSystemLeavesEarlierParticlesWhereTheyWereBorn) {
     ps->update(0.0055);
     ASSERT_EQ(ps->particleCount(), 5u);
     ps->setPosition(300, 300);
-    NullCanvas canvas(true);
+    NullCanvas canvas(engine::EngineConfig{}.designSize, true);
     SceneRenderer renderer(canvas);
     renderer.render(engine().stage());
     ASSERT_EQ(canvas.items().size(), 5u);

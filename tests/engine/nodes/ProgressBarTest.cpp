@@ -2,6 +2,7 @@
 
 #include "engine/action/Action.h"
 #include "engine/render/none/NullCanvas.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/ProgressBar.h"
 #include "engine/scene/SceneRenderer.h"
 #include "tests/engine/nodes/NodesFixture.h"
@@ -21,7 +22,7 @@ TEST_F(Bars, ShowTheLeftPartOfTheImage) {
     EXPECT_EQ(bar->percentage(), 0);
     bar->setPosition(320, 100);
     scene()->addChild(bar);
-    NullCanvas canvas(true);
+    NullCanvas canvas(engine::EngineConfig{}.designSize, true);
     SceneRenderer renderer(canvas);
 
     struct Case {

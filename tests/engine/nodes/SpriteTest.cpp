@@ -5,6 +5,7 @@
 
 #include "engine/action/Action.h"
 #include "engine/render/none/NullCanvas.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuItemImage.h"
@@ -22,7 +23,7 @@ class Sprites : public NodesFixture {
 protected:
     // Draws the running scene into a recording canvas and returns what reached it.
     std::vector<DrawItem> drawn() {
-        NullCanvas canvas(true);
+        NullCanvas canvas(engine::EngineConfig{}.designSize, true);
         SceneRenderer renderer(canvas);
         renderer.render(engine().stage());
         return canvas.items();

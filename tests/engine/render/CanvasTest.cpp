@@ -6,6 +6,7 @@
 #include "engine/render/FontCache.h"
 #include "engine/render/none/NullCanvas.h"
 #include "engine/render/pixman/PixmanCanvas.h"
+#include "engine/runtime/Engine.h"
 #include "tests/engine/render/RenderTestSupport.h"
 
 namespace {
@@ -18,6 +19,10 @@ using engine::Image;
 using engine::PixmanCanvas;
 using engine::RefPtr;
 using engine::Texture;
+
+// The frame every canvas here draws: the engine's design size.
+const int kDesignWidth = static_cast<int>(engine::EngineConfig{}.designSize.width);
+const int kDesignHeight = static_cast<int>(engine::EngineConfig{}.designSize.height);
 
 // Goldens are compared per channel within this tolerance: rounding in resampling may
 // move a value by a step or two between library versions, never a visible amount.
@@ -41,7 +46,7 @@ DrawItem itemOf(const RefPtr<Texture>& t, const Affine& m) { return DrawItem::fr
 
 // The golden region: design points (0, 0) to (256, 256), i.e. the framebuffer's bottom left.
 Image region(const PixmanCanvas& canvas) {
-    return rendertest::crop(*canvas.framebuffer(), 0, engine::kDesignHeight - 256, 256, 256);
+    return rendertest::crop(*canvas.framebuffer(), 0, kDesignHeight - 256, 256, 256);
 }
 
 class CanvasTest : public ::testing::Test {
@@ -50,7 +55,7 @@ protected:
     RefPtr<Texture> bigGradient = Texture::create(rendertest::gradientImage(120, 90));
     RefPtr<Texture> dot = Texture::create(rendertest::softDot(32));
     RefPtr<Texture> board = Texture::create(rendertest::checker(256, 256, 16));
-    PixmanCanvas canvas;
+    PixmanCanvas canvas{engine::EngineConfig{}.designSize};
     const engine::Color4F slate{0.25f, 0.25f, 0.3f, 1};
 };
 
@@ -163,9 +168,9 @@ TEST_F(CanvasTest, UntransformedItemsArePixelExactAndFlippedToDesignSpace) {
     DrawItem part = itemOf(odd, at(0, 0));
     part.source = {8, 4, 10, 6};
     canvas.draw(part);
-    Image corner = rendertest::crop(*canvas.framebuffer(), 0, engine::kDesignHeight - 6, 10, 6);
+    Image corner = rendertest::crop(*canvas.framebuffer(), 0, kDesignHeight - 6, 10, 6);
     EXPECT_EQ(rendertest::compare(corner, rendertest::crop(odd->image(), 8, 4, 10, 6), 0).overTolerance, 0u);
-    EXPECT_EQ(canvas.framebuffer()->at(10, engine::kDesignHeight - 1)[3], 0) << "nothing right of the part";
+    EXPECT_EQ(canvas.framebuffer()->at(10, kDesignHeight - 1)[3], 0) << "nothing right of the part";
 }
 
 TEST_F(CanvasTest, APictureScaledToFillTheFrameLeavesNoBorder) {
@@ -179,11 +184,11 @@ TEST_F(CanvasTest, APictureScaledToFillTheFrameLeavesNoBorder) {
         canvas.beginFrame({0, 0, 0, 0});
         canvas.draw(item);
         const Image& fb = *canvas.framebuffer();
-        for (int y = 0; y < engine::kDesignHeight; ++y)
-            for (int x : {0, 1, engine::kDesignWidth - 2, engine::kDesignWidth - 1})
+        for (int y = 0; y < kDesignHeight; ++y)
+            for (int x : {0, 1, kDesignWidth - 2, kDesignWidth - 1})
                 ASSERT_EQ(fb.at(x, y)[3], 255) << x << "," << y;
-        for (int x = 0; x < engine::kDesignWidth; ++x)
-            for (int y : {0, 1, engine::kDesignHeight - 2, engine::kDesignHeight - 1})
+        for (int x = 0; x < kDesignWidth; ++x)
+            for (int y : {0, 1, kDesignHeight - 2, kDesignHeight - 1})
                 ASSERT_EQ(fb.at(x, y)[3], 255) << x << "," << y;
     }
 }
@@ -210,8 +215,8 @@ TEST_F(CanvasTest, TinyTexturesBlownUpAndTurnedStayInsideTheirPixels) {
             EXPECT_EQ(centre[0], 255);
             EXPECT_EQ(centre[3], 255);
         }
-        for (int y = 0; y < engine::kDesignHeight; y += 7)
-            for (int x = 0; x < engine::kDesignWidth; x += 7) ASSERT_EQ(canvas.framebuffer()->at(x, y)[1], 0);
+        for (int y = 0; y < kDesignHeight; y += 7)
+            for (int x = 0; x < kDesignWidth; x += 7) ASSERT_EQ(canvas.framebuffer()->at(x, y)[1], 0);
     }
 }
 
@@ -276,7 +281,7 @@ TEST_F(CanvasTest, BlendPairsFollowTheirFactorsOnPremultipliedColour) {
         DrawItem item = itemOf(src, at(5, 5));
         item.blend = c.blend;
         canvas.draw(item);
-        const uint8_t* p = canvas.framebuffer()->at(5, engine::kDesignHeight - 6);
+        const uint8_t* p = canvas.framebuffer()->at(5, kDesignHeight - 6);
         for (int ch = 0; ch < 4; ++ch) EXPECT_NEAR(p[ch], c.expected[ch], 2) << "channel " << ch;
     }
     for (const char* name : {"zero", "one", "srcAlpha", "oneMinusSrcAlpha", "dstAlpha", "oneMinusDstAlpha"}) {
@@ -303,7 +308,7 @@ TEST_F(CanvasTest, SmallResampledQuadsAreReusedAndMatchAFreshResample) {
 
     // With no room in the cache the quad is resampled on the spot, to the same picture
     // within rounding.
-    PixmanCanvas uncached;
+    PixmanCanvas uncached(engine::EngineConfig{}.designSize);
     uncached.setQuadCacheBudget(0);
     uncached.beginFrame({0, 0, 0, 1});
     p.transform.tx -= 200;
@@ -338,7 +343,7 @@ TEST_F(CanvasTest, OnlyRoundPicturesShareOneResampleForEveryAngle) {
 }
 
 TEST(NullCanvasTest, RecordsTheItemsOfTheLastFrame) {
-    engine::NullCanvas canvas(true);
+    engine::NullCanvas canvas(engine::EngineConfig{}.designSize, true);
     RefPtr<Texture> t = Texture::create(Image::blank(2, 2));
     canvas.beginFrame({1, 0, 0, 1});
     canvas.draw(DrawItem::fromTexture(t, at(1, 2)));

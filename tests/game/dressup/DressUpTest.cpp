@@ -190,7 +190,7 @@ TEST_F(DressUp, WearingReplacesOnlyThatCategory) {
 }
 
 TEST_F(DressUp, TheCameraWritesThePhotoThenLeadsToThePhotoScene) {
-    engine::PixmanCanvas canvas;
+    engine::PixmanCanvas canvas(engine::EngineConfig{}.designSize);
     engine::SceneRenderer renderer(canvas);
     renderer.attach();
     openCategory(3);
@@ -267,7 +267,7 @@ TEST_F(DressUp, TheScriptedPlayDressesTheGirlAndEndsAtThePhoto) {
 
     // As in a headless run: a renderer is attached but nothing draws, so the capture draws
     // the frame itself.
-    engine::PixmanCanvas canvas;
+    engine::PixmanCanvas canvas(engine::EngineConfig{}.designSize);
     engine::SceneRenderer renderer(canvas);
     renderer.attach();
     engine::RefPtr<GamePlaySceneDressUp> keep(scene);

@@ -92,7 +92,7 @@ class Photo : public GameFixture {
     }
 
     std::filesystem::path dir_;
-    engine::PixmanCanvas canvas_;
+    engine::PixmanCanvas canvas_{engine::EngineConfig{}.designSize};
     std::unique_ptr<engine::SceneRenderer> renderer_;
     GamePlaySceneSnapShot* scene = nullptr;
 };
