@@ -26,7 +26,7 @@ long Runner::framesFor(double seconds) const {
 void Runner::waitForBackgroundWork() {
     // Screen captures are written on a worker thread; their completions then run at the next
     // frame, as they would after a real frame's time.
-    engine::ScreenCapture::get().waitIdle();
+    engine::ScreenCapture::of(engine_).waitIdle();
     if (!engine_.networkPending()) {
         waited_ = 0;
         return;

@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
         // One software canvas draws the window's frames, the runner's shots and the game's captures.
         engine::PixmanCanvas canvas(eng->stage().designSize());
         engine::SceneRenderer renderer(canvas);
-        renderer.attach();
+        renderer.attach(*eng);
         auto app = std::make_unique<SparkleApplication>(*eng);
         app->addScenes(makeDemoCatalog());
         // Texts from the host transport (the desktop simulation's answers) go to the application.

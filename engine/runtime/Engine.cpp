@@ -1,5 +1,6 @@
 #include "engine/runtime/Engine.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "engine/action/ActionManager.h"
@@ -24,6 +25,9 @@ namespace engine {
 namespace {
 
 Engine* gCurrent = nullptr;
+// Every engine constructed and not yet destroyed, so that a node can tell whether its own
+// engine is still there when it goes.
+std::vector<const Engine*> gAlive;
 
 }  // namespace
 
@@ -35,9 +39,10 @@ Engine::Engine(EngineConfig config, EngineServices services)
       actions_(std::make_unique<ActionManager>()),
       scheduler_(std::make_unique<Scheduler>()),
       events_(std::make_unique<EventDispatcher>()),
-      stage_(std::make_unique<Stage>()) {
+      stage_(std::make_unique<Stage>(*events_)) {
     previous_ = gCurrent;
     gCurrent = this;
+    gAlive.push_back(this);
     trace_.setClock([this] { return time_; });
     if (config.traceSink) {
         trace_.setSink(std::move(config.traceSink));
@@ -78,6 +83,7 @@ Engine::~Engine() {
     while (!services_.empty()) services_.pop_back();
     AutoreleasePool::current().drain();
     if (logSink_ >= 0) removeLogSink(logSink_);
+    std::erase(gAlive, this);
     gCurrent = previous_;
 }
 
@@ -87,6 +93,8 @@ Engine& Engine::get() {
 }
 
 bool Engine::exists() { return gCurrent != nullptr; }
+
+bool Engine::alive(const Engine* engine) { return std::find(gAlive.begin(), gAlive.end(), engine) != gAlive.end(); }
 
 HttpClient& Engine::http() {
     if (!http_) {

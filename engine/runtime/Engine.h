@@ -67,6 +67,8 @@ public:
     // The current engine (the most recently constructed one still alive).
     static Engine& get();
     static bool exists();
+    // Whether `engine` has been constructed and not yet destroyed.
+    static bool alive(const Engine* engine);
 
     // This engine's trace, stamped with this engine's virtual clock.
     Trace& trace() { return trace_; }

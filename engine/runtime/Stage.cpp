@@ -33,7 +33,7 @@ void Stage::runFirst(Scene* scene) {
     }
     scene->retain();
     running_ = scene;
-    Engine::get().events().setRoot(scene);
+    events_.setRoot(scene);
     traceScene(scene, "enter");
     scene->onEnter();
     traceScene(scene, "shown");
@@ -60,7 +60,7 @@ void Stage::replace(Scene* scene, double seconds) {
     transitionLength_ = std::max(0.0, seconds);
     transitionElapsed_ = 0;
     transitionFresh_ = actionsRunning_;
-    Engine::get().events().setRoot(scene);
+    events_.setRoot(scene);
     traceScene(scene, "enter");
     scene->onEnter();
     if (transitionLength_ <= 0) finishTransition();

@@ -11,10 +11,13 @@
 
 namespace engine {
 
+class EventDispatcher;
 class Scene;
 
 class Stage : public Traced {
 public:
+    // `events`: the engine's dispatcher, whose touches go to the running scene.
+    explicit Stage(EventDispatcher& events) : events_(events) {}
     ~Stage();
 
     // ---- scenes
@@ -85,6 +88,7 @@ private:
     void finishTransition();
     void traceScene(Scene* scene, const char* phase);
 
+    EventDispatcher& events_;
     Scene* running_ = nullptr;   // retained
     Scene* incoming_ = nullptr;  // retained
     double transitionLength_ = 0;

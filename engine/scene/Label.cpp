@@ -66,7 +66,7 @@ void Label::setAlignment(TextHAlign h, TextVAlign v) {
 void Label::updateContent() {
     if (!dirty_) return;
     dirty_ = false;
-    image_ = RenderServices::get().fonts().render(text_, style_);
+    image_ = RenderServices::of(engine()).fonts().render(text_, style_);
     setContentSize(image_.size);
 }
 

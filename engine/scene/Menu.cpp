@@ -71,7 +71,7 @@ Menu::Menu(std::vector<MenuItem*> items) : initial_(std::move(items)) {
 }
 
 bool Menu::init() {
-    setContentSize(Engine::exists() ? Engine::get().stage().visibleSize() : EngineConfig{}.designSize);
+    setContentSize(hasEngine() ? engine().stage().visibleSize() : EngineConfig{}.designSize);
     for (MenuItem* item : initial_)
         if (item) addChild(item);
     initial_.clear();
@@ -81,7 +81,7 @@ bool Menu::init() {
     listener_->onMoved = [this](const Touch& t) { onMoved(t); };
     listener_->onEnded = [this](const Touch& t) { onEnded(t); };
     listener_->onCancelled = [this](const Touch& t) { onCancelled(t); };
-    Engine::get().events().add(listener_.get(), this);
+    engine().events().add(listener_.get(), this);
     return true;
 }
 

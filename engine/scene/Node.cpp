@@ -18,7 +18,14 @@ uint64_t nextArrival() {
 }
 }  // namespace
 
-Node::Node() { arrival_ = nextArrival(); }
+Node::Node() : engine_(Engine::exists() ? &Engine::get() : nullptr) { arrival_ = nextArrival(); }
+
+bool Node::engineAlive() const { return engine_ && Engine::alive(engine_); }
+
+Engine& Node::engine() const {
+    assert(engine_ && "a node made with no engine alive");
+    return *engine_;
+}
 
 Node::~Node() {
     // Children are released; a node dies only when nothing (parent included) holds it.
@@ -26,8 +33,8 @@ Node::~Node() {
         child->setParent(nullptr);
         child->release();
     }
-    if (Engine::exists()) {
-        Engine& e = Engine::get();
+    if (engineAlive()) {
+        Engine& e = *engine_;
         e.actions().removeAllFor(this);
         e.scheduler().unscheduleAll(this);
         e.events().removeAllFor(this);
@@ -147,25 +154,25 @@ Rect Node::boundingBox() const {
 
 Action* Node::runAction(Action* action) {
     if (!action) return nullptr;
-    Engine::get().actions().add(action, this, !running_);
+    engine().actions().add(action, this, !running_);
     return action;
 }
 
-void Node::stopAllActions() { Engine::get().actions().removeAllFor(this); }
-void Node::stopAction(Action* action) { Engine::get().actions().remove(action); }
-void Node::stopActionsByTag(int tag) { Engine::get().actions().removeByTag(tag, this); }
-size_t Node::runningActionCount() const { return Engine::get().actions().countFor(this); }
+void Node::stopAllActions() { engine().actions().removeAllFor(this); }
+void Node::stopAction(Action* action) { engine().actions().remove(action); }
+void Node::stopActionsByTag(int tag) { engine().actions().removeByTag(tag, this); }
+size_t Node::runningActionCount() const { return engine().actions().countFor(this); }
 
 void Node::scheduleOnce(std::string key, double delay, std::function<void()> fn) {
-    Engine::get().scheduler().scheduleOnce(this, std::move(key), delay, std::move(fn), !running_);
+    engine().scheduler().scheduleOnce(this, std::move(key), delay, std::move(fn), !running_);
 }
 
 void Node::schedule(std::string key, std::function<void(double)> fn, double interval) {
-    Engine::get().scheduler().schedule(this, std::move(key), std::move(fn), interval, !running_);
+    engine().scheduler().schedule(this, std::move(key), std::move(fn), interval, !running_);
 }
 
-void Node::unschedule(std::string_view key) { Engine::get().scheduler().unschedule(this, key); }
-void Node::unscheduleAll() { Engine::get().scheduler().unscheduleAll(this); }
+void Node::unschedule(std::string_view key) { engine().scheduler().unschedule(this, key); }
+void Node::unscheduleAll() { engine().scheduler().unscheduleAll(this); }
 
 void Node::enterTree() {
     onEnter();
@@ -177,7 +184,7 @@ void Node::exitTree() {
 
 void Node::onEnter() {
     running_ = true;
-    Engine& e = Engine::get();
+    Engine& e = engine();
     e.actions().resumeFor(this);
     e.scheduler().resumeFor(this);
     // Copy: a child's hook may add or remove siblings.
@@ -191,7 +198,7 @@ void Node::onExit() {
     for (auto& c : kids)
         if (c->parent_ == this && c->running_) c->exitTree();
     running_ = false;
-    Engine& e = Engine::get();
+    Engine& e = engine();
     e.actions().pauseFor(this);
     e.scheduler().pauseFor(this);
 }
@@ -203,7 +210,7 @@ void Node::onEntryFinished() {
 }
 
 void Node::cleanup() {
-    Engine& e = Engine::get();
+    Engine& e = engine();
     e.actions().removeAllFor(this);
     e.scheduler().unscheduleAll(this);
     e.events().removeAllFor(this);

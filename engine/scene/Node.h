@@ -15,6 +15,7 @@ namespace engine {
 
 class Action;
 class DrawList;
+class Engine;
 
 // An image a node can show: a file (asset name or absolute path) or a named sprite frame.
 struct ImageRef {
@@ -30,7 +31,15 @@ public:
     static constexpr int kNoTag = -1;
 
     static Node* create();
+    // A node belongs to the engine it is made in: createNodeIn names it; a node made without
+    // one belongs to the most recent engine still alive.
     Node();
+    // The engine this node was made in: its actions, scheduled callbacks, listeners, caches
+    // and services are that engine's.
+    Engine& engine() const;
+    bool hasEngine() const { return engine_ != nullptr; }
+    // Whether this node's engine is still there (a node may outlive it in a test's hands).
+    bool engineAlive() const;
     // Build step; a node whose init() fails is not created (see createNode).
     virtual bool init() { return true; }
 
@@ -152,12 +161,16 @@ protected:
     ~Node() override;
 
 private:
+    template <class T, class... Args>
+    friend T* createNodeIn(Engine& engine, Args&&... args);
+
     void sortChildren();
     void setParent(Node* p) { parent_ = p; }
     void detachChild(Node* child, size_t index, bool cleanup);
     void enterTree();
     void exitTree();
 
+    Engine* engine_ = nullptr;
     Node* parent_ = nullptr;
     std::vector<Node*> children_;
     bool childrenDirty_ = false;
@@ -183,6 +196,19 @@ private:
 template <class T, class... Args>
 T* createNode(Args&&... args) {
     T* node = new T(std::forward<Args>(args)...);
+    if (!node->init()) {
+        node->release();
+        return nullptr;
+    }
+    node->autorelease();
+    return node;
+}
+
+// The same, for a node of `engine`: the engine is set before init() runs.
+template <class T, class... Args>
+T* createNodeIn(Engine& engine, Args&&... args) {
+    T* node = new T(std::forward<Args>(args)...);
+    node->engine_ = &engine;
     if (!node->init()) {
         node->release();
         return nullptr;

@@ -14,14 +14,14 @@ namespace {
 
 constexpr const char* kUpdateKey = "particles";
 
-float vary(float value, float variance) { return value + variance * Engine::get().random().signedUnit(); }
+float vary(Random& random, float value, float variance) { return value + variance * random.signedUnit(); }
 
-Color4F varyColor(const Color4F& c, const Color4F& v) {
-    return {vary(c.r, v.r), vary(c.g, v.g), vary(c.b, v.b), vary(c.a, v.a)};
+Color4F varyColor(Random& random, const Color4F& c, const Color4F& v) {
+    return {vary(random, c.r, v.r), vary(random, c.g, v.g), vary(random, c.b, v.b), vary(random, c.a, v.a)};
 }
 
-Vec2 windowCentre() {
-    Size s = Engine::get().stage().visibleSize();
+Vec2 windowCentre(Engine& engine) {
+    Size s = engine.stage().visibleSize();
     return {s.width / 2, s.height / 2};
 }
 
@@ -44,13 +44,19 @@ ParticleSystem* ParticleSystem::createWithConfig(const ParticleConfig& config) {
     return createNode<ParticleSystem>(config);
 }
 
-ParticleSystem* ParticleSystem::create(std::string_view file) {
-    auto config = loadParticleConfig(Engine::get().files(), file);
-    if (config) return createWithConfig(*config);
+ParticleSystem* ParticleSystem::createWithConfig(Engine& engine, const ParticleConfig& config) {
+    return createNodeIn<ParticleSystem>(engine, config);
+}
+
+ParticleSystem* ParticleSystem::create(std::string_view file) { return create(Engine::get(), file); }
+
+ParticleSystem* ParticleSystem::create(Engine& engine, std::string_view file) {
+    auto config = loadParticleConfig(engine.files(), file);
+    if (config) return createWithConfig(engine, *config);
     ParticleConfig nothing;
     nothing.maxParticles = 0;
     nothing.emissionRate = 0;
-    ParticleSystem* ps = createWithConfig(nothing);
+    ParticleSystem* ps = createWithConfig(engine, nothing);
     ps->active_ = false;
     return ps;
 }
@@ -75,7 +81,7 @@ ParticleSystem* ParticleSystem::createBurst(int totalParticles) {
     c.endColorVariance = {0.5f, 0.5f, 0.5f, 0};
     c.blend = BlendFunc::additive();
     ParticleSystem* ps = createWithConfig(c);
-    ps->setPosition(windowCentre());
+    ps->setPosition(windowCentre(ps->engine()));
     return ps;
 }
 
@@ -100,7 +106,7 @@ ParticleSystem* ParticleSystem::createFlower(int totalParticles) {
     c.endColor = {0, 0, 0, 1};
     c.blend = BlendFunc::additive();
     ParticleSystem* ps = createWithConfig(c);
-    ps->setPosition(windowCentre());
+    ps->setPosition(windowCentre(ps->engine()));
     return ps;
 }
 
@@ -122,12 +128,12 @@ void ParticleSystem::setTotalParticles(int n) {
 void ParticleSystem::setTexture(std::string_view imageFile) {
     textureName_ = imageFile;
     RefPtr<Texture> t;
-    if (!imageFile.empty()) t = RenderServices::get().textures().get(imageFile);
-    texture_ = t ? t : RenderServices::get().softDot();
+    if (!imageFile.empty()) t = RenderServices::of(engine()).textures().get(imageFile);
+    texture_ = t ? t : RenderServices::of(engine()).softDot();
 }
 
 void ParticleSystem::setTexture(RefPtr<Texture> texture) {
-    texture_ = texture ? texture : RenderServices::get().softDot();
+    texture_ = texture ? texture : RenderServices::of(engine()).softDot();
     textureName_ = texture ? texture->name() : std::string();
 }
 
@@ -148,28 +154,29 @@ void ParticleSystem::resetSystem() {
 void ParticleSystem::emitOne() {
     const ParticleConfig& c = config_;
     Particle p;
-    p.timeToLive = std::max(0.0f, vary(c.life, c.lifeVariance));
-    p.pos = {c.sourcePosition.x + c.positionVariance.x * Engine::get().random().signedUnit(),
-             c.sourcePosition.y + c.positionVariance.y * Engine::get().random().signedUnit()};
+    Random& random = engine().random();
+    p.timeToLive = std::max(0.0f, vary(random, c.life, c.lifeVariance));
+    p.pos = {c.sourcePosition.x + c.positionVariance.x * random.signedUnit(),
+             c.sourcePosition.y + c.positionVariance.y * random.signedUnit()};
     p.origin = position();
 
-    p.color = varyColor(c.startColor, c.startColorVariance);
-    Color4F end = varyColor(c.endColor, c.endColorVariance);
+    p.color = varyColor(random, c.startColor, c.startColorVariance);
+    Color4F end = varyColor(random, c.endColor, c.endColorVariance);
     float life = p.timeToLive;
     auto perSecond = [life](float from, float to) { return life > 0 ? (to - from) / life : 0.0f; };
     p.deltaColor = {perSecond(p.color.r, end.r), perSecond(p.color.g, end.g), perSecond(p.color.b, end.b),
                     perSecond(p.color.a, end.a)};
 
-    p.size = std::max(0.0f, vary(c.startSize, c.startSizeVariance));
-    if (c.endSize != -1) p.deltaSize = perSecond(p.size, std::max(0.0f, vary(c.endSize, c.endSizeVariance)));
-    p.rotation = vary(c.startSpin, c.startSpinVariance);
-    p.deltaRotation = perSecond(p.rotation, vary(c.endSpin, c.endSpinVariance));
+    p.size = std::max(0.0f, vary(random, c.startSize, c.startSizeVariance));
+    if (c.endSize != -1) p.deltaSize = perSecond(p.size, std::max(0.0f, vary(random, c.endSize, c.endSizeVariance)));
+    p.rotation = vary(random, c.startSpin, c.startSpinVariance);
+    p.deltaRotation = perSecond(p.rotation, vary(random, c.endSpin, c.endSpinVariance));
 
-    float a = degreesToRadians(vary(c.angle, c.angleVariance));
-    float speed = vary(c.speed, c.speedVariance);
+    float a = degreesToRadians(vary(random, c.angle, c.angleVariance));
+    float speed = vary(random, c.speed, c.speedVariance);
     p.velocity = Vec2{std::cos(a), std::sin(a)} * speed;
-    p.radialAccel = vary(c.radialAccel, c.radialAccelVariance);
-    p.tangentialAccel = vary(c.tangentialAccel, c.tangentialAccelVariance);
+    p.radialAccel = vary(random, c.radialAccel, c.radialAccelVariance);
+    p.tangentialAccel = vary(random, c.tangentialAccel, c.tangentialAccelVariance);
     particles_.push_back(p);
 }
 

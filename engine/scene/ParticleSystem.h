@@ -21,7 +21,9 @@ class ParticleSystem : public Node {
 public:
     // From a particle file; a missing or malformed file gives a system that emits nothing.
     static ParticleSystem* create(std::string_view file);
+    static ParticleSystem* create(Engine& engine, std::string_view file);
     static ParticleSystem* createWithConfig(const ParticleConfig& config);
+    static ParticleSystem* createWithConfig(Engine& engine, const ParticleConfig& config);
     // A short burst in all directions (0.1 s, angle 90 with variance 360) at the window's centre.
     static ParticleSystem* createBurst(int totalParticles);
     // A continuous petal-like spread at the window's centre.

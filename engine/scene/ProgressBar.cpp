@@ -14,7 +14,7 @@ ProgressBar::ProgressBar() { setAnchor({0.5f, 0.5f}); }
 ProgressBar* ProgressBar::create(std::string_view imageFile) {
     ProgressBar* bar = createNode<ProgressBar>();
     bar->imageName_ = imageFile;
-    if (RefPtr<Texture> t = RenderServices::get().textures().get(imageFile)) {
+    if (RefPtr<Texture> t = RenderServices::of(bar->engine()).textures().get(imageFile)) {
         bar->frame_ = SpriteFrame::whole(t, std::string(imageFile));
         bar->setContentSize(bar->frame_->size());
     }

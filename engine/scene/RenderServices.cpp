@@ -18,7 +18,7 @@ RenderServices::~RenderServices() {
     frames_.reset();
 }
 
-RenderServices& RenderServices::get() { return Engine::get().service<RenderServices>(); }
+RenderServices& RenderServices::of(Engine& engine) { return engine.service<RenderServices>(); }
 
 RefPtr<Texture> RenderServices::softDot() {
     if (softDot_) return softDot_;

@@ -1,6 +1,6 @@
 #pragma once
 // The engine's drawing caches: textures, sprite frames and fonts, bound to the engine's file
-// system. One per engine, reached through RenderServices::get().
+// system. One per engine, reached through the engine (RenderServices::of).
 
 #include <memory>
 
@@ -22,8 +22,8 @@ public:
     RenderServices(const RenderServices&) = delete;
     RenderServices& operator=(const RenderServices&) = delete;
 
-    // The current engine's services (made on first use).
-    static RenderServices& get();
+    // The engine's services (made on first use).
+    static RenderServices& of(Engine& engine);
 
     TextureCache& textures() { return *textures_; }
     SpriteFrameCache& frames() { return *frames_; }

@@ -12,8 +12,10 @@ Scene::Scene() {
 
 Scene* Scene::create() { return createNode<Scene>(); }
 
+Scene* Scene::create(Engine& engine) { return createNodeIn<Scene>(engine); }
+
 bool Scene::init() {
-    setContentSize(Engine::exists() ? Engine::get().stage().designSize() : EngineConfig{}.designSize);
+    setContentSize(hasEngine() ? engine().stage().designSize() : EngineConfig{}.designSize);
     return true;
 }
 
@@ -24,6 +26,8 @@ Layer::Layer() {
 
 Layer* Layer::create() { return createNode<Layer>(); }
 
+Layer* Layer::create(Engine& engine) { return createNodeIn<Layer>(engine); }
+
 TouchListener* Layer::listenToTouches(bool swallow) {
     TouchListener* l = TouchListener::create();
     l->swallow = swallow;
@@ -31,12 +35,12 @@ TouchListener* Layer::listenToTouches(bool swallow) {
     l->onMoved = [this](const Touch& t) { onTouchMoved(t); };
     l->onEnded = [this](const Touch& t) { onTouchEnded(t); };
     l->onCancelled = [this](const Touch& t) { onTouchCancelled(t); };
-    Engine::get().events().add(l, this);
+    engine().events().add(l, this);
     return l;
 }
 
 bool Layer::init() {
-    setContentSize(Engine::exists() ? Engine::get().stage().visibleSize() : EngineConfig{}.designSize);
+    setContentSize(hasEngine() ? engine().stage().visibleSize() : EngineConfig{}.designSize);
     return true;
 }
 

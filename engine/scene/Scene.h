@@ -12,6 +12,7 @@ namespace engine {
 class Scene : public Node {
 public:
     static Scene* create();
+    static Scene* create(Engine& engine);
     Scene();
     bool init() override;
     const char* typeName() const override { return "Scene"; }
@@ -26,6 +27,7 @@ private:
 class Layer : public Node {
 public:
     static Layer* create();
+    static Layer* create(Engine& engine);
     Layer();
     bool init() override;
     const char* typeName() const override { return "Layer"; }

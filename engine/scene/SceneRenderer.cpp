@@ -16,16 +16,18 @@ SceneRenderer::SceneRenderer(Canvas& canvas) : canvas_(canvas) {}
 
 SceneRenderer::~SceneRenderer() { detach(); }
 
-void SceneRenderer::attach() {
-    if (!Engine::exists()) return;
-    RenderServices::get().setRenderer(this);
+void SceneRenderer::attach(Engine& engine) {
+    detach();
+    engine_ = &engine;
+    RenderServices::of(engine).setRenderer(this);
     attached_ = true;
 }
 
 void SceneRenderer::detach() {
     if (!attached_) return;
     attached_ = false;
-    if (Engine::exists() && RenderServices::get().renderer() == this) RenderServices::get().setRenderer(nullptr);
+    if (Engine::alive(engine_) && RenderServices::of(*engine_).renderer() == this)
+        RenderServices::of(*engine_).setRenderer(nullptr);
 }
 
 bool SceneRenderer::invisible(const DrawItem& item, Size area) {
@@ -63,7 +65,8 @@ void SceneRenderer::renderTree(Node* root, float fade) {
 
 void SceneRenderer::render(Stage& stage) {
     renderTree(stage.sceneToDraw(), stage.fadeAmount());
-    if (Engine::exists() && RenderServices::get().captureWaiting()) ScreenCapture::get().frameDrawn(canvas_);
+    if (Engine::alive(engine_) && RenderServices::of(*engine_).captureWaiting())
+        ScreenCapture::of(*engine_).frameDrawn(canvas_);
 }
 
 }  // namespace engine

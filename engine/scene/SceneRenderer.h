@@ -11,6 +11,7 @@
 namespace engine {
 
 class Canvas;
+class Engine;
 class Node;
 class Stage;
 
@@ -21,8 +22,8 @@ public:
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-    // Makes this the current engine's renderer, whose canvas screen captures read.
-    void attach();
+    // Makes this the engine's renderer, whose canvas the engine's screen captures read.
+    void attach(Engine& engine);
     void detach();
 
     // Draws one frame of the stage; pending screen captures are taken from the result.
@@ -46,6 +47,7 @@ public:
 
 private:
     Canvas& canvas_;
+    Engine* engine_ = nullptr;  // the engine attached to (kept after detach for its captures)
     DrawList list_;
     Stats stats_;
     bool attached_ = false;

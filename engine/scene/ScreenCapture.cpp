@@ -20,7 +20,7 @@ ScreenCapture::~ScreenCapture() {
     writer_.reset();
 }
 
-ScreenCapture& ScreenCapture::get() { return Engine::get().service<ScreenCapture>(); }
+ScreenCapture& ScreenCapture::of(Engine& engine) { return engine.service<ScreenCapture>(); }
 
 void ScreenCapture::capture(std::string_view file, Completion done) {
     Request request{std::string(file), std::move(done)};

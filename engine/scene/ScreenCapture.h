@@ -28,8 +28,8 @@ public:
     ScreenCapture(const ScreenCapture&) = delete;
     ScreenCapture& operator=(const ScreenCapture&) = delete;
 
-    // The current engine's capture service.
-    static ScreenCapture& get();
+    // The engine's capture service.
+    static ScreenCapture& of(Engine& engine);
 
     // Captures the next drawn frame into `file` (a name inside the writable directory).
     // Without a renderer attached the capture fails at the next frame.

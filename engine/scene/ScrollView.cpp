@@ -22,7 +22,7 @@ bool ScrollView::init() {
     listener_->onMoved = [this](const Touch& t) { onMoved(t); };
     listener_->onEnded = [this](const Touch& t) { onEnded(t); };
     listener_->onCancelled = [this](const Touch& t) { onEnded(t); };
-    Engine::get().events().add(listener_.get(), this);
+    engine().events().add(listener_.get(), this);
     return true;
 }
 

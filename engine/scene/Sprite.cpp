@@ -42,7 +42,7 @@ void Sprite::show(RefPtr<SpriteFrame> frame, std::string name) {
 }
 
 bool Sprite::setImageFile(std::string_view imageFile) {
-    RefPtr<Texture> texture = RenderServices::get().textures().get(imageFile);
+    RefPtr<Texture> texture = RenderServices::of(engine()).textures().get(imageFile);
     if (!texture) {
         show(nullptr, std::string(imageFile));
         return false;
@@ -52,9 +52,9 @@ bool Sprite::setImageFile(std::string_view imageFile) {
 }
 
 bool Sprite::setFrameName(std::string_view frameName) {
-    SpriteFrame* frame = RenderServices::get().frames().frame(frameName);
+    SpriteFrame* frame = RenderServices::of(engine()).frames().frame(frameName);
     if (!frame) {
-        Engine::get().files().reportMissing(frameName);
+        engine().files().reportMissing(frameName);
         show(nullptr, std::string(frameName));
         return false;
     }

@@ -13,7 +13,7 @@ SpriteBatch::SpriteBatch(std::string textureFile, size_t capacity)
 
 bool SpriteBatch::init() {
     // A missing sheet is reported by the cache; the batch still holds its children.
-    texture_ = RenderServices::get().textures().get(textureFile_);
+    texture_ = RenderServices::of(engine()).textures().get(textureFile_);
     return true;
 }
 

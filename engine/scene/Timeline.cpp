@@ -449,8 +449,9 @@ void Timeline::apply(double frame) {
     }
 }
 
-LoadedTimeline loadTimeline(std::string_view file) {
-    Engine& e = Engine::get();
+LoadedTimeline loadTimeline(std::string_view file) { return loadTimeline(Engine::get(), file); }
+
+LoadedTimeline loadTimeline(Engine& e, std::string_view file) {
     auto text = e.files().read(file);
     if (!text) return {};  // reported missing by the file system
     std::string error;

@@ -16,6 +16,8 @@
 
 namespace engine {
 
+class Engine;
+
 // ---- the file's content, as parsed
 
 struct TimelineNodeDesc {
@@ -119,6 +121,7 @@ struct LoadedTimeline {
 // Loads a timeline file (an asset name). A malformed file is rejected with a logged error
 // naming the file and the reason.
 LoadedTimeline loadTimeline(std::string_view file);
+LoadedTimeline loadTimeline(Engine& engine, std::string_view file);
 
 // Builds the node tree a parsed file describes (nullptr for an unknown node type).
 Node* buildTimelineTree(const TimelineNodeDesc& desc);

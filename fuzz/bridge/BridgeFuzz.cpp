@@ -21,7 +21,7 @@ engine::Engine& fuzzEngine() {
     static engine::Engine* e = [] {
         engine::setLogToStderr(false);
         auto* made = new engine::Engine(engine::EngineConfig{}, engine::EngineServices{});
-        loadBanner::reportAdSizesTo(hostBridge());
+        loadBanner::reportAdSizesTo(*made);
         static engine::RefPtr<engine::Node> target(engine::Node::create());
         auto handler = [](engine::Node*, const HostDictionary& data) {
             volatile size_t n = data.size();

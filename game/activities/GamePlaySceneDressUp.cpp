@@ -92,7 +92,7 @@ GamePlaySceneDressUp::~GamePlaySceneDressUp() = default;
 bool GamePlaySceneDressUp::init() {
     if (!Layer::init()) return false;
 
-    engine::RenderServices::get().textures().purgeUnused();
+    engine::RenderServices::of(engine()).textures().purgeUnused();
     listenToTouches(true);
     rowHeight = 170;
     thumbnailNames.clear();
@@ -299,14 +299,14 @@ void GamePlaySceneDressUp::forwardButtonTapped() {
     if (leaving) return;
     leaving = true;
     playEffect(kCamera);
-    engine::Engine::get().events().removeAll();
+    engine().events().removeAll();
     menu->setVisible(false);
     eyelids->stopAllActions();
     eyelids->setVisible(false);
     if (panel) panel->setVisible(false);
     photoFrame->setVisible(true);
     retain();  // kept alive until the capture reports, even if the scene is replaced meanwhile
-    engine::ScreenCapture::get().capture(kCaptureFile, [this](bool ok, const std::string& path) {
+    engine::ScreenCapture::of(engine()).capture(kCaptureFile, [this](bool ok, const std::string& path) {
         onScreenShot(ok, path);
         release();
     });
@@ -314,12 +314,12 @@ void GamePlaySceneDressUp::forwardButtonTapped() {
 
 void GamePlaySceneDressUp::onScreenShot(bool succeeded, const std::string&) {
     if (!succeeded) return;
-    engine::Engine::get().stage().replace(sceneNamed("GamePlaySceneSnapShot"), kPhotoFade);
+    engine().stage().replace(sceneNamed("GamePlaySceneSnapShot"), kPhotoFade);
 }
 
 void GamePlaySceneDressUp::eventHandler(engine::MenuItem* sender) {
     if (leaving) return;
-    engine::Engine& e = engine::Engine::get();
+    engine::Engine& e = engine();
     stopAllEffect();
     playEffect(kSelection);
     sender->stopAllActions();

@@ -49,7 +49,7 @@ GamePlaySceneSnapShot* GamePlaySceneSnapShot::create() {
 
 bool GamePlaySceneSnapShot::init() {
     if (!Layer::init()) return false;
-    engine::Engine& e = engine::Engine::get();
+    engine::Engine& e = engine();
 
     popupSparkle = engine::ParticleSystem::create("Partical_Plist/Untitled 3.plist");
     addChild(popupSparkle, kTopZ);
@@ -79,7 +79,7 @@ bool GamePlaySceneSnapShot::init() {
     // The file is rewritten by every capture, so a cached copy of an earlier one is dropped
     // before it is read.
     const std::string photoPath = e.files().writablePath(kPhotoFile);
-    engine::RenderServices::get().textures().forget(photoPath);
+    engine::RenderServices::of(engine()).textures().forget(photoPath);
     photo = engine::Sprite::create(photoPath);
     photo->setAnchor({0, 0});
     photo->setPosition(0, 0);
@@ -96,18 +96,18 @@ bool GamePlaySceneSnapShot::init() {
 
     runAction(sequence(wait(0.5), call([this] { scorePanelPopup(); })));
 
-    engine::RenderServices::get().textures().purgeUnused();
+    engine::RenderServices::of(engine()).textures().purgeUnused();
     return true;
 }
 
 void GamePlaySceneSnapShot::scorePanelPopup() {
-    const engine::Size window = engine::Engine::get().stage().designSizeInPixels();
+    const engine::Size window = engine().stage().designSizeInPixels();
     scorePanel = engine::Sprite::create("coinSystem/scoor 2.png");
     scorePanel->setPosition(window.width * 0.5f, window.height * 0.5f);
     addChild(scorePanel, kPanelZ);
     scorePanel->setScale(0);
 
-    coinTotal = engine::Engine::get().store().getInt(keys::kCollectedCoins);
+    coinTotal = engine().store().getInt(keys::kCollectedCoins);
 
     scoreLabel = engine::Label::create("", kScoreFont, kScoreFontSize);
     scoreLabel->setTextColor(kYellow);
@@ -132,7 +132,7 @@ void GamePlaySceneSnapShot::countTick() {
 }
 
 void GamePlaySceneSnapShot::eventHandler(engine::MenuItem* sender) {
-    engine::Engine& e = engine::Engine::get();
+    engine::Engine& e = engine();
     if (sender == homeItem) {
         stopAllEffect();
         playEffect(kSelection);
@@ -147,7 +147,7 @@ void GamePlaySceneSnapShot::eventHandler(engine::MenuItem* sender) {
         playEffect(kCamera);
         // The capture reports at a later frame; by then the scene may have been left.
         engine::WeakRef<GamePlaySceneSnapShot> self(this);
-        engine::ScreenCapture::get().capture(kPhotoFile, [self](bool succeeded, const std::string& file) {
+        engine::ScreenCapture::of(engine()).capture(kPhotoFile, [self](bool succeeded, const std::string& file) {
             if (GamePlaySceneSnapShot* scene = self.get()) scene->onScreenShot(succeeded, file);
         });
     }

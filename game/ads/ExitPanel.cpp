@@ -69,7 +69,7 @@ void ExitPanel::drawPair(engine::Random& random) {
 }
 
 void ExitPanel::showTiles() {
-    engine::RefPtr<engine::Texture> sheet = engine::RenderServices::get().textures().get(imagePath_);
+    engine::RefPtr<engine::Texture> sheet = engine::RenderServices::of(app0_->engine()).textures().get(imagePath_);
     const int edge = promotion::kExitTile;
     // A sheet too small for its tiles shows nothing rather than a wrong picture.
     bool fits = sheet && sheet->width() >= 2 * edge && sheet->height() >= 2 * edge;

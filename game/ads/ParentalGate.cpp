@@ -86,7 +86,7 @@ ParentalGate::~ParentalGate() { removeListeners(); }
 
 bool ParentalGate::init() {
     if (!Layer::init()) return false;
-    engine::Engine& e = engine::Engine::get();
+    engine::Engine& e = engine();
     setGlobalZ(kGlobalZ);
 
     first_ = e.random().range(kFirstLow, kFirstHigh);
@@ -184,8 +184,8 @@ void ParentalGate::onExit() {
 }
 
 void ParentalGate::removeListeners() {
-    if (!engine::Engine::exists()) return;
-    engine::EventDispatcher& events = engine::Engine::get().events();
+    if (!engineAlive()) return;
+    engine::EventDispatcher& events = engine().events();
     if (touchListener_) events.remove(touchListener_.get());
     if (keyListener_) events.remove(keyListener_.get());
     touchListener_ = nullptr;
@@ -241,7 +241,7 @@ void ParentalGate::finish(bool pass, const char* why) {
     Passed passed = std::move(passed_);
     passed_ = nullptr;
     removeListeners();
-    if (voice_) engine::Engine::get().audio().stopEffect(voice_);
+    if (voice_) engine().audio().stopEffect(voice_);
     voice_ = 0;
     removeFromParent();
     if (pass && passed) passed();

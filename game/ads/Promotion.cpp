@@ -180,7 +180,7 @@ Promotion::Promotion(engine::Engine& engine) : engine_(engine), alive_(std::make
 
 Promotion::~Promotion() { *alive_ = false; }
 
-Promotion* Promotion::instance() { return &engine::Engine::get().service<Promotion>(); }
+Promotion* Promotion::instance(engine::Engine& engine) { return &engine.service<Promotion>(); }
 
 void Promotion::callForLinks() {
     engine::KeyValueStore& store = engine_.store();
@@ -317,7 +317,7 @@ void Promotion::downloadImageFromUrl(const std::vector<std::string>& urls, const
 void Promotion::successCallback(const std::string&, const std::string& path, const std::string& id) {
     ++reportCount_;
     // The file was just rewritten: a texture cached from an older copy must not be shown.
-    engine::RenderServices::get().textures().forget(path);
+    engine::RenderServices::of(engine_).textures().forget(path);
     engine::KeyValueStore& store = engine_.store();
     if (id == promotion::kExitBatch) store.setBool(keys::downloadExitImageComplete, true);
     else if (id == promotion::kStartBatch) store.setBool(keys::downloadAdImageComplete, true);

@@ -122,8 +122,8 @@ public:
     Promotion(const Promotion&) = delete;
     Promotion& operator=(const Promotion&) = delete;
 
-    // The singleton of the current engine, made on first use.
-    static Promotion* instance();
+    // The engine's promotion state, made on first use.
+    static Promotion* instance(engine::Engine& engine);
 
     // Requests the rule files that are still wanted (none without a promotion host).
     void callForLinks();

@@ -38,12 +38,12 @@ exitMenu* exitMenu::createExitMenu(engine::Menu* menu, engine::Layer* layer) { r
 
 exitMenu::~exitMenu() {
     // The key listener has a fixed priority, not this node's: it goes with the layer.
-    if (keyListener_ && engine::Engine::exists()) engine::Engine::get().events().remove(keyListener_.get());
+    if (keyListener_ && engineAlive()) engine().events().remove(keyListener_.get());
 }
 
 bool exitMenu::init(engine::Menu* menu, engine::Layer* layer) {
     if (!Layer::init()) return false;
-    engine::KeyValueStore& store = engine::Engine::get().store();
+    engine::KeyValueStore& store = engine().store();
     sceneMenu_ = menu;
     sceneLayer_ = layer;
     onMain_ = store.getBool(keys::isOnMain);
@@ -52,7 +52,7 @@ bool exitMenu::init(engine::Menu* menu, engine::Layer* layer) {
 
     listenToTouches(true);
 
-    Promotion::instance()->callForLinks();
+    Promotion::instance(engine())->callForLinks();
 
     sendHostMessage(host::showAd);
     if (layer) setSceneScale(layer);
@@ -92,7 +92,7 @@ void exitMenu::listenToBackKey() {
         if (exitMenu* m = self.get()) m->onKeyReleased(key);
     };
     keyListener_ = listener;
-    engine::Engine::get().events().add(listener, kKeyPriority);
+    engine().events().add(listener, kKeyPriority);
 }
 
 void exitMenu::loadDefault() {
@@ -108,7 +108,7 @@ void exitMenu::onHttpRequestCompleted(engine::HttpClient*, const engine::HttpRes
         loadDefault();
         return;
     }
-    engine::KeyValueStore& store = engine::Engine::get().store();
+    engine::KeyValueStore& store = engine().store();
     // The answer only says that the server is there; the stored rules are what counts.
     std::string rules = store.getString(keys::rulesExitMetaResponce);
     std::optional<promotion::ExitRules> parsed = promotion::parseExitRules(rules);
@@ -130,7 +130,7 @@ void exitMenu::onHttpRequestCompleted(engine::HttpClient*, const engine::HttpRes
 void exitMenu::exitEventHandler(engine::Ref*) {}
 
 void exitMenu::openPanel() {
-    panel_.drawPair(engine::Engine::get().random());
+    panel_.drawPair(engine().random());
     panelShown_ = true;
     sendHostMessage(host::hideAd);
     if (sceneLayer_) sceneLayer_->setScaleY(1);
@@ -141,7 +141,7 @@ void exitMenu::openPanel() {
 
 void exitMenu::closePanel(ExitPanel::Button pressed) {
     panelShown_ = false;
-    loading_ = engine::Engine::get().store().getBool(keys::isOnLoading);
+    loading_ = engine().store().getBool(keys::isOnLoading);
     sendHostMessage(host::showAd);
     if (sceneLayer_) setSceneScale(sceneLayer_);
     restoreBannerState();
@@ -170,7 +170,7 @@ bool exitMenu::onTouchBegan(const engine::Touch& touch) {
     if (touchBlock_) return false;
     ExitPanel::Button pressed = panel_.hit(touch.location);
     if (pressed == ExitPanel::Button::Yes)
-        engine::Engine::get().requestExit(0);
+        engine().requestExit(0);
     else if (pressed != ExitPanel::Button::None)
         closePanel(pressed);
     return false;

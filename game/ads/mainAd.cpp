@@ -69,7 +69,7 @@ mainAd* mainAd::createmainAd(engine::Menu* menu, engine::Layer* layer) { return 
 
 mainAd::~mainAd() {
     // The key listener has a fixed priority, not this node's: it goes with the layer.
-    if (keyListener_ && engine::Engine::exists()) engine::Engine::get().events().remove(keyListener_.get());
+    if (keyListener_ && engineAlive()) engine().events().remove(keyListener_.get());
 }
 
 engine::Node* mainAd::popupNode(const char* name) const {
@@ -88,7 +88,7 @@ engine::Node* mainAd::popupNode(const char* name) const {
 
 bool mainAd::init(engine::Menu* menu, engine::Layer* layer) {
     if (!Layer::init()) return false;
-    engine::KeyValueStore& store = engine::Engine::get().store();
+    engine::KeyValueStore& store = engine().store();
 
     // 1. What the popup works with.
     menu_ = menu;
@@ -197,14 +197,14 @@ void mainAd::listenToBackKey() {
         if (mainAd* m = self.get()) m->onKeyReleased(key);
     };
     keyListener_ = listener;
-    engine::Engine::get().events().add(listener, kKeyPriority);
+    engine().events().add(listener, kKeyPriority);
 }
 
 void mainAd::loadDefault() {
     if (privacyBtn_) privacyBtn_->setVisible(false);
     enableSceneTouch();
     setScaleY(1.0f);
-    engine::Engine::get().store().setBool(keys::isAdShowing, true);
+    engine().store().setBool(keys::isAdShowing, true);
     policyShowing_ = true;
     // The panel lies over the main menu's buttons: they wait until it has gone.
     if (menu_) menu_->setEnabled(false);
@@ -219,7 +219,7 @@ void mainAd::onHttpRequestCompleted(engine::HttpClient*, const engine::HttpRespo
         loadDefault();
         return;
     }
-    engine::KeyValueStore& store = engine::Engine::get().store();
+    engine::KeyValueStore& store = engine().store();
     startRules_ = store.getString(keys::rulesMetaResponce, promotion::kNull);
     std::optional<promotion::StartRules> rules;
     if (!startRules_.empty() && startRules_ != promotion::kNull) rules = promotion::parseStartRules(startRules_);
@@ -284,7 +284,7 @@ void mainAd::onHttpRequestCompleted(engine::HttpClient*, const engine::HttpRespo
 
 void mainAd::showStripTile() {
     if (!newImg_) return;
-    engine::RefPtr<engine::Texture> sheet = engine::RenderServices::get().textures().get(stripImagePath_);
+    engine::RefPtr<engine::Texture> sheet = engine::RenderServices::of(engine()).textures().get(stripImagePath_);
     // A sheet too small for its tiles shows nothing rather than a wrong picture.
     if (sheet && sheet->width() >= 2 * tileSize_ && sheet->height() >= 2 * tileSize_)
         newImg_->setTextureRect(sheet, promotion::sheetTile(stripIndex_, tileSize_));
@@ -317,7 +317,7 @@ void mainAd::onHttpRequestCompleted2(engine::HttpClient*, const engine::HttpResp
         loadDefault2();
         return;
     }
-    engine::KeyValueStore& store = engine::Engine::get().store();
+    engine::KeyValueStore& store = engine().store();
     exitRules_ = store.getString(keys::rulesExitMetaResponce, "");
     std::optional<promotion::ExitRules> parsed = promotion::parseExitRules(exitRules_);
     if (!parsed || !exitPanel_.build(this, ExitPanel::kPromotionFile)) {
@@ -340,7 +340,7 @@ void mainAd::closePromotion(bool storePage) {
         m.enableSceneTouch();
         m.exitShown_ = false;
         if (storePage) promotion::openStorePage(app);
-        engine::Engine::get().store().setBool(keys::isAdShowing, false);
+        m.engine().store().setBool(keys::isAdShowing, false);
         if (m.menu_) m.menu_->setEnabled(true);
     });
 }
@@ -355,13 +355,13 @@ void mainAd::closePrivacy() {
     if (wasIn && popupTimeline_) popupTimeline_->play("policyOutGoing");
     after(kGateDelay, [](mainAd& m) {
         m.enableSceneTouch();
-        engine::Engine::get().store().setBool(keys::isAdShowing, false);
+        m.engine().store().setBool(keys::isAdShowing, false);
         if (m.menu_) m.menu_->setEnabled(true);
     });
 }
 
 void mainAd::openExitPanel() {
-    exitPanel_.drawPair(engine::Engine::get().random());
+    exitPanel_.drawPair(engine().random());
     if (policyShowing_) {
         // The privacy panel is in: the back key takes it out, as its own close does, instead
         // of leaving the gate shut with no panel to reopen it.
@@ -381,7 +381,7 @@ void mainAd::openExitPanel() {
 
 void mainAd::closeExitPanel() {
     exitShown_ = false;
-    loading_ = engine::Engine::get().store().getBool(keys::isOnLoading);
+    loading_ = engine().store().getBool(keys::isOnLoading);
     if (onMain_ || loading_) {
         sendHostMessage(host::hideAd);
         if (mainLayer_) mainLayer_->setScaleY(1.0f);
@@ -394,11 +394,11 @@ void mainAd::exitTests(engine::Vec2 location) {
     ExitPanel::Button pressed = exitPanel_.hit(location);
     if (pressed == ExitPanel::Button::None) return;
     if (pressed == ExitPanel::Button::Yes) {
-        engine::Engine::get().requestExit(0);
+        engine().requestExit(0);
         return;
     }
     exitShown_ = false;
-    loading_ = engine::Engine::get().store().getBool(keys::isOnLoading);
+    loading_ = engine().store().getBool(keys::isOnLoading);
     sendHostMessage(host::hideAd);
     if (mainLayer_) mainLayer_->setScaleY(1.0f);
     engine::WeakRef<mainAd> self(this);
@@ -450,7 +450,7 @@ bool mainAd::onTouchBegan(const engine::Touch& touch) {
         privacyBtn_->setVisible(false);
         if (link_) link_->setVisible(true);
         if (popupTimeline_) popupTimeline_->play("policyInComing");
-        engine::Engine::get().store().setBool(keys::isAdShowing, true);
+        engine().store().setBool(keys::isAdShowing, true);
         policyShowing_ = true;
         // The panel lies over the main menu's buttons: only the gate reopens; the buttons
         // wait until the panel has gone.

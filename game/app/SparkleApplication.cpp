@@ -19,7 +19,7 @@ constexpr const char* kSearchPaths[] = {"Armatures", "misc", "scenes", "sounds"}
 SparkleApplication::SparkleApplication(engine::Engine& engine) : engine_(engine) {
     engine::log("native library loaded: application created");
     engine_.service<SceneDirectory>().add(makeSceneCatalog());
-    loadBanner::reportAdSizesTo(engine_.service<HostBridge>());
+    loadBanner::reportAdSizesTo(engine_);
 }
 
 void SparkleApplication::addScenes(const engine::SceneRegistry& scenes) { engine_.service<SceneDirectory>().add(scenes); }

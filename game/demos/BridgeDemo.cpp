@@ -13,7 +13,7 @@ BridgeDemo* BridgeDemo::create() { return createLayerOf<BridgeDemo>(); }
 
 bool BridgeDemo::init() {
     if (!Layer::init()) return false;
-    engine::Engine::get().store().setBool(keys::bannerAllowed, true);
+    engine().store().setBool(keys::bannerAllowed, true);
     engine::Sprite* background = engine::Sprite::create("JewaryShop/bg.png");
     background->setAnchor({0, 0});
     addChild(background, 0);

@@ -55,7 +55,7 @@ GamePlaySceneSelection* GamePlaySceneSelection::create() {
 
 bool GamePlaySceneSelection::init() {
     if (!Layer::init()) return false;
-    engine::RenderServices::get().textures().purgeUnused();
+    engine::RenderServices::of(engine()).textures().purgeUnused();
     setSceneScale(this);
 
     selectedActivity = -1;
@@ -89,7 +89,7 @@ bool GamePlaySceneSelection::init() {
     background->setAnchor({0, 0});
     background->setPosition(0, 0);
 
-    engine::Size view = engine::Engine::get().stage().visibleSize();
+    engine::Size view = engine().stage().visibleSize();
     scroller = engine::ScrollView::create(view);
     scroller->setContainerSize({kContentWidth, view.height});
     scroller->setPosition(0, 0);
@@ -119,7 +119,7 @@ void GamePlaySceneSelection::onEntryFinished() {
 }
 
 void GamePlaySceneSelection::eventHandler(engine::MenuItem* sender) {
-    engine::Engine& e = engine::Engine::get();
+    engine::Engine& e = engine();
     stopAllActions();
     stopAllEffect();
     playEffect(kSelectionSound);

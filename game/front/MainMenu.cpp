@@ -54,8 +54,8 @@ MainMenu::MainMenu()
 bool MainMenu::init() {
     // 1.
     if (!Layer::init()) return false;
-    engine::RenderServices::get().textures().purgeUnused();
-    engine::KeyValueStore& store = engine::Engine::get().store();
+    engine::RenderServices::of(engine()).textures().purgeUnused();
+    engine::KeyValueStore& store = engine().store();
 
     // 2.-3.
     playbackGroundMusic(kMusic);
@@ -176,7 +176,7 @@ bool MainMenu::onTouchBegan(const engine::Touch& touch) {
 }
 
 void MainMenu::eventHandler(engine::MenuItem* sender) {
-    engine::Engine& e = engine::Engine::get();
+    engine::Engine& e = engine();
     stopAllActions();
     stopAllEffect();
     playEffect(kSelectionSound);

@@ -15,8 +15,8 @@ Policy* Policy::create() { return createLayerOf<Policy>(); }
 
 bool Policy::init() {
     if (!Layer::init()) return false;
-    engine::RenderServices::get().textures().purgeUnused();
-    writeStartupValues(engine::Engine::get().store());
+    engine::RenderServices::of(engine()).textures().purgeUnused();
+    writeStartupValues(engine().store());
     return true;
 }
 

@@ -46,10 +46,10 @@ Splash* Splash::create() {
 
 bool Splash::init() {
     if (!Layer::init()) return false;
-    engine::RenderServices::get().textures().purgeUnused();
+    engine::RenderServices::of(engine()).textures().purgeUnused();
 
     // Every launch starts with no promotion known; the fetch below fills these in if it is answered in time.
-    engine::KeyValueStore& store = engine::Engine::get().store();
+    engine::KeyValueStore& store = engine().store();
     for (const char* key : {keys::rulesMetaResponce, keys::rulesExitMetaResponce, keys::exitImagePath,
                             keys::adImagePath, keys::newImagePath})
         store.setString(key, promotion::kNull);
@@ -76,12 +76,12 @@ bool Splash::init() {
     addChild(logoNode, 0);
     if (logoTimeline) logoNode->runAction(logoTimeline);
 
-    Promotion::instance()->callForLinks();
+    Promotion::instance(engine())->callForLinks();
 
     logoNode->runAction(sequence(wait(kShowTime), call([this] {
                                      if (leaving_) return;
                                      // Unanswered promotion requests are dropped unheard.
-                                     engine::Engine::get().shutdownHttp();
+                                     engine().shutdownHttp();
                                      loadNextScene();
                                  })));
     return true;
@@ -104,7 +104,7 @@ void Splash::loadNextScene() {
     engine::log("load next scene crash");
     leaving_ = true;
     runAction(sequence(wait(kLeaveDelay), call([this] {
-                           engine::Engine::get().events().removeAll();
+                           engine().events().removeAll();
                            runScene(sceneNamed("MainMenu"));
                        })));
 }

@@ -102,7 +102,7 @@ void CoinRewards::coinSystemLayer(engine::Sprite* background) {
     bar_->setPosition(basket_->contentSize().width / 2, 10);
     basket_->addChild(bar_, kBarZ);
 
-    shownTotal_ = engine::Engine::get().store().getInt(keys::kCollectedCoins);
+    shownTotal_ = scene_->engine().store().getInt(keys::kCollectedCoins);
 
     totalLabel_ = engine::Label::create("Hello", kTotalFont, kTotalFontSize, {}, engine::TextHAlign::Left,
                                         engine::TextVAlign::Top);
@@ -114,8 +114,8 @@ void CoinRewards::coinSystemLayer(engine::Sprite* background) {
 }
 
 void CoinRewards::coinSystemImp() {
-    engine::KeyValueStore& store = engine::Engine::get().store();
-    engine::SpriteFrameCache& frames = engine::RenderServices::get().frames();
+    engine::KeyValueStore& store = scene_->engine().store();
+    engine::SpriteFrameCache& frames = engine::RenderServices::of(scene_->engine()).frames();
 
     // The reward first: stored and shown before the coin moves.
     store.setInt(keys::kCollectedCoins, addCoins(store.getInt(keys::kCollectedCoins), kCoinsPerCollection));
@@ -180,7 +180,7 @@ void CoinRewards::CongratsPopup() {
     // Only pieces 2 and 3 are ever shown.
     for (int n : {1, 4, 5}) pieces_[static_cast<size_t>(n - 1)]->setVisible(false);
 
-    const int32_t level = engine::Engine::get().store().getInt(keys::kLevelSelected);
+    const int32_t level = scene_->engine().store().getInt(keys::kLevelSelected);
     const std::string levelText = std::to_string(level);
     levelNumber_ = engine::Sprite::create("coinSystem/text/levelCount/" + levelText + ".png");
     levelNumber_->setPosition(kLevelNumberPosition);

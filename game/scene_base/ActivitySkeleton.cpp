@@ -51,9 +51,9 @@ void ActivitySkeleton::build(loadAd* scene, const ActivityLayout& layout,
                              std::function<void(engine::MenuItem*)> onButton) {
     scene_ = scene;
     layout_ = layout;
-    engine::Engine& e = engine::Engine::get();
+    engine::Engine& e = scene_->engine();
 
-    engine::RenderServices::get().textures().purgeUnused();
+    engine::RenderServices::of(scene_->engine()).textures().purgeUnused();
     scene->setSceneScale(scene);
 
     scene->listenToTouches(true);
@@ -124,18 +124,18 @@ void ActivitySkeleton::burstSparkle(const engine::Touch& touch) {
 }
 
 void ActivitySkeleton::eventHandler(engine::MenuItem* sender) {
-    engine::Engine& e = engine::Engine::get();
+    engine::Engine& e = scene_->engine();
     scene_->stopAllActions();
     scene_->stopAllEffect();
     scene_->playEffect("sounds/selection.mp3");
     e.events().removeAll();
-    if (coinFramesLoaded) engine::RenderServices::get().frames().removeAll();
+    if (coinFramesLoaded) engine::RenderServices::of(scene_->engine()).frames().removeAll();
     if (sender == backButton) leaveTo(backButton, layout_.previous);
     else if (sender == nextButton) leaveTo(nextButton, layout_.next);
 }
 
 void ActivitySkeleton::leaveTo(engine::MenuItem* pressed, const std::function<engine::Scene*()>& make) {
-    engine::Engine& e = engine::Engine::get();
+    engine::Engine& e = scene_->engine();
     pressed->setEnabled(false);
     e.events().removeAll();
     if (make) e.stage().replace(make(), kLeaveFade);

@@ -14,7 +14,7 @@ namespace {
 constexpr double kSceneFade = 0.5;
 }
 
-Animations::Animations() { engine::Engine::get().store().setBool(keys::touchState, true); }
+Animations::Animations() { engine().store().setBool(keys::touchState, true); }
 
 void Animations::scaleUpDown1(engine::Node* node, float, float, float) {
     node->runAction(forever(elasticInOut(sequence(scaleTo(0.8, 0.6f, 0.9f), scaleTo(0.75, 1.0f)))));
@@ -47,10 +47,10 @@ void Animations::playAnimation(engine::Node* node, int count, const std::string&
     node->runAction(frames(std::move(images), frameDelay, repeats));
 }
 
-void Animations::runScene(engine::Scene* scene) { engine::Engine::get().stage().replace(scene, kSceneFade); }
+void Animations::runScene(engine::Scene* scene) { engine().stage().replace(scene, kSceneFade); }
 
-void Animations::enableSceneTouch() { engine::Engine::get().store().setBool(keys::touchState, true); }
+void Animations::enableSceneTouch() { engine().store().setBool(keys::touchState, true); }
 
-void Animations::disableSceneTouch() { engine::Engine::get().store().setBool(keys::touchState, false); }
+void Animations::disableSceneTouch() { engine().store().setBool(keys::touchState, false); }
 
-bool Animations::isSceneTouchEnable() { return engine::Engine::get().store().getBool(keys::touchState, true); }
+bool Animations::isSceneTouchEnable() { return engine().store().getBool(keys::touchState, true); }

@@ -4,21 +4,21 @@
 #include "engine/store/KeyValueStore.h"
 #include "game/common/Keys.h"
 
-Music::Music() : store_(&engine::Engine::get().store()) {
+Music::Music() : engine_(engine::Engine::get()), store_(&engine_.store()) {
     musicOn_ = store_->getBool(keys::soundState);
     effectsOn_ = store_->getBool(keys::effectState);
-    engine::Engine::get().audio().setMusicVolume(musicOn_ ? 1.0f : 0.0f);
+    engine_.audio().setMusicVolume(musicOn_ ? 1.0f : 0.0f);
 }
 
 void Music::playbackGroundMusic(const std::string& file) {
-    if (musicOn_) engine::Engine::get().audio().playMusic(file, true);
+    if (musicOn_) engine_.audio().playMusic(file, true);
 }
 
-void Music::setbackGroundMusicVolume(float volume) { engine::Engine::get().audio().setMusicVolume(volume); }
+void Music::setbackGroundMusicVolume(float volume) { engine_.audio().setMusicVolume(volume); }
 
 engine::EffectId Music::playEffect(const std::string& file, bool loop) {
     if (!effectsOn_) return 0;
-    return engine::Engine::get().audio().playEffect(file, loop, 1.0f, 0.0f, 1.0f);
+    return engine_.audio().playEffect(file, loop, 1.0f, 0.0f, 1.0f);
 }
 
-void Music::stopAllEffect() { engine::Engine::get().audio().stopAllEffects(); }
+void Music::stopAllEffect() { engine_.audio().stopAllEffects(); }

@@ -8,12 +8,14 @@
 #include "engine/media/Audio.h"
 
 namespace engine {
+class Engine;
 class KeyValueStore;
 }
 
 class Music {
 public:
-    // Reads the two switches (absent: off) and sets the music volume to 1 or 0.
+    // Reads the two switches (absent: off) and sets the music volume to 1 or 0. The player
+    // and the store are those of the engine alive when the object is made.
     Music();
     virtual ~Music() = default;
 
@@ -32,5 +34,6 @@ public:
 private:
     bool musicOn_ = false;
     bool effectsOn_ = false;
+    engine::Engine& engine_;
     engine::KeyValueStore* store_ = nullptr;
 };

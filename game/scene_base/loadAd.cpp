@@ -45,7 +45,7 @@ void loadAd::showImage() {
         engine::log("ad overlay: no scene layer to cover");
         return;
     }
-    engine::Engine& e = engine::Engine::get();
+    engine::Engine& e = engine();
     engine::KeyValueStore& store = e.store();
 
     // 1. The overlay over the scene; the scene's buttons wait under it.
@@ -164,7 +164,7 @@ void loadAd::requestInterstitial() {
 }
 
 void loadAd::endLoading() {
-    engine::Engine::get().store().setBool(keys::isOnLoading, false);
+    engine().store().setBool(keys::isOnLoading, false);
     sendHostMessage(host::showAd);
     setSceneScale(adLayer_.get());
 }
@@ -182,6 +182,6 @@ void loadAd::onCloseReturn(engine::Node*, const HostDictionary&) {
     engine::log("i am called onCloseReturn");
     if (engine::ProgressBar* bar = adBar_.get()) bar->stopAllActions();
     setSceneScale(adLayer_.get());
-    engine::Engine::get().store().setBool(keys::isOnLoading, false);
+    engine().store().setBool(keys::isOnLoading, false);
     uncover();
 }

@@ -11,7 +11,7 @@
 #include "game/common/Keys.h"
 
 void loadBanner::loadBannerAd(engine::Layer* layer) {
-    if (!engine::Engine::get().store().getBool(keys::scaleY, false)) {
+    if (!engine().store().getBool(keys::scaleY, false)) {
         bannerLayer_ = layer;
         setScale();
     } else {
@@ -31,7 +31,7 @@ void loadBanner::setScale() {
 }
 
 void loadBanner::setSceneScale(engine::Layer* layer) {
-    engine::KeyValueStore& store = engine::Engine::get().store();
+    engine::KeyValueStore& store = engine().store();
     if (!store.getBool(keys::scaleY, false)) {
         if (store.getBool(keys::bannerAllowed, false)) {
             bannerLayer_ = layer;
@@ -40,7 +40,7 @@ void loadBanner::setSceneScale(engine::Layer* layer) {
         return;
     }
     sendHostMessage(host::showAd);
-    const int s = screenHeight();
+    const int s = screenHeight(engine().stage());
     const int a = store.getInt(keys::adData, 0);
     const float factor = scaleFor(a, s);
     if (layer) {
@@ -54,22 +54,23 @@ void loadBanner::setSceneScale(engine::Layer* layer) {
 
 void loadBanner::returnFromBanner(engine::Node*, const HostDictionary&) {}
 
-void loadBanner::adSizeReport(const std::string& bundleid) {
-    engine::KeyValueStore& store = engine::Engine::get().store();
+void loadBanner::adSizeReport(engine::Engine& engine, const std::string& bundleid) {
+    engine::KeyValueStore& store = engine.store();
     const int a = leadingInteger(bundleid);
     store.setInt(keys::adData, a);
     store.setBool(keys::scaleY, true);
-    const int s = screenHeight();
+    const int s = screenHeight(engine.stage());
     engine::log("device scene height %d", s);
     engine::log("scale of scene %f", static_cast<double>(scaleFor(a, s)));
     sendHostMessage(host::hideAd);
     engine::log("breaked here");
 }
 
-void loadBanner::reportAdSizesTo(HostBridge& bridge) { bridge.setAdSizeHandler(&loadBanner::adSizeReport); }
+void loadBanner::reportAdSizesTo(engine::Engine& engine) {
+    engine.service<HostBridge>().setAdSizeHandler([&engine](const std::string& bundleid) { adSizeReport(engine, bundleid); });
+}
 
-int loadBanner::screenHeight() {
-    const engine::Stage& stage = engine::Engine::get().stage();
+int loadBanner::screenHeight(const engine::Stage& stage) {
     return static_cast<int>(stage.scaleY() * stage.designSize().height);
 }
 

@@ -9,6 +9,11 @@
 #include "engine/scene/Scene.h"
 #include "game/bridge/HostBridge.h"
 
+namespace engine {
+class Engine;
+class Stage;
+}  // namespace engine
+
 class loadBanner : public engine::Layer {
 public:
     // Asks for a banner when no height is known yet, else applies the known one to `layer`.
@@ -25,12 +30,12 @@ public:
     // The ad-size report: the host told the banner's height (the leading decimal integer of
     // `bundleid`, 0 when there is none). Stores it for every later setSceneScale and hides
     // the banner; no layer is rescaled now.
-    static void adSizeReport(const std::string& bundleid);
-    // Makes adSizeReport the bridge's ad-size handler.
-    static void reportAdSizesTo(HostBridge& bridge);
+    static void adSizeReport(engine::Engine& engine, const std::string& bundleid);
+    // Makes adSizeReport the ad-size handler of the engine's bridge.
+    static void reportAdSizesTo(engine::Engine& engine);
     // The screen height in pixels: the view's vertical scale times the drawing height that
     // scenes read (the design height), truncated.
-    static int screenHeight();
+    static int screenHeight(const engine::Stage& stage);
     // The vertical scale that leaves `bannerHeight` pixels free on a screen `screenHeight`
     // pixels high, in single precision. A height that is negative or not smaller than the
     // screen leaves the scene at full height.

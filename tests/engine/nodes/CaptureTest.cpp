@@ -32,7 +32,7 @@ protected:
     void pump(SceneRenderer* renderer, const Outcome& o) {
         for (int i = 0; i < 100 && o.calls == 0; ++i) {
             if (renderer) renderer->render(engine().stage());
-            ScreenCapture::get().waitIdle();
+            ScreenCapture::of(*engine_).waitIdle();
             step(1);
         }
     }
@@ -47,19 +47,19 @@ TEST_F(Capture, RoundTripWritesTheNextDrawnFrame) {
     scene()->addChild(hidden);
     PixmanCanvas canvas(engine::EngineConfig{}.designSize);
     SceneRenderer renderer(canvas);
-    renderer.attach();
+    renderer.attach(*engine_);
     renderer.render(engine().stage());
 
     Outcome o;
     hidden->setVisible(false);  // hidden just before asking: not in the picture
-    ScreenCapture::get().capture("GalleryImageName.png", recordInto(o));
-    EXPECT_EQ(ScreenCapture::get().pending(), 1u);
+    ScreenCapture::of(*engine_).capture("GalleryImageName.png", recordInto(o));
+    EXPECT_EQ(ScreenCapture::of(*engine_).pending(), 1u);
     step(1);
     EXPECT_EQ(o.calls, 0);  // nothing drawn yet
     renderer.render(engine().stage());
-    EXPECT_EQ(ScreenCapture::get().pending(), 0u);
+    EXPECT_EQ(ScreenCapture::of(*engine_).pending(), 0u);
     Image expected = *canvas.framebuffer();
-    ScreenCapture::get().waitIdle();
+    ScreenCapture::of(*engine_).waitIdle();
     EXPECT_EQ(o.calls, 0);  // finished, but reported only at the next frame
     step(1);
     ASSERT_EQ(o.calls, 1);
@@ -85,10 +85,10 @@ TEST_F(Capture, RoundTripWritesTheNextDrawnFrame) {
     EXPECT_EQ(shown->contentSize(), Size(640, 960));
     hidden->setVisible(true);
     Outcome again;
-    ScreenCapture::get().capture("GalleryImageName.png", recordInto(again));
+    ScreenCapture::of(*engine_).capture("GalleryImageName.png", recordInto(again));
     pump(&renderer, again);
     EXPECT_TRUE(again.ok);
-    RefPtr<Texture> reread = RenderServices::get().textures().get(o.path);
+    RefPtr<Texture> reread = RenderServices::of(*engine_).textures().get(o.path);
     EXPECT_GT(reread->image().at(100, 860)[0], 200);  // the white sprite is in the new capture
 }
 
@@ -98,9 +98,9 @@ TEST_F(Capture, WithoutRegularDrawingTheCaptureDrawsTheFrameItself) {
     scene()->addChild(s);
     PixmanCanvas canvas(engine::EngineConfig{}.designSize);
     SceneRenderer renderer(canvas);
-    renderer.attach();  // attached, but nothing calls render() (a headless run)
+    renderer.attach(*engine_);  // attached, but nothing calls render() (a headless run)
     Outcome o;
-    ScreenCapture::get().capture("quiet.png", recordInto(o));
+    ScreenCapture::of(*engine_).capture("quiet.png", recordInto(o));
     s->setVisible(false);  // hidden later in the same frame: the picture shows the end of the frame
     pump(nullptr, o);
     ASSERT_TRUE(o.ok);
@@ -125,9 +125,9 @@ TEST_F(Capture, FailuresAreReportedAndLeaveNoFile) {
         PixmanCanvas pixman(engine::EngineConfig{}.designSize);
         NullCanvas none(engine::EngineConfig{}.designSize);
         SceneRenderer renderer(c.nullCanvas ? static_cast<Canvas&>(none) : static_cast<Canvas&>(pixman));
-        if (c.withRenderer) renderer.attach();
+        if (c.withRenderer) renderer.attach(*engine_);
         Outcome o;
-        ScreenCapture::get().capture(c.file, recordInto(o));
+        ScreenCapture::of(*engine_).capture(c.file, recordInto(o));
         pump(c.withRenderer ? &renderer : nullptr, o);
         EXPECT_EQ(o.calls, 1);
         EXPECT_FALSE(o.ok);

@@ -37,7 +37,7 @@ protected:
 };
 
 TEST_F(Sprites, TakeTheirSizeAndNameFromFilesAndFrames) {
-    RenderServices::get().frames().addFrameList("sheet.plist");
+    RenderServices::of(*engine_).frames().addFrameList("sheet.plist");
     std::string absolute = assetPath("white.png");
     struct Case {
         const char* what;
@@ -98,7 +98,7 @@ TEST_F(Sprites, DrawWithTintCascadedOpacityAndTheirTransform) {
 }
 
 TEST_F(Sprites, FrameAnimationsShowFilesAndFrames) {
-    RenderServices::get().frames().addFrameList("sheet.plist");
+    RenderServices::of(*engine_).frames().addFrameList("sheet.plist");
     Sprite* s = Sprite::createWithFrameName("a.png");
     scene()->addChild(s);
     s->runAction(act::frames({ImageRef::frame("b.png"), ImageRef::file("white.png")}, 0.1));
@@ -136,7 +136,7 @@ TEST_F(Sprites, RendererDropsItemsThatLeaveNoMark) {
 }
 
 TEST_F(Sprites, BatchHoldsSpritesOfItsSheet) {
-    RenderServices::get().frames().addFrameList("sheet.plist");
+    RenderServices::of(*engine_).frames().addFrameList("sheet.plist");
     SpriteBatch* batch = SpriteBatch::create("sheet.png", 29);
     ASSERT_NE(batch->texture(), nullptr);
     EXPECT_EQ(batch->imageName(), "sheet.png");
@@ -172,13 +172,13 @@ TEST_F(Sprites, ImageMenuItemsTakeTheNormalImagesSizeAndFire) {
 }
 
 TEST_F(Sprites, EmptyingTheTextureCacheKeepsTexturesInUse) {
-    TextureCache& cache = RenderServices::get().textures();
+    TextureCache& cache = RenderServices::of(*engine_).textures();
     Sprite* kept = Sprite::create("arrow.png");
     scene()->addChild(kept);
     { RefPtr<Sprite> dropped(Sprite::create("white.png")); }
     step(1);  // the pool lets go of the sprite that nobody kept
     EXPECT_EQ(cache.size(), 2u);
-    EXPECT_EQ(RenderServices::get().emptyTextureCache(), 1u);
+    EXPECT_EQ(RenderServices::of(*engine_).emptyTextureCache(), 1u);
     EXPECT_EQ(cache.size(), 1u);
     EXPECT_TRUE(cache.find("arrow.png"));
 }

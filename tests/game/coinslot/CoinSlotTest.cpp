@@ -209,7 +209,7 @@ TEST_F(CoinSlot, TheBuildLogsItsStepsInTheirPlace) {
     // texture appears when the particle systems are made.
     engine().stage().replace(engine::Scene::create(), 0);
     step(2);
-    engine::RenderServices::get().textures().purgeUnused();
+    engine::RenderServices::of(*engine_).textures().purgeUnused();
     store().setInt(keys::kLevelSelected, 0);
     store().setInt(keys::kEarnCoin, 0);
 
@@ -228,7 +228,7 @@ TEST_F(CoinSlot, TheBuildLogsItsStepsInTheirPlace) {
         for (size_t i = gateBefore; i < writes.size(); ++i)
             if (writes[i].find("\"key\":\"touchState\"") != std::string::npos) ++gate;
         seen.push_back(
-            {std::string(line), gate, engine::RenderServices::get().textures().find("star.png") != nullptr,
+            {std::string(line), gate, engine::RenderServices::of(*engine_).textures().find("star.png") != nullptr,
              store().getInt(keys::kLevelSelected) == 5 && store().getInt(keys::kEarnCoin) == kStartCoins});
     });
     engine::Scene* built = GamePlayScene_6::createScene();

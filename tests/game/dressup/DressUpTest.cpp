@@ -192,7 +192,7 @@ TEST_F(DressUp, WearingReplacesOnlyThatCategory) {
 TEST_F(DressUp, TheCameraWritesThePhotoThenLeadsToThePhotoScene) {
     engine::PixmanCanvas canvas(engine::EngineConfig{}.designSize);
     engine::SceneRenderer renderer(canvas);
-    renderer.attach();
+    renderer.attach(*engine_);
     openCategory(3);
     tapNode(scene->cameraButton);
     // The photo shows the frame without the menu, the panel or the eyelids.
@@ -206,7 +206,7 @@ TEST_F(DressUp, TheCameraWritesThePhotoThenLeadsToThePhotoScene) {
 
     for (int i = 0; i < 60 && !fs::exists(writable / "GalleryImageName.png"); ++i) {
         renderer.render(engine().stage());
-        engine::ScreenCapture::get().waitIdle();
+        engine::ScreenCapture::of(*engine_).waitIdle();
         step();
     }
     EXPECT_TRUE(fs::exists(writable / "GalleryImageName.png"));
@@ -269,14 +269,14 @@ TEST_F(DressUp, TheScriptedPlayDressesTheGirlAndEndsAtThePhoto) {
     // the frame itself.
     engine::PixmanCanvas canvas(engine::EngineConfig{}.designSize);
     engine::SceneRenderer renderer(canvas);
-    renderer.attach();
+    renderer.attach(*engine_);
     engine::RefPtr<GamePlaySceneDressUp> keep(scene);
     sparkle::RunnerHooks hooks;
     hooks.shot = [](const std::string&) { return true; };
     sparkle::Runner(engine(), hooks, 0).run(*commands);
     // The file is written in the background; its completion comes at the next frame, then
     // the 0.8 s fade.
-    engine::ScreenCapture::get().waitIdle();
+    engine::ScreenCapture::of(*engine_).waitIdle();
     step(30);
     renderer.detach();
 

@@ -75,14 +75,14 @@ class Photo : public GameFixture {
     bool drawUntil(Pred done, int frames = 60) {
         for (int i = 0; i < frames && !done(); ++i) {
             if (renderer_) renderer_->render(engine().stage());
-            engine::ScreenCapture::get().waitIdle();
+            engine::ScreenCapture::of(*engine_).waitIdle();
             step();
         }
         return done();
     }
     void attachRenderer() {
         renderer_ = std::make_unique<engine::SceneRenderer>(canvas_);
-        renderer_->attach();
+        renderer_->attach(*engine_);
     }
     size_t effectsOf(const std::string& file) {
         size_t n = 0;
@@ -199,7 +199,7 @@ TEST_F(Photo, AFailedSaveCaptureSendsNothingAndKeepsTheMenuHidden) {
     writePhoto(8, 8, 0, 200, 0);
     open();
     tap(100, 350);  // no renderer: the capture fails
-    drawUntil([] { return engine::ScreenCapture::get().pending() == 0; }, 10);
+    drawUntil([this] { return engine::ScreenCapture::of(*engine_).pending() == 0; }, 10);
     step(3);
     EXPECT_TRUE(sentAt(trace(), "savePhoto").empty());
     EXPECT_FALSE(scene->menu->isVisible());

@@ -173,7 +173,7 @@ protected:
 
     engine::Engine& engine() { return *engine_; }
     engine::KeyValueStore& store() { return engine_->store(); }
-    Promotion& promotionObject() { return *Promotion::instance(); }
+    Promotion& promotionObject() { return *Promotion::instance(*engine_); }
     engine::RecordingUrlOpener& opener() { return static_cast<engine::RecordingUrlOpener&>(engine_->urlOpener()); }
     std::string url(const std::string& path) const { return server_.baseUrl() + path; }
 

@@ -138,8 +138,8 @@ class PromotionNet : public PromotionFixture {};
 TEST_F(PromotionNet, TheServersRulesAreStoredAndEveryImageLandsOnce) {
     serve();
     boot();
-    Promotion* p = Promotion::instance();
-    EXPECT_EQ(p, Promotion::instance());
+    Promotion* p = Promotion::instance(*engine_);
+    EXPECT_EQ(p, Promotion::instance(*engine_));
     p->callForLinks();
     ASSERT_TRUE(pumpUntil([&] { return p->reportCount() == 3; }));
 
@@ -192,7 +192,7 @@ TEST_F(PromotionNet, TheServersRulesAreStoredAndEveryImageLandsOnce) {
 TEST_F(PromotionNet, ASecondCallAfterTheExitImageAsksOnlyForTheStartRules) {
     serve();
     boot();
-    Promotion* p = Promotion::instance();
+    Promotion* p = Promotion::instance(*engine_);
     p->callForLinks();
     ASSERT_TRUE(pumpUntil([&] { return p->reportCount() == 3; }));
     // While "laodingImages" is false, the start rules are asked for again, but the start
@@ -209,7 +209,7 @@ TEST_F(PromotionNet, ASecondCallAfterTheExitImageAsksOnlyForTheStartRules) {
 TEST_F(PromotionNet, TheExampleRulesWriteTheirNumbersAndStartNoDownload) {
     serve(ruleFixture("example"));  // no exit rules there: that request gets 404
     boot();
-    Promotion* p = Promotion::instance();
+    Promotion* p = Promotion::instance(*engine_);
     p->callForLinks();
     ASSERT_TRUE(pumpUntil([&] { return p->startRulesRead(); }));
     ASSERT_TRUE(settle());
@@ -231,7 +231,7 @@ TEST_F(PromotionNet, TheExampleRulesWriteTheirNumbersAndStartNoDownload) {
 TEST_F(PromotionNet, ImageUrlsKeepTheirQueryStrings) {
     serve(ruleFixture("query"));
     boot();
-    Promotion* p = Promotion::instance();
+    Promotion* p = Promotion::instance(*engine_);
     p->callForLinks();
     ASSERT_TRUE(pumpUntil([&] { return p->reportCount() == 2; }));
     EXPECT_EQ(p->stripUrl(), url("/images/new_apps.png?w=240&h=240"));
@@ -248,7 +248,7 @@ TEST_F(PromotionNet, RulesOutsideTheirFormatKeepEveryDefault) {
         SCOPED_TRACE(folder);
         serve(ruleFixture(folder));
         boot();
-        Promotion* p = Promotion::instance();
+        Promotion* p = Promotion::instance(*engine_);
         p->callForLinks();
         ASSERT_TRUE(pumpUntil([this] { return countEvents("http_done") == 2; }));
         ASSERT_TRUE(settle());
@@ -278,7 +278,7 @@ TEST_F(PromotionNet, ImagesComeOnlyOverHttpIntoTheirOwnFiles) {
     // The rules name a local file and a relative path: nothing is copied, each image falls back.
     serve(ruleFixture("fileurl"));
     boot();
-    Promotion* p = Promotion::instance();
+    Promotion* p = Promotion::instance(*engine_);
     p->callForLinks();
     ASSERT_TRUE(pumpUntil([&] { return p->reportCount() == 3; }));
     std::vector<std::string> files = eventField("download", "file");
@@ -295,7 +295,7 @@ TEST_F(PromotionNet, ImagesComeOnlyOverHttpIntoTheirOwnFiles) {
 TEST_F(PromotionNet, WithoutAPromotionHostNothingIsAsked) {
     serve();
     boot(false);
-    Promotion::instance()->callForLinks();
+    Promotion::instance(*engine_)->callForLinks();
     step(10);
     EXPECT_EQ(countEvents("http"), 0u);
     EXPECT_EQ(server_.hits(kStartRulesPath) + server_.hits(kExitRulesPath), 0);
@@ -308,7 +308,7 @@ TEST_F(PromotionNet, AnAnswerAfterTheClientsShutdownIsNeverProcessed) {
     slow.delay = 0.5;
     serve(serverFixture(), {{kStartRulesPath, slow}, {kExitRulesPath, slow}});
     boot();
-    Promotion::instance()->callForLinks();
+    Promotion::instance(*engine_)->callForLinks();
     step();
     engine().shutdownHttp();
     pumpFor(1.5);
@@ -319,8 +319,8 @@ TEST_F(PromotionNet, AnAnswerAfterTheClientsShutdownIsNeverProcessed) {
     EXPECT_EQ(countEvents("download"), 0u);
     // A later call uses a fresh client and is answered.
     server_.clearFaults();
-    Promotion::instance()->callForLinks();
-    ASSERT_TRUE(pumpUntil([&] { return Promotion::instance()->reportCount() == 3; }));
+    Promotion::instance(*engine_)->callForLinks();
+    ASSERT_TRUE(pumpUntil([&] { return Promotion::instance(*engine_)->reportCount() == 3; }));
     EXPECT_TRUE(store().getBool(keys::downloadExitImageComplete));
 }
 
@@ -342,7 +342,7 @@ TEST_F(PromotionNet, FailedRuleRequestsLeaveTheResetValues) {
         SCOPED_TRACE(what);
         serve(serverFixture(), {{kStartRulesPath, fault}, {kExitRulesPath, fault}});
         boot();
-        Promotion* p = Promotion::instance();
+        Promotion* p = Promotion::instance(*engine_);
         p->callForLinks();
         ASSERT_TRUE(pumpUntil([this] { return countEvents("http_done") == 2; }));
         EXPECT_FALSE(store().getBool(keys::laodingImages));
@@ -402,7 +402,7 @@ TEST_F(PromotionNet, RuleTextsBeyondTheRulesLimitCountAsNoAnswer) {
         if (c.limit)
             engine().settings().setFromCommandLine(std::string(engine::kPromoRulesLimitSetting), c.limit);
         engine::LogCapture log;
-        Promotion* p = Promotion::instance();
+        Promotion* p = Promotion::instance(*engine_);
         p->callForLinks();
         ASSERT_TRUE(settle());
 
@@ -444,7 +444,7 @@ TEST_F(PromotionNet, AFailedImageResetsTheKeysOfThatImageOnlyAndLeavesNoFile) {
             SCOPED_TRACE(std::string(image.file) + ", " + what);
             serve(serverFixture(), {{image.served, fault}});
             boot();
-            Promotion* p = Promotion::instance();
+            Promotion* p = Promotion::instance(*engine_);
             p->callForLinks();
             ASSERT_TRUE(pumpUntil([&] { return p->reportCount() == 3; }));
             const std::string failed = image.file;

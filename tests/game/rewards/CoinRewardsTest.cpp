@@ -250,7 +250,7 @@ TEST_F(Rewards, LeavingMidFlightKeepsTheStoredTotalForTheNextBar) {
     step(10);
     tap(580, 730);  // next
     EXPECT_EQ(store().getInt(keys::kCollectedCoins), 25);
-    EXPECT_EQ(engine::RenderServices::get().frames().frame("0.png"), nullptr)
+    EXPECT_EQ(engine::RenderServices::of(*engine_).frames().frame("0.png"), nullptr)
         << "the frame cache was emptied";
     step(3);
     EXPECT_FALSE(coin->empty()) << "the old coin still shows its picture while its scene fades out";
@@ -268,9 +268,9 @@ TEST_F(Rewards, LeavingEmptiesTheWholeFrameCacheOnlyAfterACollection) {
         SCOPED_TRACE(collected ? "after a collection" : "no collection");
         start();
         untilButtonsWork();
-        engine::SpriteFrameCache& frames = engine::RenderServices::get().frames();
+        engine::SpriteFrameCache& frames = engine::RenderServices::of(*engine_).frames();
         engine::RefPtr<engine::Texture> tex =
-            engine::RenderServices::get().textures().get("coinSystem/bar.png");
+            engine::RenderServices::of(*engine_).textures().get("coinSystem/bar.png");
         ASSERT_TRUE(tex);
         frames.add(engine::SpriteFrame::whole(tex, "another sheet's frame"));
         if (collected) {

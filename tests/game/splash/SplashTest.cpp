@@ -295,7 +295,7 @@ TEST_F(SplashPromotion, AnAnswerAfterTheFiveSecondMarkIsNeverProcessed) {
     EXPECT_EQ(store().getString(keys::rulesExitMetaResponce), "NULL");
     EXPECT_TRUE(store().getBool(keys::laodingImages));
     EXPECT_EQ(countEvents("download"), 0u);
-    EXPECT_EQ(Promotion::instance()->reportCount(), 0);
+    EXPECT_EQ(Promotion::instance(*engine_)->reportCount(), 0);
 }
 
 }  // namespace
