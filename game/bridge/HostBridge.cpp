@@ -219,7 +219,7 @@ void HostBridge::receive(const std::string& text) {
             return;
         }
     }
-    engine::Engine::get().tasks().post(
+    engine_.tasks().post(
         [handler = entry->handler, target = entry->target, hasTarget = entry->hasTarget, data = std::move(data)] {
             engine::Node* node = target.get();
             if (hasTarget && !node) return;  // the target is gone: nothing runs

@@ -18,8 +18,9 @@
 #include "engine/core/Ref.h"
 
 namespace engine {
+class Engine;
 class Node;
-}
+}  // namespace engine
 
 using HostParams = std::map<std::string, std::string>;
 
@@ -61,6 +62,8 @@ std::string hostText(const HostDictionary& data, const std::string& key);
 // The registry of the running engine (one per engine; it outlives scene changes).
 class HostBridge {
 public:
+    // Made by the engine's service registry: its handlers run on that engine's main-thread queue.
+    explicit HostBridge(engine::Engine& engine) : engine_(engine) {}
     // Appends an entry (AddSelector).
     void add(std::string group, std::string name, HostHandler handler, engine::Node* target);
     // Removes every entry of a group (RemoveSelectorsInGroup).
@@ -81,6 +84,7 @@ private:
         engine::WeakRef<engine::Node> target;
         bool hasTarget = false;
     };
+    engine::Engine& engine_;
     std::vector<Entry> entries_;
     AdSizeHandler adSizeHandler_;
 };
