@@ -98,8 +98,7 @@ int main(int argc, char** argv) {
         auto app = std::make_unique<SparkleApplication>();
         // Texts from the host transport (the desktop simulation's answers) go to the application.
         engine::HostTransport& host = eng->service<engine::HostChannel>().transport();
-        SparkleApplication* receiver = app.get();
-        host.setReceiver([receiver](const std::string& text) { receiver->receiveHostMessage(text); });
+        connectHost(*eng, *app);
         // What script lines need from the program, in the window and headless alike.
         RunnerHooks hooks;
         hooks.hostMessage = [&app](const std::string& text) { app->receiveHostMessage(text); };
