@@ -43,6 +43,24 @@ TEST(TraceJson, StringsAreEscapedAndStayValidUtf8) {
     }
 }
 
+TEST(TraceJson, ControlBytesAreEscapedForTheTerminal) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"near 'x'", "near 'x'"},
+        {"\x1b[31mred", "\\x1B[31mred"},
+        {"bell\a del\x7f", "bell\\x07 del\\x7F"},
+        {std::string("nul\0", 4), "nul\\x00"},
+        {"line\nfeed\r", "line\\x0Afeed\\x0D"},
+        {"caf\xC3\xA9 \xF0\x9F\x92\x8E", "caf\xC3\xA9 \xF0\x9F\x92\x8E"},
+        {"csi \xC2\x9B", "csi \\xC2\\x9B"},  // U+009B, a control character in UTF-8
+        {"nbsp \xC2\xA0", "nbsp \xC2\xA0"},
+        {"raw \x9B\xF6\x83", "raw \\x9B\\xF6\\x83"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(escapeControlBytes(c.in), c.out) << c.in;
+}
+
 TEST(TraceJson, EventsCarryTimeKindAndFieldsInOrder) {
     Trace& t = Trace::get();
     t.reset();
