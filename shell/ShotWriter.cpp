@@ -23,7 +23,18 @@ void ShotWriter::write(int line, const engine::Image& frame, std::string file) {
     // The thread starts with the first shot: most runs take none.
     if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
     changed_.wait(lock, [this] { return jobs_.size() < maxQueued_; });
-    jobs_.push_back({line, frame, std::move(file)});
+    Job job{line, {}, std::move(file)};
+    // The pixels go into a buffer a finished shot gave back, so no fresh memory is touched.
+    if (!spare_.empty()) {
+        job.frame.pixels = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    lock.unlock();
+    job.frame.width = frame.width;
+    job.frame.height = frame.height;
+    job.frame.pixels.assign(frame.pixels.begin(), frame.pixels.end());
+    lock.lock();
+    jobs_.push_back(std::move(job));
     lock.unlock();
     changed_.notify_all();
 }
@@ -51,6 +62,7 @@ void ShotWriter::run() {
         bool ok = engine::CaptureWriter::writePngFile(job.frame, job.file, &why);
         lock.lock();
         if (!ok) failures_.push_back({job.line, job.file, why});
+        if (spare_.size() <= maxQueued_) spare_.push_back(std::move(job.frame.pixels));
         busy_ = false;
         changed_.notify_all();
     }

@@ -47,6 +47,7 @@ private:
     std::condition_variable changed_;
     std::deque<Job> jobs_;
     std::vector<Failure> failures_;
+    std::vector<std::vector<uint8_t>> spare_;  // pixel buffers of finished shots
     bool busy_ = false;
     bool stopping_ = false;
     std::thread worker_;
