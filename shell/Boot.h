@@ -10,6 +10,11 @@ namespace sparkle {
 
 // The engine for these options: store, audio, URL opener, HTTP and downloads, settings.
 std::unique_ptr<engine::Engine> bootEngine(const Options& options, const std::string& programPath);
+// Starts opening the audio device in the background (the window calls it once it is open,
+// so the probe does not hold up the first frame); the first sound that needs it waits for it.
+void startAudio(engine::Engine& engine);
+// Waits for that opening to finish (before the window closes SDL's video).
+void finishAudio(engine::Engine& engine);
 // Installs the host transport for these options: --host none (the headless default) only
 // records host messages; --host desktop (the window's default) simulates the host's ads.
 void installHost(engine::Engine& engine, const Options& options);

@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
             if (!window.open(options->width, options->height, "Sparkle Atelier")) {
                 status = fail("no window could be opened (is there a display?); --headless runs without one");
             } else {
+                startAudio(*eng);
                 if (!commands.empty()) {
                     // An autoplay: the script plays in real time, then the window stays playable.
                     bool open = true;
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
                     window.run();
                 }
                 if (status == 0 && eng->exitRequested()) status = eng->exitCode();
+                finishAudio(*eng);
             }
         }
         renderer.detach();
