@@ -5,7 +5,6 @@
 #include "engine/core/Log.h"
 #include "engine/media/DeferredAudio.h"
 #include "engine/media/recording/RecordingAudio.h"
-#include "engine/media/sdl/SdlAudio.h"
 #include "engine/net/curl/CurlDownloader.h"
 #include "engine/net/curl/CurlHttpClient.h"
 #include "engine/platform/FileSystem.h"
@@ -34,7 +33,8 @@ std::string assetRootFor(const Options& options, const std::string& programPath)
     return "assets";
 }
 
-std::unique_ptr<engine::Engine> bootEngine(const Options& options, const std::string& programPath) {
+std::unique_ptr<engine::Engine> bootEngine(const Options& options, const std::string& programPath,
+                                           AudioDeviceOpener openDevice) {
     using namespace engine;
     EngineConfig config;
     config.assetRoot = assetRootFor(options, programPath);
@@ -55,12 +55,12 @@ std::unique_ptr<engine::Engine> bootEngine(const Options& options, const std::st
     services.makeStore = [](Engine& e) -> std::unique_ptr<KeyValueStore> {
         return std::make_unique<SqliteStore>(e.files().writableDir());
     };
-    services.makeAudio = [headless](Engine& e) -> std::unique_ptr<Audio> {
-        if (headless) return std::make_unique<RecordingAudio>(e.files());
+    services.makeAudio = [headless, openDevice](Engine& e) -> std::unique_ptr<Audio> {
+        if (headless || !openDevice) return std::make_unique<RecordingAudio>(e.files());
         // The device is opened once the window is up (see startAudio), off the first frame's path.
         FileSystem& files = e.files();
-        return std::make_unique<DeferredAudio>(e.tasks(), [&files]() -> std::unique_ptr<Audio> {
-            if (auto real = SdlAudio::open(files)) return real;
+        return std::make_unique<DeferredAudio>(e.tasks(), [&files, openDevice]() -> std::unique_ptr<Audio> {
+            if (auto real = openDevice(files)) return real;
             log("no audio device: sounds are recorded, not played");
             return std::make_unique<RecordingAudio>(files);
         });

@@ -1,6 +1,7 @@
 #pragma once
 // Wires concrete backends into an engine for the window or the headless runner.
 
+#include <functional>
 #include <memory>
 
 #include "engine/runtime/Engine.h"
@@ -8,8 +9,13 @@
 
 namespace sparkle {
 
+// Opens the audio device's player; nullptr when there is none.
+using AudioDeviceOpener = std::function<std::unique_ptr<engine::Audio>(engine::FileSystem& files)>;
+
 // The engine for these options: store, audio, URL opener, HTTP and downloads, settings.
-std::unique_ptr<engine::Engine> bootEngine(const Options& options, const std::string& programPath);
+// Headless, or without `openDevice`, sounds are recorded, not played.
+std::unique_ptr<engine::Engine> bootEngine(const Options& options, const std::string& programPath,
+                                           AudioDeviceOpener openDevice = nullptr);
 // Starts opening the audio device in the background (the window calls it once it is open,
 // so the probe does not hold up the first frame); the first sound that needs it waits for it.
 void startAudio(engine::Engine& engine);

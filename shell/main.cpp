@@ -22,7 +22,7 @@
 #include "shell/Options.h"
 #include "shell/Runner.h"
 #include "shell/Script.h"
-#include "shell/Window.h"
+#include "shell/DesktopModule.h"
 
 namespace {
 
@@ -67,9 +67,16 @@ int main(int argc, char** argv) {
         [](std::string_view line) { engine::Trace::get().emit(engine::TraceEvent("log").str("text", line)); });
     if (options->headless) engine::setLogToStderr(false);
 
+    // The window and the audio device come from the desktop module, which headless runs never load.
+    const DesktopModule* desktopModule = nullptr;
+    if (!options->headless) {
+        desktopModule = loadDesktopModule(argv[0], error);
+        if (!desktopModule) return fail(error + "; --headless runs without it");
+    }
+
     int status = 0;
     {
-        auto eng = bootEngine(*options, argv[0]);
+        auto eng = bootEngine(*options, argv[0], desktopModule ? desktopModule->openAudio : nullptr);
         // One software canvas draws the window's frames, the runner's shots and the game's captures.
         engine::PixmanCanvas canvas;
         engine::SceneRenderer renderer(canvas);
@@ -101,10 +108,9 @@ int main(int argc, char** argv) {
             Runner runner(*eng, hooks, eng->settings().getNumber("headless_network_wait", 10));
             if (runScript(runner) && eng->exitRequested()) status = eng->exitCode();
         } else {
-            Window window(*eng, *app, renderer);
-            if (auto* desktop = dynamic_cast<engine::DesktopHost*>(&host)) {
-                window.setOverlay(Window::desktopHostOverlay(*desktop));
-            }
+            std::unique_ptr<DesktopWindow> made = desktopModule->makeWindow(*eng, *app, renderer);
+            DesktopWindow& window = *made;
+            if (auto* desktop = dynamic_cast<engine::DesktopHost*>(&host)) window.showDesktopHost(*desktop);
             if (!window.open(options->width, options->height, "Sparkle Atelier")) {
                 status = fail("no window could be opened (is there a display?); --headless runs without one");
             } else {
