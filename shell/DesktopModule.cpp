@@ -13,7 +13,8 @@ const DesktopModule* loadDesktopModule(const std::string& programPath, std::stri
     std::filesystem::path exe = std::filesystem::weakly_canonical(std::filesystem::path(programPath), ec);
     if (ec || exe.empty()) exe = std::filesystem::path(programPath);
     const std::string path = (exe.parent_path() / "libsparkle_desktop.so").string();
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Lazy: binding every symbol of SDL and the libraries behind it up front costs tens of ms.
+    void* handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle) {
         const char* why = ::dlerror();
         error = "cannot load the desktop module " + path + ": " + (why ? why : "unknown error");

@@ -102,6 +102,12 @@ bool Window::open(int width, int height, const std::string& title) {
     }
     window_ = w;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // The frame is composed on the CPU already; the window only stretches it. SDL's own
+    // software renderer does that without bringing up OpenGL, which costs about 90 ms before
+    // the first frame where GL is itself software (Xvfb, remote desktops). SDL_RENDER_DRIVER
+    // and SDL_FRAMEBUFFER_ACCELERATION in the environment still choose otherwise.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
     if (!r) {
