@@ -165,8 +165,8 @@ inline uint8_t paeth(int a, int b, int c) {
 }
 
 // Undoes a row's filter in place; `up` is the row above, already unfiltered (nullptr for the
-// first row). False for an unknown filter type.
-bool unfilterRow(int filter, uint8_t* row, const uint8_t* up, size_t bytes, size_t bpp) {
+// first row); the two never overlap. False for an unknown filter type.
+bool unfilterRow(int filter, uint8_t* __restrict row, const uint8_t* __restrict up, size_t bytes, size_t bpp) {
     switch (filter) {
         case 0:
             return true;
@@ -410,15 +410,28 @@ std::optional<std::string> encodePng(const Image& image, std::string* error) {
         fail(error, "out of memory");
         return std::nullopt;
     }
-    // Rows unfiltered (filter type 0), alpha un-premultiplied, deflated in one go.
-    const size_t rowBytes = image.stride();
+    // Rows unfiltered (filter type 0), deflated in one go. A frame without transparency (a
+    // screen capture always is) is written as RGB: a quarter less to compress, same pixels.
+    bool opaque = true;
+    for (size_t i = 3; i < image.pixels.size() && opaque; i += 4) opaque = image.pixels[i] == 255;
+    const size_t width = static_cast<size_t>(image.width);
+    const size_t rowBytes = width * (opaque ? 3 : 4);
     std::vector<uint8_t>& raw = c.raw;
     std::vector<uint8_t>& packed = c.packed;
     raw.resize((rowBytes + 1) * static_cast<size_t>(image.height));
     for (int y = 0; y < image.height; ++y) {
         uint8_t* row = raw.data() + static_cast<size_t>(y) * (rowBytes + 1);
-        row[0] = 0;
-        unpremultiplyRgba(image.row(y), row + 1, static_cast<size_t>(image.width));
+        *row++ = 0;
+        const uint8_t* in = image.row(y);
+        if (!opaque) {
+            unpremultiplyRgba(in, row, width);
+            continue;
+        }
+        for (size_t x = 0; x < width; ++x, in += 4, row += 3) {
+            row[0] = in[0];
+            row[1] = in[1];
+            row[2] = in[2];
+        }
     }
     packed.resize(libdeflate_zlib_compress_bound(c.compressor, raw.size()));
     const size_t packedSize = libdeflate_zlib_compress(c.compressor, raw.data(), raw.size(), packed.data(), packed.size());
@@ -443,8 +456,8 @@ std::optional<std::string> encodePng(const Image& image, std::string* error) {
         header[k] = static_cast<unsigned char>(static_cast<uint32_t>(image.width) >> (24 - 8 * k));
         header[4 + k] = static_cast<unsigned char>(static_cast<uint32_t>(image.height) >> (24 - 8 * k));
     }
-    header[8] = 8;  // bits per channel
-    header[9] = 6;  // RGBA
+    header[8] = 8;               // bits per channel
+    header[9] = opaque ? 2 : 6;  // RGB or RGBA
     appendChunk(out, "IHDR", header, sizeof header);
     // Image data in chunks of at most 1 MiB, well inside the format's limit on a chunk.
     constexpr size_t kChunk = 1u << 20;

@@ -201,16 +201,24 @@ TEST(PngTest, EveryRowFilterAndChunkLayoutDecodesToTheSamePixels) {
 
 TEST(PngTest, EncodedFramesDecodeToTheirPixels) {
     // What a capture goes through: premultiplied in, straight in the file, premultiplied out.
-    Image frame = rendertest::gradientImage(640, 96);
-    auto png = encodePng(frame);
-    ASSERT_TRUE(png);
-    auto back = decodePng(*png);
-    ASSERT_TRUE(back);
-    Image expected = frame;
-    engine::unpremultiplyRgba(frame.pixels.data(), expected.pixels.data(), frame.pixels.size() / 4);
-    engine::premultiplyRgba(expected.pixels.data(), expected.pixels.size() / 4);
-    EXPECT_EQ(back->pixels, expected.pixels);
-    EXPECT_LT(png->size(), frame.pixels.size() / 2) << "the data is compressed";
+    // An opaque frame (every screen capture) is stored as RGB.
+    Image translucent = rendertest::gradientImage(640, 96);
+    Image opaque = translucent;
+    for (size_t i = 3; i < opaque.pixels.size(); i += 4) opaque.pixels[i] = 255;
+    for (const Image* frame : {&translucent, &opaque}) {
+        const bool isOpaque = frame == &opaque;
+        SCOPED_TRACE(isOpaque ? "opaque" : "translucent");
+        auto png = encodePng(*frame);
+        ASSERT_TRUE(png);
+        EXPECT_EQ(static_cast<uint8_t>((*png)[25]), isOpaque ? 2 : 6) << "the colour type";
+        auto back = decodePng(*png);
+        ASSERT_TRUE(back);
+        Image expected = *frame;
+        engine::unpremultiplyRgba(frame->pixels.data(), expected.pixels.data(), frame->pixels.size() / 4);
+        engine::premultiplyRgba(expected.pixels.data(), expected.pixels.size() / 4);
+        EXPECT_EQ(back->pixels, expected.pixels);
+        EXPECT_LT(png->size(), frame->pixels.size() / 2) << "the data is compressed";
+    }
 }
 
 TEST(PngTest, MalformedOrOversizedFilesFailWithAReason) {
