@@ -306,7 +306,8 @@ std::optional<Image> decodeCommonPng(std::string_view bytes, const ImageLimits& 
         }
         up = row + 1;
     }
-    premultiplyRgba(image.pixels.data(), static_cast<size_t>(width) * height);
+    // RGB has no transparency: every pixel is opaque and already premultiplied.
+    if (bpp == 4) premultiplyRgba(image.pixels.data(), static_cast<size_t>(width) * height);
     return image;
 }
 
