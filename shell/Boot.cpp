@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "engine/core/Log.h"
+#include "engine/media/DeferredAudio.h"
 #include "engine/media/recording/RecordingAudio.h"
-#include "engine/media/sdl/SdlAudio.h"
 #include "engine/net/curl/CurlDownloader.h"
 #include "engine/net/curl/CurlHttpClient.h"
 #include "engine/platform/FileSystem.h"
@@ -35,7 +35,7 @@ std::string assetRootFor(const Options& options, const std::string& programPath)
 }
 
 std::unique_ptr<engine::Engine> bootEngine(const Options& options, const std::string& programPath,
-                                           engine::Trace::Sink traceSink) {
+                                           AudioDeviceOpener openDevice, engine::Trace::Sink traceSink) {
     using namespace engine;
     EngineConfig config;
     config.assetRoot = assetRootFor(options, programPath);
@@ -57,12 +57,15 @@ std::unique_ptr<engine::Engine> bootEngine(const Options& options, const std::st
     services.makeStore = [](Engine& e) -> std::unique_ptr<KeyValueStore> {
         return std::make_unique<SqliteStore>(e.files().writableDir());
     };
-    services.makeAudio = [headless](Engine& e) -> std::unique_ptr<Audio> {
-        if (!headless) {
-            if (auto real = SdlAudio::open(e.files())) return real;
+    services.makeAudio = [headless, openDevice](Engine& e) -> std::unique_ptr<Audio> {
+        if (headless || !openDevice) return std::make_unique<RecordingAudio>(e.files());
+        // The device is opened once the window is up (see startAudio), off the first frame's path.
+        FileSystem& files = e.files();
+        return std::make_unique<DeferredAudio>(e.tasks(), [&files, openDevice]() -> std::unique_ptr<Audio> {
+            if (auto real = openDevice(files)) return real;
             log("no audio device: sounds are recorded, not played");
-        }
-        return std::make_unique<RecordingAudio>(e.files());
+            return std::make_unique<RecordingAudio>(files);
+        });
     };
     services.makeUrlOpener = [headless](Engine& e) -> std::unique_ptr<UrlOpener> {
         if (headless) return std::make_unique<RecordingUrlOpener>();
@@ -75,6 +78,14 @@ std::unique_ptr<engine::Engine> bootEngine(const Options& options, const std::st
     auto made = std::make_unique<Engine>(config, std::move(services));
     installHost(*made, options);
     return made;
+}
+
+void startAudio(engine::Engine& e) {
+    if (auto* deferred = dynamic_cast<engine::DeferredAudio*>(&e.audio())) deferred->start();
+}
+
+void finishAudio(engine::Engine& e) {
+    if (auto* deferred = dynamic_cast<engine::DeferredAudio*>(&e.audio())) deferred->backend();
 }
 
 void installHost(engine::Engine& e, const Options& options) {
