@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "engine/core/Log.h"
+#include "engine/media/DeferredAudio.h"
 #include "engine/media/recording/RecordingAudio.h"
-#include "engine/media/sdl/SdlAudio.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/HostSettings.h"
 #include "engine/platform/HostTransport.h"
@@ -32,7 +32,7 @@ std::string assetRootFor(const Options& options, const std::string& programPath)
 }
 
 std::unique_ptr<engine::Engine> bootEngine(const Options& options, const std::string& programPath,
-                                           engine::Trace::Sink traceSink) {
+                                           AudioDeviceOpener openDevice, engine::Trace::Sink traceSink) {
     using namespace engine;
     BootConfig config;
     config.assetRoot = assetRootFor(options, programPath);
@@ -45,12 +45,15 @@ std::unique_ptr<engine::Engine> bootEngine(const Options& options, const std::st
     config.bindSettings = [](Settings& s) { bindDesktopHostSettings(s); };
     config.traceSink = std::move(traceSink);
     const bool headless = options.headless;
-    config.makeAudio = [headless](Engine& e) -> std::unique_ptr<Audio> {
-        if (!headless) {
-            if (auto real = SdlAudio::open(e.files())) return real;
+    config.makeAudio = [headless, openDevice](Engine& e) -> std::unique_ptr<Audio> {
+        if (headless || !openDevice) return std::make_unique<RecordingAudio>(e.files());
+        // The device is opened once the window is up (see startAudio), off the first frame's path.
+        FileSystem& files = e.files();
+        return std::make_unique<DeferredAudio>(e.tasks(), [&files, openDevice]() -> std::unique_ptr<Audio> {
+            if (auto real = openDevice(files)) return real;
             log("no audio device: sounds are recorded, not played");
-        }
-        return std::make_unique<RecordingAudio>(e.files());
+            return std::make_unique<RecordingAudio>(files);
+        });
     };
     config.makeUrlOpener = [headless](Engine& e) -> std::unique_ptr<UrlOpener> {
         if (headless) return std::make_unique<RecordingUrlOpener>();
@@ -60,6 +63,14 @@ std::unique_ptr<engine::Engine> bootEngine(const Options& options, const std::st
     };
     config.makeHost = [options](Engine& e) { return hostFor(e, options); };
     return boot(std::move(config));
+}
+
+void startAudio(engine::Engine& e) {
+    if (auto* deferred = dynamic_cast<engine::DeferredAudio*>(&e.audio())) deferred->start();
+}
+
+void finishAudio(engine::Engine& e) {
+    if (auto* deferred = dynamic_cast<engine::DeferredAudio*>(&e.audio())) deferred->backend();
 }
 
 std::unique_ptr<engine::HostTransport> hostFor(engine::Engine& e, const Options& options) {
