@@ -16,6 +16,7 @@
 #include "shell/Runner.h"
 #include "shell/Script.h"
 #include "tests/engine/support/EngineFixture.h"
+#include "tests/support/TraceLog.h"
 #include "tests/engine/support/SpecialFiles.h"
 
 namespace sparkle {
@@ -236,13 +237,20 @@ TEST_F(RunnerTest, KvAndDumpWriteTraceEvents) {
     auto cmds = parseScript("kv kCollectedCoins\nkv never\ndump\n", err);
     ASSERT_TRUE(cmds);
     Runner(engine(), {}).run(*cmds);
-    auto kv = engine().trace().capturedOfKind("kv");
-    ASSERT_EQ(kv.size(), 2u);
-    EXPECT_NE(kv[0].find("\"key\":\"kCollectedCoins\",\"value\":15"), std::string::npos) << kv[0];
-    EXPECT_NE(kv[1].find("\"value\":null"), std::string::npos) << kv[1];
-    auto tree = engine().trace().capturedOfKind("tree");
-    ASSERT_EQ(tree.size(), 1u);
-    EXPECT_NE(tree[0].find("\"type\":\"Scene\""), std::string::npos);
+    test_support::TraceLog kv(engine().trace().capturedOfKind("kv"));
+    ASSERT_EQ(kv.events().size(), 2u);
+    EXPECT_EQ(kv.events()[0].str("key"), "kCollectedCoins");
+    EXPECT_EQ(kv.events()[0].jsonText("value"), "15");
+    EXPECT_EQ(kv.events()[1].jsonText("value"), "null");
+    test_support::TraceLog tree(engine().trace().capturedOfKind("tree"));
+    ASSERT_EQ(tree.events().size(), 1u);
+    bool sceneNode = false;
+    size_t i;
+    json_t* node;
+    json_array_foreach(json_object_get(tree.events()[0].json, "nodes"), i, node) {
+        sceneNode = sceneNode || test_support::Event{0, "", node}.str("type") == "Scene";
+    }
+    EXPECT_TRUE(sceneNode);
 }
 
 TEST_F(RunnerTest, AnExitRequestStopsTheScript) {
