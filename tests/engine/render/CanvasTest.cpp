@@ -95,9 +95,13 @@ TEST_F(CanvasTest, GoldenAdditiveParticles) {
         return (seed >> 8) / 16777216.0f;
     };
     for (int i = 0; i < 60; ++i) {
-        float size = 16 + next() * 54;
-        DrawItem p = itemOf(dot, placed({20 + next() * 216, 20 + next() * 216}, 32, 32, next() * 360,
-                                        size / 32, size / 32));
+        // One draw per statement: the order in which a call's arguments are evaluated is
+        // left to the compiler, and differs between targets.
+        const float size = 16 + next() * 54;
+        const float degrees = next() * 360;
+        const float x = 20 + next() * 216;
+        const float y = 20 + next() * 216;
+        DrawItem p = itemOf(dot, placed({x, y}, 32, 32, degrees, size / 32, size / 32));
         p.color = {0.4f + next() * 0.6f, 0.2f + next() * 0.5f, next(), 0.5f + next() * 0.5f};
         p.blend = BlendFunc::additive();
         canvas.draw(p);
