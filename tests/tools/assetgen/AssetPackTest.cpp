@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -501,10 +502,10 @@ TEST(AssetPack, PromotionSheetsHaveTheirTileLayout) {
             continue;
         }
         // Each 2 x 2 tile shows its own colour near its top edge.
-        std::set<std::vector<unsigned char>> colours;
+        std::set<uint32_t> colours;  // RGBA packed into one number
         for (unsigned k = 0; k < 4; ++k) {
             const unsigned char* p = img.px(s.tile * (k % 2) + s.tile / 2, s.tile * (k / 2) + s.tile / 10);
-            colours.insert({p[0], p[1], p[2], p[3]});
+            colours.insert(uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]);
         }
         EXPECT_EQ(colours.size(), 4u);
     }
