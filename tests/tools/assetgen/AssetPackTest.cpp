@@ -513,12 +513,17 @@ TEST(AssetPack, PromotionSheetsHaveTheirTileLayout) {
 
 // --- Determinism ----------------------------------------------------------------------------
 
+// The build made the pack once; making it again, as on a fresh machine (an empty home
+// folder and no per-user runtime folder, which audio libraries create on first use), must
+// give the same files.
 TEST(AssetPack, GeneratingAgainGivesTheSameBytes) {
     fs::path tmp = fs::temp_directory_path() / ("assetgen-test-" + std::to_string(::getpid()));
     fs::remove_all(tmp);
-    std::string cmd = std::string("\"") + ASSETGEN_EXE + "\" --assets \"" + (tmp / "assets").string() +
+    fs::create_directories(tmp / "home");
+    const std::string freshUser = "env -u XDG_RUNTIME_DIR HOME=\"" + (tmp / "home").string() + "\" ";
+    std::string cmd = freshUser + "\"" + ASSETGEN_EXE + "\" --assets \"" + (tmp / "assets").string() +
                       "\" --promo \"" + (tmp / "promo").string() + "\" --font \"" + ASSETGEN_FONT +
-                      "\" --font-license \"" + ASSETGEN_FONT_LICENSE + "\" > /dev/null && bash \"" +
+                      "\" --font-license \"" + ASSETGEN_FONT_LICENSE + "\" > /dev/null && " + freshUser + "bash \"" +
                       ASSETGEN_SOUNDS + "\" \"" + (tmp / "assets").string() + "\" > /dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     for (const auto& name : manifest())
