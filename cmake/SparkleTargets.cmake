@@ -2,8 +2,10 @@
 
 # LeakSanitizer cannot run under user-mode emulation (it stops with a fatal error), so a
 # cross sanitizer build runs its programs with leak detection off; the other checks stay.
+# The sanitizers read the process's own environment, so the emulator's -E would not do.
 if(SPARKLE_SANITIZE AND CMAKE_CROSSCOMPILING_EMULATOR)
-    list(INSERT CMAKE_CROSSCOMPILING_EMULATOR 1 -E LSAN_OPTIONS=detect_leaks=0)
+    find_program(SPARKLE_ENV_PROGRAM env REQUIRED)
+    list(PREPEND CMAKE_CROSSCOMPILING_EMULATOR ${SPARKLE_ENV_PROGRAM} LSAN_OPTIONS=detect_leaks=0)
 endif()
 
 function(sparkle_target_defaults target)
