@@ -90,6 +90,68 @@ inline uint32_t sampleEdge(const SourceView& s, const Edge& e, int32_t uf, int32
     return coverage >= 256 ? sample : lerp(0, sample, coverage);
 }
 
+// The taps of the first pixel of a span (16.16, shifted by half a texel) and their step per pixel.
+struct Walk {
+    int32_t uf, vf, du, dv;
+};
+
+// Inner pixels, whose four taps are all on the source, sampled without checks: the two taps
+// of each column are blended first (vertical weight), then the two columns (horizontal
+// weight), on 16-bit lanes that cannot overflow. Every path computes exactly this.
+inline void innerPortable(uint32_t* out, int n, Walk w, const SourceView& src) {
+    for (int k = 0; k < n; ++k, w.uf += w.du, w.vf += w.dv) {
+        const int i = w.uf >> 16, j = w.vf >> 16;
+        const uint32_t fu = (static_cast<uint32_t>(w.uf) >> 8) & 0xFF, fv = (static_cast<uint32_t>(w.vf) >> 8) & 0xFF;
+        const uint8_t* p = src.pixels + static_cast<size_t>(j) * src.stride + static_cast<size_t>(i) * 4;
+        const uint32_t left = lerp(load32(p), load32(p + src.stride), fv);
+        const uint32_t right = lerp(load32(p + 4), load32(p + src.stride + 4), fv);
+        out[k] = lerp(left, right, fu);
+    }
+}
+
+#if defined(SPARKLE_SSE2)
+// Two 8-byte loads fetch the four taps. A rotated walk defeats the hardware prefetcher, so
+// each step also fetches what the row after next will read at this place (`ahead` bytes on);
+// that address may lie outside the texture (prefetching never faults), so it is formed as an
+// integer.
+inline void innerSse2(uint32_t* out, int n, Walk w, const SourceView& src, ptrdiff_t ahead) {
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < n; ++k, w.uf += w.du, w.vf += w.dv) {
+        const int i = w.uf >> 16, j = w.vf >> 16;
+        const int fu = (w.uf >> 8) & 0xFF, fv = (w.vf >> 8) & 0xFF;
+        const uint8_t* p = src.pixels + static_cast<size_t>(j) * src.stride + static_cast<size_t>(i) * 4;
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + ahead), _MM_HINT_T0);
+        const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+        const __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + src.stride)), zero);
+        const Weights& wv = weights[fv];
+        __m128i v = _mm_add_epi16(_mm_mullo_epi16(top, wv.keep), _mm_mullo_epi16(bottom, wv.take));
+        v = _mm_srli_epi16(v, 8);
+        __m128i h = _mm_mullo_epi16(v, weights[fu].split);
+        h = _mm_srli_epi16(_mm_add_epi16(h, _mm_srli_si128(h, 8)), 8);
+        out[k] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(h, zero)));
+    }
+}
+#endif
+
+#if defined(SPARKLE_NEON)
+// As the SSE2 loop, lanes 0-3 holding the left column and 4-7 the right one.
+inline void innerNeon(uint32_t* out, int n, Walk w, const SourceView& src, ptrdiff_t ahead) {
+    for (int k = 0; k < n; ++k, w.uf += w.du, w.vf += w.dv) {
+        const int i = w.uf >> 16, j = w.vf >> 16;
+        const uint16_t fu = static_cast<uint16_t>((w.uf >> 8) & 0xFF), fv = static_cast<uint16_t>((w.vf >> 8) & 0xFF);
+        const uint8_t* p = src.pixels + static_cast<size_t>(j) * src.stride + static_cast<size_t>(i) * 4;
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) + ahead));
+        const uint16x8_t top = vmovl_u8(vld1_u8(p));
+        const uint16x8_t bottom = vmovl_u8(vld1_u8(p + src.stride));
+        const uint16x8_t v =
+            vshrq_n_u16(vmlaq_n_u16(vmulq_n_u16(top, static_cast<uint16_t>(256 - fv)), bottom, fv), 8);
+        const uint16x4_t h = vshr_n_u16(
+            vmla_n_u16(vmul_n_u16(vget_low_u16(v), static_cast<uint16_t>(256 - fu)), vget_high_u16(v), fu), 8);
+        out[k] = vget_lane_u32(vreinterpret_u32_u8(vmovn_u16(vcombine_u16(h, h))), 0);
+    }
+}
+#endif
+
 }  // namespace
 
 namespace {
@@ -148,59 +210,23 @@ void drawRows(uint8_t* dst, size_t dstStride, int x0, int y0, int x1, int y1, co
         uint32_t* out = row.data();
         int x = ox0;
         for (; x < ix0; ++x, uf += du, vf += dv) *out++ = sampleEdge(src, edge, uf, vf);
-        // Inner pixels: the two taps of each column are blended first (vertical weight),
-        // then the two columns (horizontal weight), on 16-bit lanes that cannot overflow;
-        // every path below computes exactly this.
+        if (x <= ix1) {
+            const int n = ix1 - x + 1;
+            const Walk walk{uf, vf, du, dv};
+            switch (path) {
 #if defined(SPARKLE_SSE2)
-        if (path == KernelPath::Sse2 || path == KernelPath::Avx2) {
-            // Two 8-byte loads fetch the four taps.
-            const __m128i zero = _mm_setzero_si128();
-            for (; x <= ix1; ++x, uf += du, vf += dv) {
-                const int i = uf >> 16, j = vf >> 16;
-                const int fu = (uf >> 8) & 0xFF, fv = (vf >> 8) & 0xFF;
-                const uint8_t* p = src.pixels + static_cast<size_t>(j) * src.stride + static_cast<size_t>(i) * 4;
-                // A rotated walk defeats the hardware prefetcher: fetch what the row after
-                // next will read at this place. The address may lie outside the texture
-                // (prefetching never faults), so it is formed as an integer.
-                _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + ahead), _MM_HINT_T0);
-                const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
-                const __m128i bottom =
-                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + src.stride)), zero);
-                const Weights& wv = weights[fv];
-                __m128i v = _mm_add_epi16(_mm_mullo_epi16(top, wv.keep), _mm_mullo_epi16(bottom, wv.take));
-                v = _mm_srli_epi16(v, 8);
-                __m128i h = _mm_mullo_epi16(v, weights[fu].split);
-                h = _mm_srli_epi16(_mm_add_epi16(h, _mm_srli_si128(h, 8)), 8);
-                *out++ = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(h, zero)));
-            }
-        }
+                case KernelPath::Sse2:
+                case KernelPath::Avx2: innerSse2(out, n, walk, src, ahead); break;
 #endif
 #if defined(SPARKLE_NEON)
-        if (path == KernelPath::Neon) {
-            for (; x <= ix1; ++x, uf += du, vf += dv) {
-                const int i = uf >> 16, j = vf >> 16;
-                const uint16_t fu = static_cast<uint16_t>((uf >> 8) & 0xFF), fv = static_cast<uint16_t>((vf >> 8) & 0xFF);
-                const uint8_t* p = src.pixels + static_cast<size_t>(j) * src.stride + static_cast<size_t>(i) * 4;
-                // As above: fetch ahead for the row after next (a hint, it never faults).
-                __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) + ahead));
-                // Lanes 0-3 hold the left column, 4-7 the right one.
-                const uint16x8_t top = vmovl_u8(vld1_u8(p));
-                const uint16x8_t bottom = vmovl_u8(vld1_u8(p + src.stride));
-                const uint16x8_t v =
-                    vshrq_n_u16(vmlaq_n_u16(vmulq_n_u16(top, static_cast<uint16_t>(256 - fv)), bottom, fv), 8);
-                const uint16x4_t h = vshr_n_u16(
-                    vmla_n_u16(vmul_n_u16(vget_low_u16(v), static_cast<uint16_t>(256 - fu)), vget_high_u16(v), fu), 8);
-                *out++ = vget_lane_u32(vreinterpret_u32_u8(vmovn_u16(vcombine_u16(h, h))), 0);
-            }
-        }
+                case KernelPath::Neon: innerNeon(out, n, walk, src, ahead); break;
 #endif
-        for (; x <= ix1; ++x, uf += du, vf += dv) {
-            const int i = uf >> 16, j = vf >> 16;
-            const uint32_t fu = (static_cast<uint32_t>(uf) >> 8) & 0xFF, fv = (static_cast<uint32_t>(vf) >> 8) & 0xFF;
-            const uint8_t* p = src.pixels + static_cast<size_t>(j) * src.stride + static_cast<size_t>(i) * 4;
-            const uint32_t left = lerp(load32(p), load32(p + src.stride), fv);
-            const uint32_t right = lerp(load32(p + 4), load32(p + src.stride + 4), fv);
-            *out++ = lerp(left, right, fu);
+                default: innerPortable(out, n, walk, src); break;
+            }
+            out += n;
+            x += n;
+            uf += n * du;
+            vf += n * dv;
         }
         for (; x <= ox1; ++x, uf += du, vf += dv) *out++ = sampleEdge(src, edge, uf, vf);
         blit(dst + static_cast<size_t>(y) * dstStride + static_cast<size_t>(ox0) * 4, 0,
