@@ -134,20 +134,37 @@ inline void innerSse2(uint32_t* out, int n, Walk w, const SourceView& src, ptrdi
 #endif
 
 #if defined(SPARKLE_NEON)
-// As the SSE2 loop, lanes 0-3 holding the left column and 4-7 the right one.
+// Per fraction f (0..255): eight bytes of 255 - f, then eight of f. Weights of 256 - f do not
+// fit a byte, so a tap t is weighted as t * (255 - f) + t.
+struct ByteWeights {
+    uint8_t keep[8], take[8];
+};
+const ByteWeights* const byteWeights = [] {
+    static ByteWeights table[256];
+    for (int f = 0; f < 256; ++f)
+        for (int k = 0; k < 8; ++k) {
+            table[f].keep[k] = static_cast<uint8_t>(255 - f);
+            table[f].take[k] = static_cast<uint8_t>(f);
+        }
+    return table;
+}();
+
+// As the SSE2 loop, on 8-bit lanes widened by the multiplies: bytes 0-3 hold the left column,
+// 4-7 the right one.
 inline void innerNeon(uint32_t* out, int n, Walk w, const SourceView& src, ptrdiff_t ahead) {
     for (int k = 0; k < n; ++k, w.uf += w.du, w.vf += w.dv) {
         const int i = w.uf >> 16, j = w.vf >> 16;
-        const uint16_t fu = static_cast<uint16_t>((w.uf >> 8) & 0xFF), fv = static_cast<uint16_t>((w.vf >> 8) & 0xFF);
+        const int fu = (w.uf >> 8) & 0xFF, fv = (w.vf >> 8) & 0xFF;
         const uint8_t* p = src.pixels + static_cast<size_t>(j) * src.stride + static_cast<size_t>(i) * 4;
         __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) + ahead));
-        const uint16x8_t top = vmovl_u8(vld1_u8(p));
-        const uint16x8_t bottom = vmovl_u8(vld1_u8(p + src.stride));
-        const uint16x8_t v =
-            vshrq_n_u16(vmlaq_n_u16(vmulq_n_u16(top, static_cast<uint16_t>(256 - fv)), bottom, fv), 8);
-        const uint16x4_t h = vshr_n_u16(
-            vmla_n_u16(vmul_n_u16(vget_low_u16(v), static_cast<uint16_t>(256 - fu)), vget_high_u16(v), fu), 8);
-        out[k] = vget_lane_u32(vreinterpret_u32_u8(vmovn_u16(vcombine_u16(h, h))), 0);
+        const uint8x8_t top = vld1_u8(p), bottom = vld1_u8(p + src.stride);
+        const uint8x8x2_t wv = vld1_u8_x2(byteWeights[fv].keep), wu = vld1_u8_x2(byteWeights[fu].keep);
+        // (top * (256 - fv) + bottom * fv) >> 8 for both columns.
+        const uint8x8_t v = vshrn_n_u16(vaddw_u8(vmlal_u8(vmull_u8(top, wv.val[0]), bottom, wv.val[1]), top), 8);
+        // (left * (256 - fu) + right * fu) >> 8 in bytes 0-3.
+        const uint8x8_t right = vext_u8(v, v, 4);
+        const uint8x8_t h = vshrn_n_u16(vaddw_u8(vmlal_u8(vmull_u8(v, wu.val[0]), right, wu.val[1]), v), 8);
+        out[k] = vget_lane_u32(vreinterpret_u32_u8(h), 0);
     }
 }
 #endif
