@@ -1,8 +1,22 @@
 #include "shell/Options.h"
 
-#include <cstdlib>
+#include <charconv>
+#include <string_view>
 
 namespace sparkle {
+
+namespace {
+
+// A whole number written in decimal digits only; false for anything else, a value out of
+// range included.
+template <class T>
+bool wholeNumber(std::string_view text, T& out) {
+    if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
 
 std::string usage() {
     return "usage: sparkle [--headless] [--assets DIR] [--data DIR] [--start-scene CLASS]\n"
@@ -88,19 +102,16 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             if (!value(o.privacyHost)) return std::nullopt;
         } else if (a == "--seed") {
             if (!value(v)) return std::nullopt;
-            char* end = nullptr;
-            unsigned long long n = std::strtoull(v.c_str(), &end, 10);
-            if (v.empty() || *end != '\0' || v[0] == '-') {
-                error = "--seed takes a whole number, not '" + v + "'";
+            if (!wholeNumber(v, o.seed)) {
+                error = "--seed takes a whole number from 0 to 18446744073709551615, not '" + v + "'";
                 return std::nullopt;
             }
-            o.seed = n;
         } else if (a == "--size") {
             if (!value(v)) return std::nullopt;
             int w = 0, h = 0;
-            char x = 0, extra = 0;
-            if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 64 ||
-                h < 64 || w > 8192 || h > 8192) {
+            size_t x = v.find_first_of("xX");
+            if (x == std::string::npos || !wholeNumber(std::string_view(v).substr(0, x), w) ||
+                !wholeNumber(std::string_view(v).substr(x + 1), h) || w < 64 || h < 64 || w > 8192 || h > 8192) {
                 error = "--size takes WxH in pixels (64 to 8192 each), not '" + v + "'";
                 return std::nullopt;
             }

@@ -1,11 +1,14 @@
 #include "shell/Runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
 #include "engine/core/Log.h"
 #include "engine/core/Trace.h"
+#include "engine/platform/OutputFile.h"
+#include "engine/render/Image.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/Stage.h"
 #include "engine/runtime/TreeDump.h"
@@ -20,7 +23,10 @@ using engine::TraceEvent;
 
 long Runner::framesFor(double seconds) const {
     double dt = engine_.stage().frameInterval();
-    return seconds <= 0 ? 0 : static_cast<long>(std::ceil(seconds / dt - 1e-6));
+    // The script refuses longer times; the bound keeps the conversion defined whatever comes.
+    if (!(seconds > 0) || !(dt > 0)) return 0;
+    double n = std::ceil(std::min(seconds, kMaxScriptSeconds) / dt - 1e-6);
+    return static_cast<long>(std::clamp(n, 0.0, 1e9));
 }
 
 void Runner::waitForBackgroundWork() {
@@ -58,13 +64,40 @@ void Runner::touchFrame(int phase, double x, double y) {
     frames(1);
 }
 
-void Runner::run(const std::vector<Command>& commands) {
+bool Runner::shot(const Command& c) {
+    if (hooks_.shot) {
+        if (hooks_.shot(c.text)) return true;
+        error_ = ScriptError{c.line, "shot " + c.text + ": no frame was written"};
+        return false;
+    }
+    std::string why;
+    if (!engine::replaceableFile(c.text, &why)) {
+        error_ = ScriptError{c.line, "shot " + c.text + ": " + why};
+        return false;
+    }
+    const engine::Image* frame = hooks_.drawFrame ? hooks_.drawFrame() : nullptr;
+    if (!frame || frame->empty()) {
+        error_ = ScriptError{c.line, "shot " + c.text + ": nothing draws the frame"};
+        return false;
+    }
+    shots_.write(c.line, *frame, c.text);
+    return true;
+}
+
+void Runner::collectShots() {
+    for (const ShotWriter::Failure& f : shots_.finish()) {
+        engine::log("shot %s failed: %s", f.file.c_str(), f.why.c_str());
+        if (!error_) error_ = ScriptError{f.line, "shot " + f.file + ": " + f.why};
+    }
+}
+
+bool Runner::run(const std::vector<Command>& commands) {
     using K = Command::Kind;
     constexpr int kDown = static_cast<int>(engine::TouchPhase::Began);
     constexpr int kMove = static_cast<int>(engine::TouchPhase::Moved);
     constexpr int kUp = static_cast<int>(engine::TouchPhase::Ended);
     for (const Command& c : commands) {
-        if (engine_.stage().ended() || stopped_) break;
+        if (engine_.stage().ended() || stopped_ || error_) break;
         switch (c.kind) {
             case K::Wait:
                 frames(framesFor(c.seconds));
@@ -102,7 +135,7 @@ void Runner::run(const std::vector<Command>& commands) {
                 if (hooks_.hostMessage) hooks_.hostMessage(c.text);
                 break;
             case K::Shot:
-                if (!hooks_.shot || !hooks_.shot(c.text)) engine::log("shot %s: no frame was written", c.text.c_str());
+                shot(c);
                 break;
             case K::Dump:
                 engine_.trace().emit(TraceEvent("tree").raw("nodes", engine::dumpTreeJson(engine_.stage().runningScene())));
@@ -113,6 +146,8 @@ void Runner::run(const std::vector<Command>& commands) {
                 break;
         }
     }
+    collectShots();
+    return !error_;
 }
 
 }  // namespace sparkle

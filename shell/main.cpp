@@ -2,10 +2,7 @@
 // script and a trace (--headless).
 
 #include <cstdio>
-#include <fstream>
-#include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,10 +10,10 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Trace.h"
 #include "engine/platform/HostTransport.h"
+#include "engine/platform/OutputFile.h"
 #include "engine/platform/desktop/DesktopHost.h"
 #include "engine/platform/desktop/DesktopNotices.h"
 #include "engine/render/pixman/PixmanCanvas.h"
-#include "engine/render/CaptureWriter.h"
 #include "engine/scene/SceneRenderer.h"
 #include "engine/runtime/Engine.h"
 #include "engine/platform/Settings.h"
@@ -25,11 +22,10 @@
 #include "game/app/SceneCatalog.h"
 #include "game/app/SparkleApplication.h"
 #include "game/demos/DemoCatalog.h"
-#include "shell/NoticeOverlay.h"
 #include "shell/Options.h"
 #include "shell/Runner.h"
 #include "shell/Script.h"
-#include "shell/Window.h"
+#include "shell/DesktopModule.h"
 
 namespace {
 
@@ -65,12 +61,10 @@ int main(int argc, char** argv) {
     // The script is read and checked before anything runs.
     std::vector<Command> commands;
     if (!options->script.empty()) {
-        std::ifstream in(options->script);
-        if (!in) return fail("cannot read the script " + options->script);
-        std::stringstream text;
-        text << in.rdbuf();
+        auto text = readScriptFile(options->script, error);
+        if (!text) return fail(error);
         ScriptError se;
-        auto parsed = parseScript(text.str(), se);
+        auto parsed = parseScript(*text, se);
         if (!parsed) return fail(options->script + ":" + std::to_string(se.line) + ": " + se.message);
         commands = std::move(*parsed);
     } else if (options->headless) {
@@ -84,18 +78,28 @@ int main(int argc, char** argv) {
         commands.push_back(wait);
     }
 
-    std::ofstream traceFile;
+    engine::OutputFile traceFile;
     engine::Trace::Sink traceSink;
     if (!options->trace.empty()) {
-        traceFile.open(options->trace, std::ios::trunc);
-        if (!traceFile) return fail("cannot write the trace " + options->trace);
-        traceSink = [&traceFile](const std::string& line) { traceFile << line << '\n'; };
+        if (!traceFile.open(options->trace)) return fail("cannot write the trace: " + traceFile.error());
+        traceSink = [&traceFile](const std::string& line) {
+            traceFile.write(line);
+            traceFile.write("\n");
+        };
     }
     if (options->headless) engine::setLogToStderr(false);
 
+    // The window and the audio device come from the desktop module, which headless runs never load.
+    const DesktopModule* desktopModule = nullptr;
+    if (!options->headless) {
+        desktopModule = loadDesktopModule(argv[0], error);
+        if (!desktopModule) return fail(error + "; --headless runs without it");
+    }
+
     int status = 0;
     {
-        auto eng = bootEngine(*options, argv[0], std::move(traceSink));
+        auto eng = bootEngine(*options, argv[0], desktopModule ? desktopModule->openAudio : nullptr,
+                              std::move(traceSink));
         // One software canvas draws the window's frames, the runner's shots and the game's captures.
         engine::PixmanCanvas canvas(eng->stage().designSize());
         engine::SceneRenderer renderer(canvas);
@@ -104,17 +108,19 @@ int main(int argc, char** argv) {
         app->addScenes(makeDemoCatalog());
         // Texts from the host transport (the desktop simulation's answers) go to the application.
         engine::HostTransport& host = eng->service<engine::HostChannel>().transport();
-        SparkleApplication* receiver = app.get();
-        host.setReceiver([receiver](const std::string& text) { receiver->receiveHostMessage(text); });
+        connectHost(*eng, *app);
         // What script lines need from the program, in the window and headless alike.
         RunnerHooks hooks;
         hooks.hostMessage = [&app](const std::string& text) { app->receiveHostMessage(text); };
-        hooks.shot = [&](const std::string& file) {
+        hooks.drawFrame = [&]() -> const engine::Image* {
             renderer.render(eng->stage());
-            std::string why;
-            const engine::Image* frame = canvas.framebuffer();
-            if (frame && engine::CaptureWriter::writePngFile(*frame, file, &why)) return true;
-            engine::log("shot %s failed: %s", file.c_str(), why.c_str());
+            return canvas.framebuffer();
+        };
+        // A failed script line ends the run with status 2 and a message naming the line.
+        auto runScript = [&](Runner& runner) {
+            if (runner.run(commands)) return true;
+            const ScriptError& e = *runner.error();
+            status = fail(options->script + ":" + std::to_string(e.line) + ": " + e.message);
             return false;
         };
         bool launched = options->startScene.empty() ? app->launchFinished() : app->launchInto(options->startScene);
@@ -123,33 +129,37 @@ int main(int argc, char** argv) {
                           (options->startScene.empty() ? std::string() : " (scene " + options->startScene + ")"));
         } else if (options->headless) {
             Runner runner(*eng, hooks, eng->settings().getNumber("headless_network_wait", 10));
-            runner.run(commands);
-            if (eng->exitRequested()) status = eng->exitCode();
+            if (runScript(runner) && eng->exitRequested()) status = eng->exitCode();
         } else {
-            Window window(*eng, *app, renderer);
-            Window::Overlay hostOverlay;
-            if (auto* desktop = dynamic_cast<engine::DesktopHost*>(&host)) hostOverlay = Window::desktopHostOverlay(*desktop);
+            std::unique_ptr<DesktopWindow> made = desktopModule->makeWindow(*eng, *app, renderer);
+            DesktopWindow& window = *made;
+            if (auto* desktop = dynamic_cast<engine::DesktopHost*>(&host)) window.showDesktopHost(*desktop);
             // What the desktop only stands in for (links, saved photos) is told in notices.
-            window.setOverlay(
-                bothOverlays(hostOverlay, noticeOverlay(eng->service<engine::DesktopNotices>(), eng->files())));
+            window.showNotices(eng->service<engine::DesktopNotices>(), eng->files());
             if (!window.open(options->width, options->height, "Sparkle Atelier")) {
                 status = fail("no window could be opened (is there a display?); --headless runs without one");
             } else {
+                startAudio(*eng);
                 if (!commands.empty()) {
                     // An autoplay: the script plays in real time, then the window stays playable.
                     bool open = true;
                     hooks.afterFrame = [&] { return open = window.showScriptedFrame(); };
-                    Runner(*eng, hooks, 0).run(commands);
-                    if (open && !eng->stage().ended()) window.run();
+                    Runner runner(*eng, hooks, 0);
+                    if (runScript(runner) && open && !eng->stage().ended()) window.run();
                 } else {
                     window.run();
                 }
-                if (eng->exitRequested()) status = eng->exitCode();
+                if (status == 0 && eng->exitRequested()) status = eng->exitCode();
+                finishAudio(*eng);
             }
         }
         renderer.detach();
         app.reset();
     }
-    if (traceFile.is_open()) traceFile.flush();
+    // A trace that is not whole on disk is a failed run, whatever the game did.
+    if (traceFile.isOpen() && !traceFile.close()) {
+        std::fprintf(stderr, "sparkle: the trace is incomplete: %s\n", traceFile.error().c_str());
+        if (status == 0) status = 2;
+    }
     return status;
 }

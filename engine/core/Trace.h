@@ -35,6 +35,9 @@ private:
 
 // Appends `text` to `out` as a JSON string literal (quotes included).
 void appendJsonString(std::string& out, std::string_view text);
+// `text` as it may be printed on a terminal: control bytes (C0, DEL, and C1 in UTF-8) and
+// bytes that are not UTF-8 are written as \xHH; everything else is kept.
+std::string escapeControlBytes(std::string_view text);
 // Formats a number the way the trace writes it (shortest round-trip form).
 std::string formatJsonNumber(double value);
 // Formats a single-precision value in its shortest form (566.6668, not 566.6668090820312).

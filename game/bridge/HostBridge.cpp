@@ -187,7 +187,8 @@ void HostBridge::receive(const std::string& text) {
     json_error_t error;
     JsonPtr root(json_loadb(text.data(), text.size(), 0, &error));
     if (!root) {
-        std::fprintf(stderr, "error: on line %d: %s\n", error.line, error.text);
+        // The parser quotes the text near the error; control bytes from outside are escaped.
+        std::fprintf(stderr, "error: on line %d: %s\n", error.line, engine::escapeControlBytes(error.text).c_str());
         return;
     }
     const json_t* nameValue = json_object_get(root.get(), host::methodNameKey);

@@ -16,6 +16,7 @@
 #include "engine/core/Trace.h"
 #include "engine/net/curl/CurlWorker.h"
 #include "engine/core/TaskQueue.h"
+#include "engine/platform/OutputFile.h"
 
 namespace engine {
 namespace {
@@ -155,6 +156,8 @@ private:
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) return errnoText("cannot close", temporary_, errno);
+        // Only a regular file is replaced; anything else at the destination stays.
+        if (std::string why; !replaceableFile(unit_.destination, &why)) return why;
         if (::rename(temporary_.c_str(), unit_.destination.c_str()) != 0) {
             return errnoText("cannot move the download to", unit_.destination, errno);
         }

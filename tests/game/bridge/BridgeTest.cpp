@@ -153,6 +153,8 @@ TEST_F(Bridge, MalformedTextIsReportedOnTheErrorStreamAndChangesNothing) {
         {"not json", "error: on line 1: '[' or '{' expected near 'not'\n"},
         {"{\"calling_method_name\":\n\"ping\",}", "error: on line 2: string or '}' expected near '}'\n"},
         {"", "error: on line 1: '[' or '{' expected near end of file\n"},
+        // Bytes quoted from the text reach the terminal escaped.
+        {"\x1b[31mred", "error: on line 1: '[' or '{' expected near '\\x1B'\n"},
         // Parsed, but no usable name: dropped without a report.
         {R"(["ping"])", ""},
         {R"({"calling_method_name":7})", ""},

@@ -3,7 +3,6 @@
 // the entrance.
 
 #include <cmath>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,19 +15,14 @@
 #include "game/common/Keys.h"
 #include "game/front/MainMenu.h"
 #include "tests/game/GameFixture.h"
+#include "tests/support/TraceLog.h"
 
 namespace game_testing {
 namespace {
 
 // One string field of every captured event of a kind, in order.
 std::vector<std::string> fieldOf(const engine::Trace& trace, const char* kind, const char* field) {
-    std::vector<std::string> out;
-    std::regex pattern(std::string("\"") + field + "\":\"((?:[^\"\\\\]|\\\\.)*)\"");
-    for (const std::string& line : trace.capturedOfKind(kind)) {
-        std::smatch m;
-        if (std::regex_search(line, m, pattern)) out.push_back(m[1]);
-    }
-    return out;
+    return test_support::TraceLog(trace.capturedOfKind(kind)).strings(kind, field);
 }
 
 class MainMenuScene : public GameFixture {
@@ -228,11 +222,8 @@ TEST_F(MainMenuScene, PlayDuringTheEntranceStopsItAndLeadsToTheHubAfterOneSecond
     engine::Sprite* grower = left->artwork[1];
     // The hub is entered at once under a 1.0 s fade and shown when it ends.
     auto hubShown = [this] {
-        for (const std::string& line : engine().trace().capturedOfKind("scene"))
-            if (line.find("\"GamePlaySceneSelection\"") != std::string::npos &&
-                line.find("\"shown\"") != std::string::npos)
-                return true;
-        return false;
+        return test_support::TraceLog(engine().trace().capturedOfKind("scene")).scene("GamePlaySceneSelection", "shown") !=
+               nullptr;
     };
     stepTo(pressed + 0.9);
     EXPECT_FALSE(hubShown());

@@ -13,7 +13,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -39,6 +38,7 @@
 #include "game/app/SparkleApplication.h"
 #include "game/demos/DemoCatalog.h"
 #include "game/common/StartupValues.h"
+#include "tests/support/TraceLog.h"
 #include "tools/promo-server/PromoServer.h"
 
 namespace promotion_testing {
@@ -180,13 +180,7 @@ protected:
     size_t countEvents(const char* kind) { return engine().trace().capturedOfKind(kind).size(); }
     // One string field of every captured event of a kind.
     std::vector<std::string> eventField(const char* kind, const char* field) {
-        std::vector<std::string> out;
-        std::regex pattern(std::string("\"") + field + "\":\"((?:[^\"\\\\]|\\\\.)*)\"");
-        for (const std::string& line : engine().trace().capturedOfKind(kind)) {
-            std::smatch m;
-            if (std::regex_search(line, m, pattern)) out.push_back(m[1]);
-        }
-        return out;
+        return test_support::TraceLog(engine().trace().capturedOfKind(kind)).strings(kind, field);
     }
     // The files of the writable directory.
     std::set<std::string> writableFiles() const {

@@ -2,7 +2,6 @@
 // promotion keys, the promotion answers it waits for (and those it abandons), and input
 // ignored while it runs.
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "game/front/Splash.h"
 #include "tests/game/GameFixture.h"
 #include "tests/game/promotion/PromotionFixture.h"
+#include "tests/support/TraceLog.h"
 
 namespace {
 
@@ -23,13 +23,7 @@ constexpr const char* kJingle = "allPubSounds/brightfern-Studio.mp3";
 
 // One string field of every captured event of a kind, in order.
 std::vector<std::string> eventField(const engine::Trace& trace, const char* kind, const char* field) {
-    std::vector<std::string> out;
-    std::regex pattern(std::string("\"") + field + "\":\"((?:[^\"\\\\]|\\\\.)*)\"");
-    for (const std::string& line : trace.capturedOfKind(kind)) {
-        std::smatch m;
-        if (std::regex_search(line, m, pattern)) out.push_back(m[1]);
-    }
-    return out;
+    return test_support::TraceLog(trace.capturedOfKind(kind)).strings(kind, field);
 }
 
 size_t countOf(const std::vector<std::string>& values, const std::string& value) {
