@@ -7,7 +7,8 @@ namespace sparkle {
 std::string usage() {
     return "usage: sparkle [--headless] [--assets DIR] [--data DIR] [--start-scene CLASS]\n"
            "               [--script FILE] [--trace FILE] [--host none|desktop]\n"
-           "               [--promo-host URL] [--privacy-host URL] [--seed N] [--size WxH]\n";
+           "               [--promo-host URL] [--privacy-host URL] [--seed N] [--size WxH]\n"
+           "               [--monkey N [--monkey-shrink] [--monkey-replay FILE]]\n";
 }
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -67,10 +68,31 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             }
             o.width = w;
             o.height = h;
+        } else if (a == "--monkey") {
+            if (!value(v)) return std::nullopt;
+            char* end = nullptr;
+            long long n = std::strtoll(v.c_str(), &end, 10);
+            if (v.empty() || *end != '\0' || n < 1 || n > 100000000) {
+                error = "--monkey takes a number of events from 1 to 100000000, not '" + v + "'";
+                return std::nullopt;
+            }
+            o.monkey = static_cast<long>(n);
+        } else if (a == "--monkey-shrink") {
+            o.monkeyShrink = true;
+        } else if (a == "--monkey-replay") {
+            if (!value(o.monkeyReplay)) return std::nullopt;
         } else {
             error = "unknown option '" + a + "'";
             return std::nullopt;
         }
+    }
+    if (o.monkey > 0 && (!o.headless || !o.script.empty())) {
+        error = "--monkey runs headless and feeds its own events: add --headless, leave out --script";
+        return std::nullopt;
+    }
+    if (o.monkey == 0 && (o.monkeyShrink || !o.monkeyReplay.empty())) {
+        error = "--monkey-shrink and --monkey-replay go with --monkey N";
+        return std::nullopt;
     }
     return o;
 }

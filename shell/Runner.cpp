@@ -1,5 +1,6 @@
 #include "shell/Runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -111,7 +112,26 @@ void Runner::run(const std::vector<Command>& commands) {
                 Trace::get().emit(
                     TraceEvent("kv").str("key", c.text).raw("value", engine::storedValueJson(engine_.store().read(c.text))));
                 break;
+            case K::Relaunch:
+                engine::log("script line %d: relaunch needs a runner that can start the game again; the script stops",
+                            c.line);
+                stopped_ = true;
+                break;
         }
+    }
+}
+
+void runAcrossLaunches(const std::vector<Command>& commands, engine::Engine& first, const RunnerHooks& hooks,
+                       double networkWait, const std::function<engine::Engine&()>& relaunch) {
+    engine::Engine* current = &first;
+    auto from = commands.begin();
+    for (;;) {
+        auto to = std::find_if(from, commands.end(), [](const Command& c) { return c.kind == Command::Kind::Relaunch; });
+        Runner runner(*current, hooks, networkWait);
+        runner.run(std::vector<Command>(from, to));
+        if (to == commands.end() || runner.stopped()) return;
+        current = &relaunch();
+        from = to + 1;
     }
 }
 

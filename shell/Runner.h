@@ -37,6 +37,8 @@ public:
     void frames(long n);
     // Whole frames covering `seconds`.
     long framesFor(double seconds) const;
+    // Whether a hook stopped the script (the window was closed).
+    bool stopped() const { return stopped_; }
 
 private:
     void touchFrame(int phase, double x, double y);
@@ -47,5 +49,11 @@ private:
     double waited_ = 0;  // real seconds spent on the current stretch of pending requests
     bool stopped_ = false;
 };
+
+// Runs a script whose `relaunch` lines end the game and launch it again on the same store:
+// each stretch between them runs on a Runner of its own, over the engine `relaunch` returns.
+// A lone Runner stops at a relaunch line, since it cannot start a game.
+void runAcrossLaunches(const std::vector<Command>& commands, engine::Engine& first, const RunnerHooks& hooks,
+                       double networkWait, const std::function<engine::Engine&()>& relaunch);
 
 }  // namespace sparkle

@@ -22,6 +22,8 @@
 #include "engine/runtime/Stage.h"
 #include "shell/Boot.h"
 #include "game/app/SparkleApplication.h"
+#include "shell/Monkey.h"
+#include "shell/MonkeyShrink.h"
 #include "shell/Options.h"
 #include "shell/Runner.h"
 #include "shell/Script.h"
@@ -60,11 +62,27 @@ int main(int argc, char** argv) {
         commands = std::move(*parsed);
     }
 
+    // The exerciser feeds random events instead of a script; under --monkey-shrink the run and
+    // the replays of its shrinking each go in a child process, which carries on from here.
+    MonkeyJob monkeyJob;
+    if (options->monkey > 0 && options->monkeyShrink) {
+        if (std::optional<int> status = superviseMonkey(*options, monkeyJob)) return *status;
+    }
+    std::unique_ptr<Monkey> monkey;
+    if (options->monkey > 0) monkey = std::make_unique<Monkey>(monkeySettingsFor(*options));
+
     std::ofstream traceFile;
     if (!options->trace.empty()) {
         traceFile.open(options->trace, std::ios::trunc);
         if (!traceFile) return fail("cannot write the trace " + options->trace);
         engine::Trace::get().setSink([&traceFile](const std::string& line) { traceFile << line << '\n'; });
+    }
+    if (monkey) {
+        // The exerciser checks every trace line as it is written.
+        engine::Trace::get().setSink([&traceFile, &monkey](const std::string& line) {
+            if (traceFile.is_open()) traceFile << line << '\n';
+            monkey->traceLine(line);
+        });
     }
     int logSink = engine::addLogSink(
         [](std::string_view line) { engine::Trace::get().emit(engine::TraceEvent("log").str("text", line)); });
@@ -94,13 +112,36 @@ int main(int argc, char** argv) {
             return false;
         };
         bool launched = options->startScene.empty() ? app->launchFinished() : app->launchInto(options->startScene);
+        // Ends the game and launches it again on the same store, as reopening the app does
+        // (the script's relaunch line, and the exerciser after the game has ended itself).
+        auto relaunch = [&]() -> engine::Engine& {
+            renderer.detach();
+            app.reset();
+            eng.reset();
+            eng = bootEngine(*options, argv[0]);
+            renderer.attach();
+            app = std::make_unique<SparkleApplication>();
+            SparkleApplication* fresh = app.get();
+            eng->service<engine::HostChannel>().transport().setReceiver(
+                [fresh](const std::string& text) { fresh->receiveHostMessage(text); });
+            bool again = options->startScene.empty() ? app->launchFinished() : app->launchInto(options->startScene);
+            if (!again) engine::log("relaunch: the application did not start");
+            return *eng;
+        };
         if (!launched) {
             status = fail("the application did not start" +
                           (options->startScene.empty() ? std::string() : " (scene " + options->startScene + ")"));
         } else if (options->headless) {
-            Runner runner(*eng, hooks, eng->settings().getNumber("headless_network_wait", 10));
-            runner.run(commands);
-            if (eng->exitRequested()) status = eng->exitCode();
+            const double networkWait = eng->settings().getNumber("headless_network_wait", 10);
+            if (monkey) {
+                MonkeyGame game{[&]() -> engine::Engine& { return *eng; }, relaunch, hooks, networkWait};
+                bool held = monkeyJob.replay ? monkey->replay(game, monkeyJob.events) : monkey->explore(game);
+                if (!monkeyJob.quiet) std::fputs(monkey->summary().c_str(), stdout);
+                status = held ? 0 : 1;
+            } else {
+                runAcrossLaunches(commands, *eng, hooks, networkWait, relaunch);
+                if (eng->exitRequested()) status = eng->exitCode();
+            }
         } else {
             Window window(*eng, *app, renderer);
             if (auto* desktop = dynamic_cast<engine::DesktopHost*>(&host)) {
