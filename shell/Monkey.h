@@ -5,7 +5,8 @@
 // tree, and checks as it goes that nothing crashes, every trace line is JSON, no asset is
 // missing, the coin total never falls, the store stays whole, and no screen is stuck: every
 // few hundred events an escape (the back key, "no" on an exit panel, then the visible back or
-// next button) must change the scene within 15 virtual seconds. When the game ends itself (the
+// next button, and the back key again while no button shows) must change the scene within 15
+// virtual seconds. When the game ends itself (the
 // exit panel's "yes") the exerciser launches it again on the same store, as a child reopening
 // the app would. The events it feeds are written, as they are fed, as a script that the
 // headless runner replays.

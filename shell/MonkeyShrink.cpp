@@ -163,7 +163,9 @@ std::optional<int> superviseMonkey(Options& options, MonkeyJob& job) {
         job = MonkeyJob{};
         return std::nullopt;
     }
-    Outcome run = outcomeOf(waitFor(pid), readText(replayPath));
+    // Waited for first: the script is complete only once the child has ended.
+    const int runStatus = waitFor(pid);
+    Outcome run = outcomeOf(runStatus, readText(replayPath));
     if (!run.failed) return done(0);
 
     std::vector<MonkeyEvent> events = readMonkeyScript(run.script, nullptr);
@@ -194,7 +196,8 @@ std::optional<int> superviseMonkey(Options& options, MonkeyJob& job) {
             }
             return true;
         }
-        out = outcomeOf(waitFor(child), readText(tryScript));
+        const int status = waitFor(child);
+        out = outcomeOf(status, readText(tryScript));
         return false;
     };
     auto sameFault = [&](const Outcome& o) {
