@@ -50,8 +50,8 @@ bool isNav(const std::string& image) {
 }
 
 bool isPanelButton(const std::string& name) {
-    static const char* const kNames[] = {"yes", "no", "rateus", "exitAd_0", "exitAd_1",
-                                         "cross", "btnOk", "link", "privacyBtn"};
+    static const char* const kNames[] = {"yes",   "no",    "rateus", "exitAd_0",  "exitAd_1",
+                                         "cross", "btnOk", "link",   "privacyBtn"};
     return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* n) { return name == n; });
 }
 
@@ -125,7 +125,9 @@ void onFatalSignal(int sig) {
 }
 
 #ifdef SPARKLE_MONKEY_SANITIZER
-void onSanitizerDeath() { reportCrash("sanitizer report (see above)"); }
+void onSanitizerDeath() {
+    reportCrash("sanitizer report (see above)");
+}
 #endif
 
 void armCrashReport(int fd, uint64_t seed, const std::string& replay) {
@@ -186,8 +188,8 @@ void scan(engine::Node* n, bool visible, float alpha, std::vector<MonkeySpot>& o
     const engine::Size size = n->contentSize();
     const engine::Rect box = n->worldTransform().applyToRect({0, 0, size.width, size.height});
     const float cx = box.origin.x + box.size.width / 2, cy = box.origin.y + box.size.height / 2;
-    const bool onScreen = cx >= 0 && cx <= kWidth && cy >= 0 && cy <= kHeight && box.size.width >= 4 &&
-                          box.size.height >= 4;
+    const bool onScreen =
+        cx >= 0 && cx <= kWidth && cy >= 0 && cy <= kHeight && box.size.width >= 4 && box.size.height >= 4;
     const bool seen = visible && alpha > 0.05f && onScreen;
     using K = MonkeySpot::Kind;
     if (auto* item = dynamic_cast<engine::MenuItem*>(n)) {
@@ -258,7 +260,9 @@ uint64_t MonkeyRandom::next() {
     return result;
 }
 
-double MonkeyRandom::unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+double MonkeyRandom::unit() {
+    return static_cast<double>(next() >> 11) * 0x1.0p-53;
+}
 
 uint64_t MonkeyRandom::below(uint64_t n) {
     // The high half of the 64 x 64-bit product of a draw and n (from 32-bit halves): a number
@@ -316,7 +320,8 @@ void Monkey::traceLine(const std::string& line) {
         ++sceneEnters_;
         currentScene_ = text("name");
         sceneSince_ = json_number_value(json_object_get(event, "t"));
-        auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](const auto& s) { return s.first == currentScene_; });
+        auto it = std::find_if(scenes_.begin(), scenes_.end(),
+                               [&](const auto& s) { return s.first == currentScene_; });
         if (it == scenes_.end())
             scenes_.emplace_back(currentScene_, 1);
         else
@@ -330,7 +335,8 @@ void Monkey::traceLine(const std::string& line) {
             if (v > std::numeric_limits<int32_t>::max())
                 fail("coins", "the coin total passed the largest 32-bit value: " + std::to_string(v));
             else if (coins_ >= 0 && v < coins_)
-                fail("coins", "the coin total fell from " + std::to_string(coins_) + " to " + std::to_string(v));
+                fail("coins",
+                     "the coin total fell from " + std::to_string(coins_) + " to " + std::to_string(v));
             else
                 coins_ = v;
         }
@@ -347,7 +353,8 @@ int32_t Monkey::storedCoins() {
 
 void Monkey::checkStore(const char* when) {
     std::string problem;
-    if (!engine().store().checkIntegrity(problem)) fail("store", std::string("the store failed its check ") + when + ": " + problem);
+    if (!engine().store().checkIntegrity(problem))
+        fail("store", std::string("the store failed its check ") + when + ": " + problem);
 }
 
 bool Monkey::begin(MonkeyGame& game) {
@@ -355,8 +362,8 @@ bool Monkey::begin(MonkeyGame& game) {
     std::string why;
     replayFd_ = openRegularFile(settings_.replayFile, why);
     if (replayFd_ < 0) {
-        std::fprintf(stderr, "sparkle: monkey: cannot write the replay script %s: %s\n", settings_.replayFile.c_str(),
-                     why.c_str());
+        std::fprintf(stderr, "sparkle: monkey: cannot write the replay script %s: %s\n",
+                     settings_.replayFile.c_str(), why.c_str());
         return false;
     }
     armCrashReport(replayFd_, settings_.seed, settings_.replayFile);
@@ -383,13 +390,13 @@ bool Monkey::finish() {
             ::close(replayFd_);
             ::unlink(settings_.replayFile.c_str());
         } else {
-            std::string marker = "# failed at event " + std::to_string(failure_.event) + ": " + failure_.kind + ": " +
-                                 failure_.detail + "\n";
+            std::string marker = "# failed at event " + std::to_string(failure_.event) + ": " +
+                                 failure_.kind + ": " + failure_.detail + "\n";
             writeAll(replayFd_, marker.c_str());
             ::close(replayFd_);
             std::fprintf(stderr, "sparkle: monkey: seed %llu, event %ld: %s: %s; replay: %s\n",
-                         static_cast<unsigned long long>(settings_.seed), failure_.event, failure_.kind.c_str(),
-                         failure_.detail.c_str(), settings_.replayFile.c_str());
+                         static_cast<unsigned long long>(settings_.seed), failure_.event,
+                         failure_.kind.c_str(), failure_.detail.c_str(), settings_.replayFile.c_str());
         }
         replayFd_ = -1;
     }
@@ -470,14 +477,16 @@ void Monkey::feed(const std::string& lines) {
 void Monkey::afterCommand() {
     const int32_t coins = storedCoins();
     if (coins_ >= 0 && coins < coins_)
-        fail("coins", "the stored coin total fell from " + std::to_string(coins_) + " to " + std::to_string(coins));
+        fail("coins",
+             "the stored coin total fell from " + std::to_string(coins_) + " to " + std::to_string(coins));
     else
         coins_ = coins;
 }
 
 std::string Monkey::point(engine::Vec2 p) const {
     char text[48];
-    std::snprintf(text, sizeof text, "%.1f %.1f", std::clamp(p.x, 0.0f, kWidth), std::clamp(p.y, 0.0f, kHeight));
+    std::snprintf(text, sizeof text, "%.1f %.1f", std::clamp(p.x, 0.0f, kWidth),
+                  std::clamp(p.y, 0.0f, kHeight));
     return text;
 }
 
@@ -495,7 +504,8 @@ engine::Vec2 Monkey::inside(const MonkeySpot& spot) {
     return {c.x + dx, c.y + dy};
 }
 
-const MonkeySpot* Monkey::pick(const std::vector<MonkeySpot>& spots, std::initializer_list<MonkeySpot::Kind> kinds) {
+const MonkeySpot* Monkey::pick(const std::vector<MonkeySpot>& spots,
+                               std::initializer_list<MonkeySpot::Kind> kinds) {
     std::vector<const MonkeySpot*> fit;
     for (const MonkeySpot& s : spots)
         if (s.visible && std::find(kinds.begin(), kinds.end(), s.kind) != kinds.end()) fit.push_back(&s);
@@ -522,8 +532,11 @@ void Monkey::randomEvent() {
         double weight;
     };
     const Choice choices[] = {
-        {"tap", 32},        {"tap-anywhere", 7}, {"long-press", 5}, {"drag-piece", 17},        {"drag", 7},
-        {"two-touches", 4}, {"back", 4},         {"wait", 15},      {"host", 4}, {"nav", settled ? 10.0 : 1.0},
+        {"tap", 32},       {"tap-anywhere", 7},
+        {"long-press", 5}, {"drag-piece", 17},
+        {"drag", 7},       {"two-touches", 4},
+        {"back", 4},       {"wait", 15},
+        {"host", 4},       {"nav", settled ? 10.0 : 1.0},
     };
     double total = 0;
     for (const Choice& c : choices) total += c.weight;
@@ -564,7 +577,8 @@ void Monkey::randomEvent() {
     } else if (k == "nav") {
         const MonkeySpot* s = pick(spots, {K::Nav});
         if (!s) s = pick(spots, {K::Button});
-        lines = "tap " + point(s ? inside(*s) : somewhere()) + "\nwait " + seconds(random_.between(0.3, 1.2)) + "\n";
+        lines = "tap " + point(s ? inside(*s) : somewhere()) + "\nwait " +
+                seconds(random_.between(0.3, 1.2)) + "\n";
     } else if (k == "tap-anywhere") {
         lines = "tap " + point(somewhere()) + "\n" + pause();
     } else if (k == "long-press") {
@@ -572,7 +586,8 @@ void Monkey::randomEvent() {
         engine::Vec2 q = p;
         lines = "down " + point(p) + "\nwait " + seconds(random_.between(0.5, 2.5)) + "\n";
         if (random_.chance(0.5)) {
-            q = {p.x + static_cast<float>(random_.between(-20, 20)), p.y + static_cast<float>(random_.between(-20, 20))};
+            q = {p.x + static_cast<float>(random_.between(-20, 20)),
+                 p.y + static_cast<float>(random_.between(-20, 20))};
             lines += "move " + point(q) + "\n";
         }
         lines += "up " + point(q) + "\n" + pause();
@@ -588,15 +603,18 @@ void Monkey::randomEvent() {
                 if (s.kind == K::Hint) hints.push_back(&s);
         engine::Vec2 end = somewhere();
         if (!hints.empty() && random_.chance(0.75)) end = hints[random_.below(hints.size())]->center();
-        lines = "drag " + point(start) + " " + point(end) + " " + seconds(random_.between(0.3, 1.5)) + "\n" + pause();
+        lines = "drag " + point(start) + " " + point(end) + " " + seconds(random_.between(0.3, 1.5)) + "\n" +
+                pause();
     } else if (k == "drag") {
         const engine::Vec2 start = spotOrSomewhere(0.5);
         if (random_.chance(0.5)) {
             const engine::Vec2 end{start.x + static_cast<float>(random_.between(-60, 60)),
                                    start.y + static_cast<float>(random_.between(-60, 60))};
-            lines = "drag " + point(start) + " " + point(end) + " " + seconds(random_.between(0.03, 0.2)) + "\n";
+            lines =
+                "drag " + point(start) + " " + point(end) + " " + seconds(random_.between(0.03, 0.2)) + "\n";
         } else {
-            lines = "drag " + point(start) + " " + point(somewhere()) + " " + seconds(random_.between(0.4, 2.0)) + "\n";
+            lines = "drag " + point(start) + " " + point(somewhere()) + " " +
+                    seconds(random_.between(0.4, 2.0)) + "\n";
         }
         lines += pause();
     } else if (k == "two-touches") {
@@ -612,7 +630,8 @@ void Monkey::randomEvent() {
         lines = random_.chance(0.2) ? "key back\nkey back\n" : "key back\n";
         lines += pause();
     } else if (k == "wait") {
-        lines = "wait " + seconds(random_.chance(0.9) ? random_.between(0.1, 3.0) : random_.between(3.0, 10.0)) + "\n";
+        lines = "wait " +
+                seconds(random_.chance(0.9) ? random_.between(0.1, 3.0) : random_.between(3.0, 10.0)) + "\n";
     } else {  // host
         const double c = random_.unit();
         std::string text;
@@ -624,11 +643,12 @@ void Monkey::randomEvent() {
         else if (c < 0.6)
             text = "{\"calling_method_name\":\"returnFromBanner\"}";
         else if (c < 0.9)
-            text = "{\"calling_method_name\":\"returnFromBanner\",\"calling_method_params\":{\"bundleid\":\"" + height() +
-                   "\"}}";
+            text =
+                "{\"calling_method_name\":\"returnFromBanner\",\"calling_method_params\":{\"bundleid\":\"" +
+                height() + "\"}}";
         else
-            text = "{\"calling_method_name\":\"onCloseReturn\",\"calling_method_params\":{\"bundleid\":\"" + height() +
-                   "\"}}";
+            text = "{\"calling_method_name\":\"onCloseReturn\",\"calling_method_params\":{\"bundleid\":\"" +
+                   height() + "\"}}";
         lines = "host " + text + "\n" + pause();
     }
     startEvent(k);
@@ -665,8 +685,10 @@ void Monkey::escape() {
         }
     }
     if (!failure_.failed() && !engine().stage().ended() && sceneEnters_ == enters)
-        fail("stuck", from + " did not change within 15 s of the escape (the back key, \"no\" on an exit panel, the "
-                             "back or next button)");
+        fail("stuck",
+             from +
+                 " did not change within 15 s of the escape (the back key, \"no\" on an exit panel, the "
+                 "back or next button)");
 }
 
 std::string Monkey::summary() const {
@@ -683,7 +705,8 @@ std::string Monkey::summary() const {
     for (const auto& [name, n] : scenes_) out << " " << name << " " << n;
     out << "\n";
     if (failure_.failed())
-        out << "monkey: failed at event " << failure_.event << ": " << failure_.kind << ": " << failure_.detail << "\n";
+        out << "monkey: failed at event " << failure_.event << ": " << failure_.kind << ": "
+            << failure_.detail << "\n";
     else
         out << "monkey: every check held\n";
     return out.str();
@@ -707,7 +730,8 @@ std::vector<MonkeyEvent> readMonkeyScript(const std::string& text, MonkeyFailure
             failure->detail = second == std::string::npos ? std::string() : what.substr(second + 2);
         } else if (line.compare(0, eventMark.size(), eventMark) == 0) {
             const size_t colon = line.find(": ", eventMark.size());
-            events.push_back({colon == std::string::npos ? std::string("event") : line.substr(colon + 2), ""});
+            events.push_back(
+                {colon == std::string::npos ? std::string("event") : line.substr(colon + 2), ""});
         } else if (!line.empty() && line[0] != '#' && !events.empty()) {
             events.back().lines += line + "\n";
         }

@@ -31,7 +31,7 @@ namespace sparkle {
 // Random numbers that come out the same on every machine and standard library: xoshiro256**
 // seeded through splitmix64, with every value derived from the raw 64-bit output here.
 class MonkeyRandom {
-public:
+  public:
     explicit MonkeyRandom(uint64_t seed);
     uint64_t next();
     // Uniform in [0, 1), from the top 53 bits.
@@ -42,7 +42,7 @@ public:
     double between(double lo, double hi) { return lo + (hi - lo) * unit(); }
     bool chance(double p) { return unit() < p; }
 
-private:
+  private:
     uint64_t s_[4];
 };
 
@@ -103,7 +103,7 @@ struct MonkeySettings {
 };
 
 class Monkey {
-public:
+  public:
     explicit Monkey(MonkeySettings settings);
     ~Monkey();
     Monkey(const Monkey&) = delete;
@@ -126,7 +126,7 @@ public:
     // the scenes entered and how often, and the verdict.
     std::string summary() const;
 
-private:
+  private:
     bool begin(MonkeyGame& game);
     bool finish();
     void randomEvent();
@@ -142,7 +142,8 @@ private:
     std::string point(engine::Vec2 p) const;
     engine::Vec2 somewhere();
     engine::Vec2 inside(const MonkeySpot& spot);
-    const MonkeySpot* pick(const std::vector<MonkeySpot>& spots, std::initializer_list<MonkeySpot::Kind> kinds);
+    const MonkeySpot* pick(const std::vector<MonkeySpot>& spots,
+                           std::initializer_list<MonkeySpot::Kind> kinds);
 
     MonkeySettings settings_;
     MonkeyRandom random_;
@@ -157,7 +158,7 @@ private:
     long sceneEnters_ = 0;
     std::string currentScene_;
     double sceneSince_ = 0;  // the engine time at which the current scene was entered
-    int64_t coins_ = -1;  // the last coin total seen; -1 before the first look
+    int64_t coins_ = -1;     // the last coin total seen; -1 before the first look
     long exits_ = 0, relaunches_ = 0;
     double playTime_ = 0;  // virtual seconds of the launches that have ended
     bool passed_ = false;

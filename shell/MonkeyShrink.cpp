@@ -132,16 +132,19 @@ void Shrinker::report(bool fails) {
 std::optional<int> superviseMonkey(Options& options, MonkeyJob& job) {
     const MonkeySettings settings = monkeySettingsFor(options);
     const fs::path replayPath = settings.replayFile;
-    const fs::path dataDir = options.data.empty() ? fs::path(engine::FileSystem::defaultWritableDir()) : fs::path(options.data);
+    const fs::path dataDir =
+        options.data.empty() ? fs::path(engine::FileSystem::defaultWritableDir()) : fs::path(options.data);
 
     std::error_code ec;
     std::string pattern = (fs::temp_directory_path(ec) / "sparkle-monkey-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "sparkle: monkey: cannot make a folder for the replays: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "sparkle: monkey: cannot make a folder for the replays: %s\n",
+                     std::strerror(errno));
         return 2;
     }
     const fs::path work = pattern;
-    const fs::path initial = work / "store-at-start", tryData = work / "store", tryScript = work / "replay.script";
+    const fs::path initial = work / "store-at-start", tryData = work / "store",
+                   tryScript = work / "replay.script";
     auto done = [&](int status) {
         fs::remove_all(work, ec);
         return status;
@@ -201,7 +204,8 @@ std::optional<int> superviseMonkey(Options& options, MonkeyJob& job) {
         return false;
     };
     auto sameFault = [&](const Outcome& o) {
-        return o.failed && o.failure.kind == wanted.kind && (wanted.kind != "missing" || o.failure.detail == wanted.detail);
+        return o.failed && o.failure.kind == wanted.kind &&
+               (wanted.kind != "missing" || o.failure.detail == wanted.detail);
     };
 
     std::vector<size_t> all(events.size());
@@ -209,11 +213,13 @@ std::optional<int> superviseMonkey(Options& options, MonkeyJob& job) {
     Outcome first;
     if (tryEvents(all, first)) return std::nullopt;
     if (!sameFault(first)) {
-        std::fprintf(stderr,
-                     "sparkle: monkey: the failure did not come back when its %zu events were replayed (%s); the "
-                     "replay script is the run's own: %s\n",
-                     events.size(), first.failed ? (first.failure.kind + ": " + first.failure.detail).c_str() : "it passed",
-                     replayPath.c_str());
+        std::fprintf(
+            stderr,
+            "sparkle: monkey: the failure did not come back when its %zu events were replayed (%s); the "
+            "replay script is the run's own: %s\n",
+            events.size(),
+            first.failed ? (first.failure.kind + ": " + first.failure.detail).c_str() : "it passed",
+            replayPath.c_str());
         return done(1);
     }
     std::string best = first.script;
@@ -225,16 +231,18 @@ std::optional<int> superviseMonkey(Options& options, MonkeyJob& job) {
         if (fails) best = o.script;
         shrinker.report(fails);
         if (shrinker.tried() % 20 == 0)
-            std::fprintf(stderr, "sparkle: monkey: shrinking: %zu replays tried, %zu events left\n", shrinker.tried(),
-                         shrinker.best().size());
+            std::fprintf(stderr, "sparkle: monkey: shrinking: %zu replays tried, %zu events left\n",
+                         shrinker.tried(), shrinker.best().size());
     }
 
     std::ostringstream script;
-    script << headerOf(run.script) << "# Cut down from " << events.size() << " events to " << shrinker.best().size()
-           << " (" << shrinker.tried() + 1 << " replays tried); it still fails with " << wanted.kind << ".\n"
+    script << headerOf(run.script) << "# Cut down from " << events.size() << " events to "
+           << shrinker.best().size() << " (" << shrinker.tried() + 1
+           << " replays tried); it still fails with " << wanted.kind << ".\n"
            << bodyOf(best);
     if (!writeRegularFile(replayPath.string(), script.str(), why)) {
-        std::fprintf(stderr, "sparkle: monkey: cannot write the replay script %s: %s\n", replayPath.c_str(), why.c_str());
+        std::fprintf(stderr, "sparkle: monkey: cannot write the replay script %s: %s\n", replayPath.c_str(),
+                     why.c_str());
         return done(1);
     }
     std::fprintf(stdout, "monkey: shrunk the failing run from %zu to %zu events; replay: %s\n", events.size(),

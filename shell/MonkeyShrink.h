@@ -27,7 +27,7 @@ MonkeySettings monkeySettingsFor(const Options& options);
 // smallest failing set found so far, halving the chunks until single items, and keeps every
 // subset reported as failing. At most `budget` subsets are tried.
 class Shrinker {
-public:
+  public:
     Shrinker(size_t count, size_t budget);
     // The next subset to try (item indices in order), or nullptr when done.
     const std::vector<size_t>* candidate();
@@ -37,7 +37,7 @@ public:
     const std::vector<size_t>& best() const { return current_; }
     size_t tried() const { return tried_; }
 
-private:
+  private:
     std::vector<size_t> current_, candidate_;
     size_t parts_ = 2, start_ = 0, tried_ = 0, budget_;
 };

@@ -113,8 +113,9 @@ void Runner::run(const std::vector<Command>& commands) {
                     TraceEvent("kv").str("key", c.text).raw("value", engine::storedValueJson(engine_.store().read(c.text))));
                 break;
             case K::Relaunch:
-                engine::log("script line %d: relaunch needs a runner that can start the game again; the script stops",
-                            c.line);
+                engine::log(
+                    "script line %d: relaunch needs a runner that can start the game again; the script stops",
+                    c.line);
                 stopped_ = true;
                 break;
         }
@@ -126,7 +127,8 @@ void runAcrossLaunches(const std::vector<Command>& commands, engine::Engine& fir
     engine::Engine* current = &first;
     auto from = commands.begin();
     for (;;) {
-        auto to = std::find_if(from, commands.end(), [](const Command& c) { return c.kind == Command::Kind::Relaunch; });
+        auto to = std::find_if(from, commands.end(),
+                               [](const Command& c) { return c.kind == Command::Kind::Relaunch; });
         Runner runner(*current, hooks, networkWait);
         runner.run(std::vector<Command>(from, to));
         if (to == commands.end() || runner.stopped()) return;

@@ -40,7 +40,7 @@ public:
     // Whether a hook stopped the script (the window was closed).
     bool stopped() const { return stopped_; }
 
-private:
+  private:
     void touchFrame(int phase, double x, double y);
     void waitForBackgroundWork();
     engine::Engine& engine_;

@@ -13,15 +13,15 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Trace.h"
 #include "engine/platform/HostTransport.h"
-#include "engine/platform/desktop/DesktopHost.h"
-#include "engine/render/pixman/PixmanCanvas.h"
-#include "engine/render/CaptureWriter.h"
-#include "engine/scene/SceneRenderer.h"
-#include "engine/runtime/Engine.h"
 #include "engine/platform/Settings.h"
+#include "engine/platform/desktop/DesktopHost.h"
+#include "engine/render/CaptureWriter.h"
+#include "engine/render/pixman/PixmanCanvas.h"
+#include "engine/runtime/Engine.h"
 #include "engine/runtime/Stage.h"
-#include "shell/Boot.h"
+#include "engine/scene/SceneRenderer.h"
 #include "game/app/SparkleApplication.h"
+#include "shell/Boot.h"
 #include "shell/Monkey.h"
 #include "shell/MonkeyShrink.h"
 #include "shell/Options.h"
@@ -124,7 +124,8 @@ int main(int argc, char** argv) {
             SparkleApplication* fresh = app.get();
             eng->service<engine::HostChannel>().transport().setReceiver(
                 [fresh](const std::string& text) { fresh->receiveHostMessage(text); });
-            bool again = options->startScene.empty() ? app->launchFinished() : app->launchInto(options->startScene);
+            bool again =
+                options->startScene.empty() ? app->launchFinished() : app->launchInto(options->startScene);
             if (!again) engine::log("relaunch: the application did not start");
             return *eng;
         };

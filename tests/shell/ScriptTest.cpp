@@ -62,6 +62,7 @@ TEST(Script, MalformedLinesAreReportedWithTheirNumber) {
         {"kv\n", 1},
         {"wait 1\nwait 2\njump 3\n", 3},
         {"tap nan 3\n", 1},
+        {"relaunch now\n", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -81,8 +82,24 @@ TEST(Options, ParsesAndRejects) {
     EXPECT_EQ(o->seed, 42u);
     EXPECT_EQ(o->width, 320);
     EXPECT_EQ(o->startScene, "X");
-    for (auto bad : std::vector<std::vector<std::string>>{
-             {"--size", "0x0"}, {"--size", "640"}, {"--seed", "-3"}, {"--host", "android"}, {"--bogus"}, {"--trace"}}) {
+    auto m = parseOptions({"--headless", "--monkey", "500", "--monkey-shrink", "--monkey-replay", "r.script"},
+                          error);
+    ASSERT_TRUE(m) << error;
+    EXPECT_EQ(m->monkey, 500);
+    EXPECT_TRUE(m->monkeyShrink);
+    EXPECT_EQ(m->monkeyReplay, "r.script");
+    for (auto bad :
+         std::vector<std::vector<std::string>>{{"--size", "0x0"},
+                                               {"--size", "640"},
+                                               {"--seed", "-3"},
+                                               {"--host", "android"},
+                                               {"--bogus"},
+                                               {"--trace"},
+                                               {"--headless", "--monkey", "0"},
+                                               {"--headless", "--monkey", "12x"},
+                                               {"--monkey", "10"},
+                                               {"--headless", "--monkey", "10", "--script", "a.script"},
+                                               {"--headless", "--monkey-shrink"}}) {
         EXPECT_FALSE(parseOptions(bad, error)) << bad[0];
         EXPECT_FALSE(error.empty());
     }
@@ -125,6 +142,32 @@ TEST_F(RunnerTest, KvAndDumpWriteTraceEvents) {
     auto tree = engine::Trace::get().capturedOfKind("tree");
     ASSERT_EQ(tree.size(), 1u);
     EXPECT_NE(tree[0].find("\"type\":\"Scene\""), std::string::npos);
+}
+
+TEST_F(RunnerTest, RelaunchLinesRunWhatFollowsOnTheGameLaunchedAgain) {
+    ScriptError err;
+    auto cmds = parseScript("wait 0.1\nrelaunch\nwait 0.2\nrelaunch\nwait 0.1\n", err);
+    ASSERT_TRUE(cmds) << err.message;
+    std::vector<std::unique_ptr<engine::Engine>> launches;
+    std::vector<uint64_t> frames;
+    runAcrossLaunches(*cmds, engine(), {}, 0, [&]() -> engine::Engine& {
+        frames.push_back(launches.empty() ? engine().frameCount() : launches.back()->frameCount());
+        engine::EngineConfig config;
+        config.frameInterval = 1.0 / 30;
+        launches.push_back(std::make_unique<engine::Engine>(config, engine::EngineServices{}));
+        launches.back()->stage().runFirst(engine::Scene::create());
+        return *launches.back();
+    });
+    ASSERT_EQ(launches.size(), 2u);
+    frames.push_back(launches.back()->frameCount());
+    EXPECT_EQ(frames, (std::vector<uint64_t>{3, 6, 3}));
+    while (!launches.empty()) launches.pop_back();
+
+    // A runner on its own cannot start a game: the script stops there.
+    Runner alone(engine(), {});
+    alone.run(*cmds);
+    EXPECT_TRUE(alone.stopped());
+    EXPECT_EQ(engine().frameCount(), 3u + 3u);
 }
 
 TEST_F(RunnerTest, AnExitRequestStopsTheScript) {

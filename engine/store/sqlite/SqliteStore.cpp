@@ -205,7 +205,7 @@ bool SqliteStore::checkIntegrity(std::string& problem) {
         return false;
     }
     std::map<std::string, StoredValue, std::less<>> inFile(std::make_move_iterator(rows.begin()),
-                                                            std::make_move_iterator(rows.end()));
+                                                           std::make_move_iterator(rows.end()));
     for (const auto& [key, value] : values_) {
         auto it = inFile.find(key);
         if (it == inFile.end()) {
