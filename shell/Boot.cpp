@@ -3,20 +3,18 @@
 #include <filesystem>
 
 #include "engine/core/Log.h"
+#include "engine/media/DeferredAudio.h"
 #include "engine/media/recording/RecordingAudio.h"
-#include "engine/media/sdl/SdlAudio.h"
-#include "engine/net/curl/CurlDownloader.h"
-#include "engine/net/curl/CurlHttpClient.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/HostSettings.h"
 #include "engine/platform/HostTransport.h"
 #include "engine/platform/Settings.h"
 #include "engine/platform/desktop/DesktopHost.h"
+#include "engine/platform/desktop/DesktopNotices.h"
 #include "engine/platform/desktop/DesktopUrlOpener.h"
 #include "engine/platform/recording/RecordingHost.h"
 #include "engine/platform/recording/RecordingUrlOpener.h"
 #include "engine/runtime/Stage.h"
-#include "engine/store/sqlite/SqliteStore.h"
 
 namespace fs = std::filesystem;
 
@@ -33,57 +31,58 @@ std::string assetRootFor(const Options& options, const std::string& programPath)
     return "assets";
 }
 
-std::unique_ptr<engine::Engine> bootEngine(const Options& options, const std::string& programPath) {
+std::unique_ptr<engine::Engine> bootEngine(const Options& options, const std::string& programPath,
+                                           AudioDeviceOpener openDevice, engine::Trace::Sink traceSink) {
     using namespace engine;
-    EngineConfig config;
+    BootConfig config;
     config.assetRoot = assetRootFor(options, programPath);
     config.writableDir = options.data;
-    config.frameInterval = 1.0 / 30;
-    EngineServices services;
+    config.width = options.width;
+    config.height = options.height;
+    config.seed = options.seed;
+    if (!options.promoHost.empty()) config.commandLineSettings.emplace_back("promo_host", options.promoHost);
+    if (!options.privacyHost.empty()) config.commandLineSettings.emplace_back("privacy_host", options.privacyHost);
+    config.bindSettings = [](Settings& s) { bindDesktopHostSettings(s); };
+    config.traceSink = std::move(traceSink);
     const bool headless = options.headless;
-    services.configure = [options](Engine& e) {
-        Settings& s = e.settings();
-        if (!options.promoHost.empty()) s.setFromCommandLine("promo_host", options.promoHost);
-        if (!options.privacyHost.empty()) s.setFromCommandLine("privacy_host", options.privacyHost);
-        bindHostSettings(s);
-        bindDesktopHostSettings(s);
-        loadSettingsFile(s, e.files());
-        e.random().reseed(options.seed);
-        e.stage().setWindowSize({static_cast<float>(options.width), static_cast<float>(options.height)});
-    };
-    services.makeStore = [](Engine& e) -> std::unique_ptr<KeyValueStore> {
-        return std::make_unique<SqliteStore>(e.files().writableDir());
-    };
-    services.makeAudio = [headless](Engine& e) -> std::unique_ptr<Audio> {
-        if (!headless) {
-            if (auto real = SdlAudio::open(e.files())) return real;
+    config.makeAudio = [headless, openDevice](Engine& e) -> std::unique_ptr<Audio> {
+        if (headless || !openDevice) return std::make_unique<RecordingAudio>(e.files());
+        // The device is opened once the window is up (see startAudio), off the first frame's path.
+        FileSystem& files = e.files();
+        return std::make_unique<DeferredAudio>(e.tasks(), [&files, openDevice]() -> std::unique_ptr<Audio> {
+            if (auto real = openDevice(files)) return real;
             log("no audio device: sounds are recorded, not played");
-        }
-        return std::make_unique<RecordingAudio>(e.files());
+            return std::make_unique<RecordingAudio>(files);
+        });
     };
-    services.makeUrlOpener = [headless](Engine& e) -> std::unique_ptr<UrlOpener> {
+    config.makeUrlOpener = [headless](Engine& e) -> std::unique_ptr<UrlOpener> {
         if (headless) return std::make_unique<RecordingUrlOpener>();
-        return std::make_unique<DesktopUrlOpener>(openWebUrls(e.settings()));
+        auto opener = std::make_unique<DesktopUrlOpener>(openWebUrls(e.settings()));
+        opener->setNotices(&e.service<DesktopNotices>());
+        return opener;
     };
-    services.makeHttpClient = [](Engine& e) { return makeCurlHttpClient(e.tasks()); };
-    services.makeDownloader = [](Engine& e) { return makeCurlDownloader(e.tasks()); };
-    auto made = std::make_unique<Engine>(config, std::move(services));
-    installHost(*made, options);
-    return made;
+    config.makeHost = [options](Engine& e) { return hostFor(e, options); };
+    return boot(std::move(config));
 }
 
-void installHost(engine::Engine& e, const Options& options) {
+void startAudio(engine::Engine& e) {
+    if (auto* deferred = dynamic_cast<engine::DeferredAudio*>(&e.audio())) deferred->start();
+}
+
+void finishAudio(engine::Engine& e) {
+    if (auto* deferred = dynamic_cast<engine::DeferredAudio*>(&e.audio())) deferred->backend();
+}
+
+std::unique_ptr<engine::HostTransport> hostFor(engine::Engine& e, const Options& options) {
     using namespace engine;
     const bool desktop = options.host == "desktop" || (options.host.empty() && !options.headless);
-    HostChannel& channel = e.service<HostChannel>();
-    if (desktop) {
-        DesktopHostConfig config = desktopHostConfig(e.settings());
-        channel.install(std::make_unique<DesktopHost>(e.scheduler(), config));
-        log("host: desktop simulation (banner %d px after %g s, interstitial %g s)", config.bannerHeight,
-            config.bannerDelay, config.interstitialSeconds);
-    } else {
-        channel.install(std::make_unique<RecordingHost>());
-    }
+    if (!desktop) return std::make_unique<RecordingHost>();
+    DesktopHostConfig config = desktopHostConfig(e.settings());
+    auto host = std::make_unique<DesktopHost>(e.scheduler(), config, &e.service<DesktopNotices>());
+    host->savePhotosFrom(e.files().writablePath(kDesktopPhotoFile));
+    log("host: desktop simulation (banner %d px after %g s, interstitial %g s)", config.bannerHeight,
+        config.bannerDelay, config.interstitialSeconds);
+    return host;
 }
 
 }  // namespace sparkle

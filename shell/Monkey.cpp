@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "engine/core/Log.h"
+#include "engine/platform/OutputFile.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/Stage.h"
 #include "engine/scene/Menu.h"
@@ -164,11 +165,8 @@ void disarmCrashReport() {
 // Opens `path` for writing as a regular file: made or emptied, never through a link, and
 // never anything that is not a regular file.
 int openRegularFile(const std::string& path, std::string& why) {
+    if (!engine::replaceableFile(path, &why)) return -1;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        why = "it exists and is not a regular file";
-        return -1;
-    }
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) {
         why = std::strerror(errno);

@@ -30,5 +30,7 @@ struct Options {
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error);
 // The usage text.
 std::string usage();
+// The usage text and what every option does (--help).
+std::string helpText();
 
 }  // namespace sparkle

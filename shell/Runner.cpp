@@ -7,6 +7,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Trace.h"
+#include "engine/platform/OutputFile.h"
+#include "engine/render/Image.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/Stage.h"
 #include "engine/runtime/TreeDump.h"
@@ -21,7 +23,10 @@ using engine::TraceEvent;
 
 long Runner::framesFor(double seconds) const {
     double dt = engine_.stage().frameInterval();
-    return seconds <= 0 ? 0 : static_cast<long>(std::ceil(seconds / dt - 1e-6));
+    // The script refuses longer times; the bound keeps the conversion defined whatever comes.
+    if (!(seconds > 0) || !(dt > 0)) return 0;
+    double n = std::ceil(std::min(seconds, kMaxScriptSeconds) / dt - 1e-6);
+    return static_cast<long>(std::clamp(n, 0.0, 1e9));
 }
 
 void Runner::waitForBackgroundWork() {
@@ -59,13 +64,40 @@ void Runner::touchFrame(int phase, double x, double y) {
     frames(1);
 }
 
-void Runner::run(const std::vector<Command>& commands) {
+bool Runner::shot(const Command& c) {
+    if (hooks_.shot) {
+        if (hooks_.shot(c.text)) return true;
+        error_ = ScriptError{c.line, "shot " + c.text + ": no frame was written"};
+        return false;
+    }
+    std::string why;
+    if (!engine::replaceableFile(c.text, &why)) {
+        error_ = ScriptError{c.line, "shot " + c.text + ": " + why};
+        return false;
+    }
+    const engine::Image* frame = hooks_.drawFrame ? hooks_.drawFrame() : nullptr;
+    if (!frame || frame->empty()) {
+        error_ = ScriptError{c.line, "shot " + c.text + ": nothing draws the frame"};
+        return false;
+    }
+    shots_.write(c.line, *frame, c.text);
+    return true;
+}
+
+void Runner::collectShots() {
+    for (const ShotWriter::Failure& f : shots_.finish()) {
+        engine::log("shot %s failed: %s", f.file.c_str(), f.why.c_str());
+        if (!error_) error_ = ScriptError{f.line, "shot " + f.file + ": " + f.why};
+    }
+}
+
+bool Runner::run(const std::vector<Command>& commands) {
     using K = Command::Kind;
     constexpr int kDown = static_cast<int>(engine::TouchPhase::Began);
     constexpr int kMove = static_cast<int>(engine::TouchPhase::Moved);
     constexpr int kUp = static_cast<int>(engine::TouchPhase::Ended);
     for (const Command& c : commands) {
-        if (engine_.stage().ended() || stopped_) break;
+        if (engine_.stage().ended() || stopped_ || error_) break;
         switch (c.kind) {
             case K::Wait:
                 frames(framesFor(c.seconds));
@@ -99,39 +131,41 @@ void Runner::run(const std::vector<Command>& commands) {
                 frames(1);
                 break;
             case K::Host:
-                Trace::get().emit(TraceEvent("host_in").str("text", c.text));
+                engine_.trace().emit(TraceEvent("host_in").str("text", c.text));
                 if (hooks_.hostMessage) hooks_.hostMessage(c.text);
                 break;
             case K::Shot:
-                if (!hooks_.shot || !hooks_.shot(c.text)) engine::log("shot %s: no frame was written", c.text.c_str());
+                shot(c);
                 break;
             case K::Dump:
-                Trace::get().emit(TraceEvent("tree").raw("nodes", engine::dumpTreeJson(engine_.stage().runningScene())));
+                engine_.trace().emit(TraceEvent("tree").raw("nodes", engine::dumpTreeJson(engine_.stage().runningScene())));
                 break;
             case K::Kv:
-                Trace::get().emit(
+                engine_.trace().emit(
                     TraceEvent("kv").str("key", c.text).raw("value", engine::storedValueJson(engine_.store().read(c.text))));
                 break;
             case K::Relaunch:
-                engine::log(
-                    "script line %d: relaunch needs a runner that can start the game again; the script stops",
-                    c.line);
-                stopped_ = true;
+                // Only whoever owns the game's lifetime can start it again (runAcrossLaunches).
+                error_ =
+                    ScriptError{c.line, "relaunch: the game cannot be started again here (only headless)"};
                 break;
         }
     }
+    collectShots();
+    return !error_;
 }
 
-void runAcrossLaunches(const std::vector<Command>& commands, engine::Engine& first, const RunnerHooks& hooks,
-                       double networkWait, const std::function<engine::Engine&()>& relaunch) {
+std::optional<ScriptError> runAcrossLaunches(const std::vector<Command>& commands, engine::Engine& first,
+                                             const RunnerHooks& hooks, double networkWait,
+                                             const std::function<engine::Engine&()>& relaunch) {
     engine::Engine* current = &first;
     auto from = commands.begin();
     for (;;) {
         auto to = std::find_if(from, commands.end(),
                                [](const Command& c) { return c.kind == Command::Kind::Relaunch; });
         Runner runner(*current, hooks, networkWait);
-        runner.run(std::vector<Command>(from, to));
-        if (to == commands.end() || runner.stopped()) return;
+        if (!runner.run(std::vector<Command>(from, to))) return runner.error();
+        if (to == commands.end() || runner.stopped()) return std::nullopt;
         current = &relaunch();
         from = to + 1;
     }

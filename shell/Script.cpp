@@ -1,7 +1,13 @@
 #include "shell/Script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace sparkle {
@@ -12,6 +18,11 @@ bool number(const std::string& word, double& out) {
     char* end = nullptr;
     out = std::strtod(word.c_str(), &end);
     return *end == '\0' && std::isfinite(out);
+}
+
+// A time in seconds that a wait or a drag may take.
+bool duration(const std::string& word, double& out) {
+    return number(word, out) && out >= 0 && out <= kMaxScriptSeconds;
 }
 
 std::string trimLeft(const std::string& s) {
@@ -26,6 +37,8 @@ std::optional<std::vector<Command>> parseScript(const std::string& text, ScriptE
     std::istringstream in(text);
     std::string raw;
     int lineNo = 0;
+    const std::string maxSeconds = std::to_string(static_cast<long>(kMaxScriptSeconds));
+    const std::string waitError = "wait takes one time in seconds, from 0 to " + maxSeconds;
     auto fail = [&](const std::string& why) {
         error = {lineNo, why};
         return std::nullopt;
@@ -33,6 +46,8 @@ std::optional<std::vector<Command>> parseScript(const std::string& text, ScriptE
     while (std::getline(in, raw)) {
         ++lineNo;
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        // A NUL would cut a word short and hide what follows it.
+        if (raw.find('\0') != std::string::npos) return fail("the line holds a NUL byte");
         std::string line = trimLeft(raw);
         if (line.empty() || line[0] == '#') continue;
         std::istringstream words(line);
@@ -51,7 +66,8 @@ std::optional<std::vector<Command>> parseScript(const std::string& text, ScriptE
         };
         if (verb == "wait") {
             c.kind = Command::Kind::Wait;
-            if (!numbers(1, {&c.seconds}) || c.seconds < 0) return fail("wait takes one time in seconds (0 or more)");
+            if (args.size() != 1 || !duration(args[0], c.seconds))
+                return fail(waitError);
         } else if (verb == "tap" || verb == "down" || verb == "move" || verb == "up") {
             c.kind = verb == "tap"    ? Command::Kind::Tap
                      : verb == "down" ? Command::Kind::Down
@@ -60,8 +76,8 @@ std::optional<std::vector<Command>> parseScript(const std::string& text, ScriptE
             if (!numbers(2, {&c.x, &c.y})) return fail(verb + " takes a point: X Y");
         } else if (verb == "drag") {
             c.kind = Command::Kind::Drag;
-            if (!numbers(5, {&c.x, &c.y, &c.x2, &c.y2, &c.seconds}) || c.seconds < 0)
-                return fail("drag takes X1 Y1 X2 Y2 SECONDS");
+            if (!numbers(5, {&c.x, &c.y, &c.x2, &c.y2, &c.seconds}) || !duration(args[4], c.seconds))
+                return fail("drag takes X1 Y1 X2 Y2 SECONDS, the time from 0 to " + maxSeconds + " seconds");
         } else if (verb == "key") {
             c.kind = Command::Kind::KeyBack;
             if (args.size() != 1 || args[0] != "back") return fail("key takes the key name back");
@@ -91,6 +107,35 @@ std::optional<std::vector<Command>> parseScript(const std::string& text, ScriptE
         out.push_back(std::move(c));
     }
     return out;
+}
+
+std::optional<std::string> readScriptFile(const std::string& path, std::string& error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot read the script " + path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        error = "cannot read the script " + path + ": it is a folder";
+        return std::nullopt;
+    }
+    std::string text;
+    char buf[65536];
+    while (true) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = "cannot read the script " + path + ": " + std::strerror(errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return text;
 }
 
 }  // namespace sparkle

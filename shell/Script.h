@@ -21,7 +21,16 @@ struct ScriptError {
     std::string message;
 };
 
-// Parses a whole script; the first malformed line is reported with its number.
+// The longest time one wait or drag may take, in seconds (an hour of play).
+constexpr double kMaxScriptSeconds = 3600;
+
+// Parses a whole script; the first malformed line is reported with its number. A line
+// holding a NUL byte is malformed, and so is a time that is negative, not finite or
+// longer than kMaxScriptSeconds.
 std::optional<std::vector<Command>> parseScript(const std::string& text, ScriptError& error);
+
+// Reads a script file whole; nothing (and `error` says why) when it cannot be read, a
+// folder included. Pipes are read to their end.
+std::optional<std::string> readScriptFile(const std::string& path, std::string& error);
 
 }  // namespace sparkle

@@ -1,5 +1,7 @@
 #include "shell/Window.h"
 
+#include "shell/NoticeOverlay.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -54,6 +56,16 @@ void drawLabel(SDL_Renderer* r, const char* text, int cx, int cy, int unit) {
 
 }  // namespace
 
+void Window::showDesktopHost(const engine::DesktopHost& host) {
+    hostOverlay_ = desktopHostOverlay(host);
+    overlay_ = bothOverlays(hostOverlay_, noticesOverlay_);
+}
+
+void Window::showNotices(const engine::DesktopNotices& notices, engine::FileSystem& files) {
+    noticesOverlay_ = noticeOverlay(notices, files);
+    overlay_ = bothOverlays(hostOverlay_, noticesOverlay_);
+}
+
 Window::Overlay Window::desktopHostOverlay(const engine::DesktopHost& host) {
     return [&host](void* sdlRenderer, int w, int h) {
         auto* r = static_cast<SDL_Renderer*>(sdlRenderer);
@@ -102,6 +114,12 @@ bool Window::open(int width, int height, const std::string& title) {
     }
     window_ = w;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // The frame is composed on the CPU already; the window only stretches it. SDL's own
+    // software renderer does that without bringing up OpenGL, which costs about 90 ms before
+    // the first frame where GL is itself software (Xvfb, remote desktops). SDL_RENDER_DRIVER
+    // and SDL_FRAMEBUFFER_ACCELERATION in the environment still choose otherwise.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
     if (!r) {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "shell/DesktopModule.h"
+
 namespace engine {
 class Application;
 class DesktopHost;
@@ -15,24 +17,21 @@ class SceneRenderer;
 
 namespace sparkle {
 
-class Window {
+class Window final : public DesktopWindow {
 public:
     // Draws extra things over the frame (the simulated host's banner), in window pixels.
     using Overlay = std::function<void(void* sdlRenderer, int width, int height)>;
 
     Window(engine::Engine& engine, engine::Application& app, engine::SceneRenderer& renderer);
-    ~Window();
+    ~Window() override;
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Opens the window; false (after logging why) when there is no display.
-    bool open(int width, int height, const std::string& title);
-    // Runs frames at the stage's interval until the window closes or the game ends the loop.
-    void run();
-    // After a frame the script ran: shows it and waits for its moment in real time; false
-    // when the window was closed.
-    bool showScriptedFrame();
-    void setOverlay(Overlay overlay) { overlay_ = std::move(overlay); }
+    bool open(int width, int height, const std::string& title) override;
+    void run() override;
+    bool showScriptedFrame() override;
+    void showDesktopHost(const engine::DesktopHost& host) override;
+    void showNotices(const engine::DesktopNotices& notices, engine::FileSystem& files) override;
     // Draws what the simulated host shows: the banner strip of its reported height at the top
     // while the banner is shown, and a plainly labelled stand-in interstitial while it is up.
     static Overlay desktopHostOverlay(const engine::DesktopHost& host);
@@ -50,7 +49,9 @@ private:
     bool mouseDown_ = false;
     bool background_ = false;
     double nextScripted_ = -1;
-    Overlay overlay_;
+    Overlay hostOverlay_;
+    Overlay noticesOverlay_;
+    Overlay overlay_;  // both, the host's first
 };
 
 }  // namespace sparkle

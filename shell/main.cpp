@@ -2,10 +2,8 @@
 // script and a trace (--headless).
 
 #include <cstdio>
-#include <fstream>
-#include <iostream>
 #include <memory>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,21 +11,22 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Trace.h"
 #include "engine/platform/HostTransport.h"
+#include "engine/platform/OutputFile.h"
 #include "engine/platform/Settings.h"
 #include "engine/platform/desktop/DesktopHost.h"
-#include "engine/render/CaptureWriter.h"
+#include "engine/platform/desktop/DesktopNotices.h"
 #include "engine/render/pixman/PixmanCanvas.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/Stage.h"
 #include "engine/scene/SceneRenderer.h"
 #include "game/app/SparkleApplication.h"
 #include "shell/Boot.h"
+#include "shell/DesktopModule.h"
 #include "shell/Monkey.h"
 #include "shell/MonkeyShrink.h"
 #include "shell/Options.h"
 #include "shell/Runner.h"
 #include "shell/Script.h"
-#include "shell/Window.h"
 
 namespace {
 
@@ -35,6 +34,9 @@ int fail(const std::string& message) {
     std::fprintf(stderr, "sparkle: %s\n", message.c_str());
     return 2;
 }
+
+// How long --headless without a script runs the launch, in seconds of game time.
+constexpr double kLaunchSecondsWithoutScript = 10;
 
 }  // namespace
 
@@ -45,21 +47,33 @@ int main(int argc, char** argv) {
     auto options = parseOptions(args, error);
     if (!options) return fail(error + "\n" + usage());
     if (options->help) {
-        std::fputs(usage().c_str(), stdout);
+        std::fputs(helpText().c_str(), stdout);
         return 0;
+    }
+    if (!options->startScene.empty() && !SparkleApplication::scenes().has(options->startScene)) {
+        std::string names;
+        for (const std::string& name : SparkleApplication::scenes().names()) names += "\n  " + name;
+        return fail("unknown scene class '" + options->startScene + "' for --start-scene; the scenes are:" + names);
     }
 
     // The script is read and checked before anything runs.
     std::vector<Command> commands;
     if (!options->script.empty()) {
-        std::ifstream in(options->script);
-        if (!in) return fail("cannot read the script " + options->script);
-        std::stringstream text;
-        text << in.rdbuf();
+        auto text = readScriptFile(options->script, error);
+        if (!text) return fail(error);
         ScriptError se;
-        auto parsed = parseScript(text.str(), se);
+        auto parsed = parseScript(*text, se);
         if (!parsed) return fail(options->script + ":" + std::to_string(se.line) + ": " + se.message);
         commands = std::move(*parsed);
+    } else if (options->headless && options->monkey == 0) {
+        std::fprintf(stderr,
+                     "sparkle: --headless without --script: running the launch for %g s of game time, then "
+                     "ending (give --script FILE to play; see docs/script.md)\n",
+                     kLaunchSecondsWithoutScript);
+        Command wait{};
+        wait.kind = Command::Kind::Wait;
+        wait.seconds = kLaunchSecondsWithoutScript;
+        commands.push_back(wait);
     }
 
     // The exerciser feeds random events instead of a script; under --monkey-shrink the run and
@@ -71,26 +85,38 @@ int main(int argc, char** argv) {
     std::unique_ptr<Monkey> monkey;
     if (options->monkey > 0) monkey = std::make_unique<Monkey>(monkeySettingsFor(*options));
 
-    std::ofstream traceFile;
+    engine::OutputFile traceFile;
+    engine::Trace::Sink traceSink;
     if (!options->trace.empty()) {
-        traceFile.open(options->trace, std::ios::trunc);
-        if (!traceFile) return fail("cannot write the trace " + options->trace);
-        engine::Trace::get().setSink([&traceFile](const std::string& line) { traceFile << line << '\n'; });
+        if (!traceFile.open(options->trace)) return fail("cannot write the trace: " + traceFile.error());
+        traceSink = [&traceFile](const std::string& line) {
+            traceFile.write(line);
+            traceFile.write("\n");
+        };
     }
     if (monkey) {
         // The exerciser checks every trace line as it is written.
-        engine::Trace::get().setSink([&traceFile, &monkey](const std::string& line) {
-            if (traceFile.is_open()) traceFile << line << '\n';
+        traceSink = [&traceFile, &monkey](const std::string& line) {
+            if (traceFile.isOpen()) {
+                traceFile.write(line);
+                traceFile.write("\n");
+            }
             monkey->traceLine(line);
-        });
+        };
     }
-    int logSink = engine::addLogSink(
-        [](std::string_view line) { engine::Trace::get().emit(engine::TraceEvent("log").str("text", line)); });
     if (options->headless) engine::setLogToStderr(false);
+
+    // The window and the audio device come from the desktop module, which headless runs never load.
+    const DesktopModule* desktopModule = nullptr;
+    if (!options->headless) {
+        desktopModule = loadDesktopModule(argv[0], error);
+        if (!desktopModule) return fail(error + "; --headless runs without it");
+    }
 
     int status = 0;
     {
-        auto eng = bootEngine(*options, argv[0]);
+        auto eng =
+            bootEngine(*options, argv[0], desktopModule ? desktopModule->openAudio : nullptr, traceSink);
         // One software canvas draws the window's frames, the runner's shots and the game's captures.
         engine::PixmanCanvas canvas;
         engine::SceneRenderer renderer(canvas);
@@ -98,17 +124,19 @@ int main(int argc, char** argv) {
         auto app = std::make_unique<SparkleApplication>();
         // Texts from the host transport (the desktop simulation's answers) go to the application.
         engine::HostTransport& host = eng->service<engine::HostChannel>().transport();
-        SparkleApplication* receiver = app.get();
-        host.setReceiver([receiver](const std::string& text) { receiver->receiveHostMessage(text); });
+        connectHost(*eng, *app);
         // What script lines need from the program, in the window and headless alike.
         RunnerHooks hooks;
         hooks.hostMessage = [&app](const std::string& text) { app->receiveHostMessage(text); };
-        hooks.shot = [&](const std::string& file) {
+        hooks.drawFrame = [&]() -> const engine::Image* {
             renderer.render(eng->stage());
-            std::string why;
-            const engine::Image* frame = canvas.framebuffer();
-            if (frame && engine::CaptureWriter::writePngFile(*frame, file, &why)) return true;
-            engine::log("shot %s failed: %s", file.c_str(), why.c_str());
+            return canvas.framebuffer();
+        };
+        // A failed script line ends the run with status 2 and a message naming the line.
+        auto runScript = [&](Runner& runner) {
+            if (runner.run(commands)) return true;
+            const ScriptError& e = *runner.error();
+            status = fail(options->script + ":" + std::to_string(e.line) + ": " + e.message);
             return false;
         };
         bool launched = options->startScene.empty() ? app->launchFinished() : app->launchInto(options->startScene);
@@ -118,12 +146,10 @@ int main(int argc, char** argv) {
             renderer.detach();
             app.reset();
             eng.reset();
-            eng = bootEngine(*options, argv[0]);
+            eng = bootEngine(*options, argv[0], nullptr, traceSink);
             renderer.attach();
             app = std::make_unique<SparkleApplication>();
-            SparkleApplication* fresh = app.get();
-            eng->service<engine::HostChannel>().transport().setReceiver(
-                [fresh](const std::string& text) { fresh->receiveHostMessage(text); });
+            connectHost(*eng, *app);
             bool again =
                 options->startScene.empty() ? app->launchFinished() : app->launchInto(options->startScene);
             if (!again) engine::log("relaunch: the application did not start");
@@ -139,35 +165,42 @@ int main(int argc, char** argv) {
                 bool held = monkeyJob.replay ? monkey->replay(game, monkeyJob.events) : monkey->explore(game);
                 if (!monkeyJob.quiet) std::fputs(monkey->summary().c_str(), stdout);
                 status = held ? 0 : 1;
-            } else {
-                runAcrossLaunches(commands, *eng, hooks, networkWait, relaunch);
-                if (eng->exitRequested()) status = eng->exitCode();
+            } else if (std::optional<ScriptError> e =
+                           runAcrossLaunches(commands, *eng, hooks, networkWait, relaunch)) {
+                status = fail(options->script + ":" + std::to_string(e->line) + ": " + e->message);
+            } else if (eng->exitRequested()) {
+                status = eng->exitCode();
             }
         } else {
-            Window window(*eng, *app, renderer);
-            if (auto* desktop = dynamic_cast<engine::DesktopHost*>(&host)) {
-                window.setOverlay(Window::desktopHostOverlay(*desktop));
-            }
+            std::unique_ptr<DesktopWindow> made = desktopModule->makeWindow(*eng, *app, renderer);
+            DesktopWindow& window = *made;
+            if (auto* desktop = dynamic_cast<engine::DesktopHost*>(&host)) window.showDesktopHost(*desktop);
+            // What the desktop only stands in for (links, saved photos) is told in notices.
+            window.showNotices(eng->service<engine::DesktopNotices>(), eng->files());
             if (!window.open(options->width, options->height, "Sparkle Atelier")) {
                 status = fail("no window could be opened (is there a display?); --headless runs without one");
             } else {
+                startAudio(*eng);
                 if (!commands.empty()) {
                     // An autoplay: the script plays in real time, then the window stays playable.
                     bool open = true;
                     hooks.afterFrame = [&] { return open = window.showScriptedFrame(); };
-                    Runner(*eng, hooks, 0).run(commands);
-                    if (open && !eng->stage().ended()) window.run();
+                    Runner runner(*eng, hooks, 0);
+                    if (runScript(runner) && open && !eng->stage().ended()) window.run();
                 } else {
                     window.run();
                 }
-                if (eng->exitRequested()) status = eng->exitCode();
+                if (status == 0 && eng->exitRequested()) status = eng->exitCode();
+                finishAudio(*eng);
             }
         }
         renderer.detach();
         app.reset();
     }
-    engine::removeLogSink(logSink);
-    engine::Trace::get().reset();
-    if (traceFile.is_open()) traceFile.flush();
+    // A trace that is not whole on disk is a failed run, whatever the game did.
+    if (traceFile.isOpen() && !traceFile.close()) {
+        std::fprintf(stderr, "sparkle: the trace is incomplete: %s\n", traceFile.error().c_str());
+        if (status == 0) status = 2;
+    }
     return status;
 }

@@ -385,6 +385,49 @@ void BM_DecodePng640x960(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodePng640x960)->Unit(benchmark::kMillisecond);
 
+// The generated game art: backgrounds of four scenes, flat colours and soft shapes as the
+// game's own frames are (the frame above, ramps in every sprite, is much harder to pack).
+std::vector<Image> gameBackgrounds() {
+    std::vector<Image> out;
+    for (const char* name : {"JewaryShop/bg.png", "Scene7/bg.png", "splash/bg.png", "dressup/bg.png"}) {
+        auto bytes = engine::readWholeFile(std::string(SPARKLE_ASSETS_DIR) + "/" + name);
+        if (auto image = bytes ? engine::decodePng(*bytes) : std::nullopt) out.push_back(std::move(*image));
+    }
+    return out;
+}
+
+void BM_EncodePngGameArt(benchmark::State& state) {
+    const std::vector<Image> frames = gameBackgrounds();
+    if (frames.empty()) {
+        state.SkipWithError("the generated assets are not built");
+        return;
+    }
+    size_t bytes = 0, i = 0;
+    for (auto _ : state) {
+        auto png = engine::encodePng(frames[i++ % frames.size()]);
+        bytes = png ? png->size() : 0;
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["pngBytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_EncodePngGameArt)->Unit(benchmark::kMillisecond);
+
+void BM_DecodePngGameArt(benchmark::State& state) {
+    std::vector<std::string> files;
+    for (const Image& frame : gameBackgrounds())
+        if (auto png = engine::encodePng(frame)) files.push_back(*png);
+    if (files.empty()) {
+        state.SkipWithError("the generated assets are not built");
+        return;
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        auto image = engine::decodePng(files[i++ % files.size()]);
+        benchmark::DoNotOptimize(image);
+    }
+}
+BENCHMARK(BM_DecodePngGameArt)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -20,9 +20,24 @@ Sinks& sinks() {
     return s;
 }
 
+thread_local ThreadLogBuffer* threadBuffer = nullptr;
+
 }  // namespace
 
+ThreadLogBuffer::ThreadLogBuffer() : outer_(threadBuffer) { threadBuffer = this; }
+ThreadLogBuffer::~ThreadLogBuffer() { threadBuffer = outer_; }
+
+std::vector<std::string> ThreadLogBuffer::take() {
+    std::vector<std::string> out;
+    out.swap(lines_);
+    return out;
+}
+
 void logLine(std::string_view line) {
+    if (ThreadLogBuffer* buffer = threadBuffer) {
+        buffer->lines_.emplace_back(line);
+        return;
+    }
     Sinks& s = sinks();
     std::lock_guard lock(s.mutex);
     if (s.toStderr) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());

@@ -22,6 +22,23 @@ void removeLogSink(int id);
 // Turns the default stderr sink on or off (tests keep their output quiet).
 void setLogToStderr(bool on);
 
+// Keeps the lines logged on the thread that makes it, while it lives, instead of writing them:
+// a worker whose lines must reach the sinks (the trace among them) from the main thread.
+class ThreadLogBuffer {
+public:
+    ThreadLogBuffer();
+    ~ThreadLogBuffer();
+    ThreadLogBuffer(const ThreadLogBuffer&) = delete;
+    ThreadLogBuffer& operator=(const ThreadLogBuffer&) = delete;
+    // The lines kept so far, handed over.
+    std::vector<std::string> take();
+
+private:
+    friend void logLine(std::string_view line);
+    std::vector<std::string> lines_;
+    ThreadLogBuffer* outer_;
+};
+
 // Captures every log line while it lives; for tests.
 class LogCapture {
 public:

@@ -12,7 +12,8 @@ namespace {
 size_t utf8SequenceLength(std::string_view text, size_t i) {
     auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     unsigned char c = byte(i);
-    size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+    // Lead bytes: C2-DF start two bytes, E0-EF three, F0-F4 four; 80-C1 and F5-FF start none.
+    size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
     if (n == 0 || i + n > text.size()) return 0;
     for (size_t k = 1; k < n; ++k)
         if ((byte(i + k) & 0xC0) != 0x80) return 0;
@@ -52,6 +53,37 @@ void appendJsonString(std::string& out, std::string_view text) {
         }
     }
     out.push_back('"');
+}
+
+std::string escapeControlBytes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    auto hex = [&out](unsigned char c) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\x%02X", c);
+        out += buf;
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7F)
+                hex(c);
+            else
+                out.push_back(static_cast<char>(c));
+            continue;
+        }
+        size_t n = utf8SequenceLength(text, i);
+        // U+0080 to U+009F (C2 80 to C2 9F) are control characters too.
+        bool c1 = n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        if (n == 0 || c1) {
+            for (size_t k = 0; k < (c1 ? 2 : 1); ++k) hex(static_cast<unsigned char>(text[i + k]));
+            i += c1 ? 1 : 0;
+            continue;
+        }
+        out.append(text.substr(i, n));
+        i += n - 1;
+    }
+    return out;
 }
 
 std::string formatJsonNumber(double value) {
@@ -117,11 +149,6 @@ TraceEvent& TraceEvent::raw(std::string_view k, std::string_view json) {
     key(k);
     members_ += json;
     return *this;
-}
-
-Trace& Trace::get() {
-    static Trace trace;
-    return trace;
 }
 
 void Trace::emit(const TraceEvent& event) {

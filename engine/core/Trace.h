@@ -1,7 +1,7 @@
 #pragma once
 // The trace: one JSON object per event, in the order events happen, each stamped with the
-// virtual time "t" and the kind "ev". The engine's services emit their events here; the
-// headless runner writes them to a file and tests read them back.
+// virtual time "t" and the kind "ev". Each engine has one (Engine::trace()) and hands it to
+// the services it adopts; the headless runner writes it to a file and tests read it back.
 
 #include <functional>
 #include <optional>
@@ -35,6 +35,9 @@ private:
 
 // Appends `text` to `out` as a JSON string literal (quotes included).
 void appendJsonString(std::string& out, std::string_view text);
+// `text` as it may be printed on a terminal: control bytes (C0, DEL, and C1 in UTF-8) and
+// bytes that are not UTF-8 are written as \xHH; everything else is kept.
+std::string escapeControlBytes(std::string_view text);
 // Formats a number the way the trace writes it (shortest round-trip form).
 std::string formatJsonNumber(double value);
 // Formats a single-precision value in its shortest form (566.6668, not 566.6668090820312).
@@ -43,9 +46,6 @@ std::string formatJsonFloat(float value);
 class Trace {
 public:
     using Sink = std::function<void(const std::string& line)>;
-
-    // The process-wide trace.
-    static Trace& get();
 
     // The clock that stamps events (seconds since launch).
     void setClock(std::function<double()> now) { now_ = std::move(now); }
@@ -65,11 +65,33 @@ public:
     // Drops sink, clock and capture.
     void reset();
 
+    // The clock in use (empty: events are stamped 0).
+    const std::function<double()>& clock() const { return now_; }
+
 private:
     std::function<double()> now_;
     Sink sink_;
     bool capturing_ = false;
     std::vector<std::string> captured_;
+};
+
+// Base of the services that write trace events. A service writes nothing until an engine
+// (or a test) hands it a trace; the engine does so when it adopts the service.
+class Traced {
+public:
+    void setTrace(Trace* trace) { trace_ = trace; }
+    Trace* trace() const { return trace_; }
+
+protected:
+    ~Traced() = default;
+    void emitTrace(const TraceEvent& event) const {
+        if (trace_) trace_->emit(event);
+    }
+    // Whether an event would be written (to skip building costly ones).
+    bool tracing() const { return trace_ && trace_->enabled(); }
+
+private:
+    Trace* trace_ = nullptr;
 };
 
 }  // namespace engine

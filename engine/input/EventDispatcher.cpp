@@ -166,6 +166,7 @@ void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
         if (!hears(k)) continue;
         const auto& hook = pressed ? k->onPressed : k->onReleased;
         if (hook) hook(key);
+        if (k->swallow) break;
     }
     --depth_;
     purge();

@@ -59,6 +59,8 @@ public:
     static KeyListener* create();
     std::function<void(KeyCode)> onPressed;
     std::function<void(KeyCode)> onReleased;
+    // A swallowing listener keeps every key it hears from the listeners after it.
+    bool swallow = false;
 };
 
 class EventDispatcher {

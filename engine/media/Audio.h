@@ -1,16 +1,18 @@
 #pragma once
 // The audio player: one looping background-music channel and any number of sound effects.
-// Backends: sdl/ (a real device), recording/ (tests and the headless runner).
+// Backends: sdl/ (a real device), recording/ (tests and the headless runner), null/ (silence).
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "engine/core/Trace.h"
+
 namespace engine {
 
 using EffectId = uint32_t;  // 0 is never a valid id
 
-class Audio {
+class Audio : public Traced {
 public:
     virtual ~Audio() = default;
 

@@ -34,18 +34,18 @@ void AudioBackendBase::playMusic(std::string_view file, bool loop) {
         return;
     }
     if (!startMusic(file, *path, loop)) return;
-    Trace::get().emit(TraceEvent("music").str("file", file).boolean("loop", loop));
+    emitTrace(TraceEvent("music").str("file", file).boolean("loop", loop));
 }
 
 void AudioBackendBase::stopMusic() {
     haltMusic();
-    Trace::get().emit(TraceEvent("music_stopped"));
+    emitTrace(TraceEvent("music_stopped"));
 }
 
 void AudioBackendBase::setMusicVolume(float volume) {
     musicVolume_ = clampOr(volume, 0.0f, 1.0f, 0.0f);
     applyMusicVolume(musicVolume_);
-    Trace::get().emit(TraceEvent("music_volume").num("value", shortestDecimal(musicVolume_)));
+    emitTrace(TraceEvent("music_volume").num("value", shortestDecimal(musicVolume_)));
 }
 
 EffectId AudioBackendBase::playEffect(std::string_view file, bool loop, float pitch, float pan, float gain) {
@@ -67,7 +67,7 @@ EffectId AudioBackendBase::playEffect(std::string_view file, bool loop, float pi
     if (!startEffect(id, request)) return 0;
     // Ids only grow; after the last one they start again at 1, never at 0.
     nextId_ = nextId_ + 1 == 0 ? 1 : nextId_ + 1;
-    Trace::get().emit(TraceEvent("effect").str("file", file).boolean("loop", loop).integer("id", id));
+    emitTrace(TraceEvent("effect").str("file", file).boolean("loop", loop).integer("id", id));
     return id;
 }
 
@@ -78,7 +78,7 @@ void AudioBackendBase::stopEffect(EffectId id) {
 
 void AudioBackendBase::stopAllEffects() {
     haltAllEffects();
-    Trace::get().emit(TraceEvent("effects_stopped"));
+    emitTrace(TraceEvent("effects_stopped"));
 }
 
 }  // namespace engine

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Trace.h"
+
 namespace engine {
 
 struct DownloadUnit {
@@ -22,7 +24,7 @@ struct DownloadCallbacks {
         onProgress;
 };
 
-class Downloader {
+class Downloader : public Traced {
 public:
     virtual ~Downloader() = default;
     virtual void download(std::vector<DownloadUnit> units, std::string batchId, DownloadCallbacks callbacks) = 0;

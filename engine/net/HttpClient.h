@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/core/Trace.h"
+
 namespace engine {
 
 struct HttpResponse {
@@ -18,7 +20,7 @@ struct HttpResponse {
     bool succeeded() const { return status != 0 && error.empty(); }
 };
 
-class HttpClient {
+class HttpClient : public Traced {
 public:
     using Completion = std::function<void(const HttpResponse&)>;
     virtual ~HttpClient() = default;

@@ -61,7 +61,7 @@ void FileSystem::reportMissing(std::string_view name) {
     if (reportedMissing_.find(name) != reportedMissing_.end()) return;
     reportedMissing_.emplace(name);
     log("missing asset: %.*s", static_cast<int>(name.size()), name.data());
-    Trace::get().emit(TraceEvent("missing").str("file", name));
+    emitTrace(TraceEvent("missing").str("file", name));
 }
 
 void FileSystem::setWritableDir(std::string dir) {

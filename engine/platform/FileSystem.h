@@ -8,9 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Trace.h"
+
 namespace engine {
 
-class FileSystem {
+class FileSystem : public Traced {
 public:
     void setAssetRoot(std::string root);
     const std::string& assetRoot() const { return assetRoot_; }

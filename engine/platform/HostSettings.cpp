@@ -42,6 +42,7 @@ void bindHostSettings(Settings& settings) {
     settings.bindEnvironment(std::string(kPrivacyHostSetting), std::string(kPrivacyHostVariable));
     settings.bindEnvironment(std::string(kOpenWebUrlsSetting), std::string(kOpenWebUrlsVariable));
     settings.bindEnvironment(std::string(kPromoRulesLimitSetting), std::string(kPromoRulesLimitVariable));
+    settings.bindEnvironment(std::string(kParentalGateSetting), std::string(kParentalGateVariable));
 }
 
 bool loadSettingsFile(Settings& settings, FileSystem& files) {
@@ -155,6 +156,19 @@ std::size_t promotionRulesLimit(const Settings& settings) {
         return kDefaultPromoRulesLimit;
     }
     return bytes;
+}
+
+bool parentalGate(const Settings& settings) {
+    std::optional<std::string> value = settings.get(kParentalGateSetting);
+    if (!value) return false;
+    // Read twice with opposite fallbacks: only a real flag gives the same answer both times.
+    bool on = settings.getFlag(kParentalGateSetting, true);
+    if (on != settings.getFlag(kParentalGateSetting, false)) {
+        log("setting %.*s = '%s' is not a flag (on/off, true/false, yes/no, 1/0): the gate stays off",
+            static_cast<int>(kParentalGateSetting.size()), kParentalGateSetting.data(), value->c_str());
+        return false;
+    }
+    return on;
 }
 
 }  // namespace engine

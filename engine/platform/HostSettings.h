@@ -1,6 +1,6 @@
 #pragma once
-// The game's host settings: where the promotion server and the privacy page live, and
-// whether the desktop opens web pages. No host is built in: an unset promotion host means
+// The game's host settings: where the promotion server and the privacy page live, whether
+// the desktop opens web pages, and whether links out wait behind the grown-up gate. No host is built in: an unset promotion host means
 // the game makes no promotion requests at all. Names, sources and defaults are in
 // docs/settings.md.
 
@@ -17,6 +17,7 @@ class Settings;
 inline constexpr std::string_view kPromoHostSetting = "promo_host";
 inline constexpr std::string_view kPrivacyHostSetting = "privacy_host";
 inline constexpr std::string_view kOpenWebUrlsSetting = "open_web_urls";
+inline constexpr std::string_view kParentalGateSetting = "parental_gate";
 inline constexpr std::string_view kPromoHostVariable = "SPARKLE_PROMO_HOST";
 inline constexpr std::string_view kPrivacyHostVariable = "SPARKLE_PRIVACY_HOST";
 inline constexpr std::string_view kOpenWebUrlsVariable = "SPARKLE_OPEN_WEB_URLS";
@@ -26,6 +27,7 @@ inline constexpr std::string_view kPromoRulesLimitVariable = "SPARKLE_PROMO_RULE
 // cost the game memory, store space and trace size at every launch.
 inline constexpr std::size_t kDefaultPromoRulesLimit = 64 * 1024;
 inline constexpr std::size_t kMaxPromoRulesLimit = 16 * 1024 * 1024;
+inline constexpr std::string_view kParentalGateVariable = "SPARKLE_PARENTAL_GATE";
 // The settings file, in the writable directory.
 inline constexpr std::string_view kSettingsFileName = "settings.conf";
 
@@ -44,6 +46,9 @@ bool openWebUrls(const Settings& settings);
 // The largest promotion rule text accepted, in bytes: a whole number from 1 to 16 MiB; the
 // default (64 KiB, logged) for anything else.
 std::size_t promotionRulesLimit(const Settings& settings);
+// Whether every link out first asks a grown-up's task (default false). A value that is not a
+// flag is logged and leaves the gate off.
+bool parentalGate(const Settings& settings);
 
 // Checks a base URL: http or https, a host (name, IPv4 or [IPv6]), an optional port
 // 1..65535, an optional path without query or fragment, no spaces or control characters.

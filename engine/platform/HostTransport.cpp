@@ -7,7 +7,7 @@
 namespace engine {
 
 void HostTransport::deliver(const std::string& text) {
-    Trace::get().emit(TraceEvent("host_in").str("text", text));
+    emitTrace(TraceEvent("host_in").str("text", text));
     if (!receiver_) {
         log("host message dropped: nothing receives host messages");
         return;
@@ -19,6 +19,11 @@ HostChannel::HostChannel() : transport_(std::make_unique<RecordingHost>()) {}
 
 HostChannel::~HostChannel() = default;
 
+void HostChannel::setTrace(Trace* trace) {
+    trace_ = trace;
+    transport_->setTrace(trace);
+}
+
 HostTransport& HostChannel::install(std::unique_ptr<HostTransport> transport) {
     if (!transport) transport = std::make_unique<RecordingHost>();
     if (!transport->hasReceiver() && transport_ && transport_->hasReceiver()) {
@@ -26,6 +31,7 @@ HostTransport& HostChannel::install(std::unique_ptr<HostTransport> transport) {
         transport->setReceiver(transport_->receiver());
     }
     transport_ = std::move(transport);
+    transport_->setTrace(trace_);
     return *transport_;
 }
 

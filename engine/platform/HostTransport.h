@@ -9,9 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/Trace.h"
+
 namespace engine {
 
-class HostTransport {
+class HostTransport : public Traced {
 public:
     // Takes one text from the host (UTF-8).
     using Receiver = std::function<void(const std::string& text)>;
@@ -34,7 +36,7 @@ private:
     Receiver receiver_;
 };
 
-// The transport in use, one per engine: Engine::get().service<HostChannel>(). Until one is
+// The transport in use, one per engine: engine.service<HostChannel>(). Until one is
 // installed it is a recording transport, so host messages are recorded and go nowhere.
 class HostChannel {
 public:
@@ -44,9 +46,12 @@ public:
     // one has none. Returns the installed transport.
     HostTransport& install(std::unique_ptr<HostTransport> transport);
     HostTransport& transport() { return *transport_; }
+    // The trace every transport of this channel writes to (the engine's).
+    void setTrace(Trace* trace);
 
 private:
     std::unique_ptr<HostTransport> transport_;
+    Trace* trace_ = nullptr;
 };
 
 }  // namespace engine

@@ -4,7 +4,8 @@
 pkg_check_modules(SPARKLE_HOST_DEPS REQUIRED IMPORTED_TARGET jansson)
 target_sources(engine PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/HostTransport.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/desktop/DesktopHost.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/desktop/DesktopHost.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/desktop/DesktopPictures.cpp)
 target_link_libraries(engine PUBLIC PkgConfig::SPARKLE_HOST_DEPS)
 
 find_package(JNI QUIET)

@@ -10,7 +10,8 @@
 #include <filesystem>
 
 #include "engine/core/Log.h"
-#include "engine/runtime/TaskQueue.h"
+#include "engine/core/TaskQueue.h"
+#include "engine/platform/OutputFile.h"
 
 namespace engine {
 
@@ -37,6 +38,11 @@ void setError(std::string* error, std::string text) {
 
 bool CaptureWriter::writePngFile(const Image& frame, const std::string& path, std::string* error) {
     std::string why;
+    // Only a regular file is replaced; a device or a FIFO at the target stays as it is.
+    if (!replaceableFile(path, &why)) {
+        setError(error, why);
+        return false;
+    }
     auto png = encodePng(frame, &why);
     if (!png) {
         setError(error, "encoding failed: " + why);
@@ -56,6 +62,12 @@ bool CaptureWriter::writePngFile(const Image& frame, const std::string& path, st
     if (!ok) {
         ::unlink(temp.c_str());
         setError(error, "cannot write " + temp + ": " + std::strerror(savedErrno));
+        return false;
+    }
+    // Looked at again just before the rename, which would replace whatever is there.
+    if (!replaceableFile(path, &why)) {
+        ::unlink(temp.c_str());
+        setError(error, why);
         return false;
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
@@ -111,10 +123,12 @@ void CaptureWriter::run() {
         }
         std::string error;
         bool ok = writePngFile(job.frame, job.path, &error);
-        if (!ok) log("capture to %s failed: %s", job.path.c_str(), error.c_str());
-        if (job.done) {
-            mainThread_.post([done = std::move(job.done), ok, path = job.path] { done(ok, path); });
-        }
+        // The failure is logged on the main thread with the completion: log lines reach the
+        // trace, which only the main thread writes.
+        mainThread_.post([done = std::move(job.done), ok, path = job.path, error = std::move(error)] {
+            if (!ok) log("capture to %s failed: %s", path.c_str(), error.c_str());
+            if (done) done(ok, path);
+        });
         {
             std::lock_guard lock(mutex_);
             busy_ = false;

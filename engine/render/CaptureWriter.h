@@ -1,8 +1,10 @@
 #pragma once
 // Writes frames to PNG files on a worker thread. A file is written to a temporary name
 // beside the target, flushed to disk and renamed into place, so readers never see half a
-// file; a failed write leaves nothing behind. Completion runs on the main thread through
-// the task queue, at the first frame after the write finished.
+// file; a failed write leaves nothing behind. Only a regular file is ever replaced: a
+// folder, device, FIFO, socket or link at the target makes the write fail. Completion (and
+// the log line of a failure) runs on the main thread through the task queue, at the first
+// frame after the write finished.
 
 #include <condition_variable>
 #include <deque>

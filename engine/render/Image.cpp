@@ -1,12 +1,15 @@
 #include "engine/render/Image.h"
 
+#include <libdeflate.h>
 #include <png.h>
 
 #include <array>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "engine/platform/Settings.h"
 
@@ -47,7 +50,6 @@ struct PngIo {
     size_t pos;
     char message[240];
     char warning[160];  // the last warning; libpng often explains an error in one
-    std::string* out;  // encoder output; only appended to from the write callback
 };
 
 void setMessage(PngIo* io, const char* text) {
@@ -116,24 +118,197 @@ bool readRows(png_structp png, png_infop info, unsigned char* pixels, png_bytep*
     return true;
 }
 
-void pngWrite(png_structp png, png_bytep data, size_t length) {
-    auto* io = static_cast<PngIo*>(png_get_io_ptr(png));
-    io->out->append(reinterpret_cast<const char*>(data), length);
+// One compressor and one decompressor per thread, kept with their work buffers: setting one
+// up, or touching fresh memory for a frame, costs more than a small image takes to code.
+struct DeflateCoders {
+    libdeflate_compressor* compressor = nullptr;
+    libdeflate_decompressor* decompressor = nullptr;
+    std::vector<uint8_t> raw;     // filtered rows
+    std::vector<uint8_t> packed;  // compressed rows
+    ~DeflateCoders() {
+        if (compressor) libdeflate_free_compressor(compressor);
+        if (decompressor) libdeflate_free_decompressor(decompressor);
+    }
+};
+
+// Buffers up to a full 640 x 960 frame (and its worst-case compressed size) stay allocated.
+constexpr size_t kKeptBufferBytes = 3u << 20;
+
+DeflateCoders& coders() {
+    thread_local DeflateCoders c;
+    return c;
 }
 
-void pngFlush(png_structp) {}
+uint32_t readBigEndian(const unsigned char* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
 
-bool writeAll(png_structp png, png_infop info, png_bytep* rows, png_uint_32 width, png_uint_32 height) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 1);
-    // The "up" filter measured quickest and smallest on game frames at this level.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-    png_write_info(png, info);
-    png_write_image(png, rows);
-    png_write_end(png, nullptr);
-    return true;
+void appendBigEndian(std::string& out, uint32_t v) {
+    const char bytes[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    out.append(bytes, 4);
+}
+
+// Appends one PNG chunk: length, type, data and the CRC of type and data.
+void appendChunk(std::string& out, const char type[4], const void* data, size_t size) {
+    appendBigEndian(out, static_cast<uint32_t>(size));
+    const size_t typeAt = out.size();
+    out.append(type, 4);
+    out.append(static_cast<const char*>(data), size);
+    appendBigEndian(out, libdeflate_crc32(0, out.data() + typeAt, size + 4));
+}
+
+inline uint8_t paeth(int a, int b, int c) {
+    int p = a + b - c;
+    int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// Undoes a row's filter in place; `up` is the row above, already unfiltered (nullptr for the
+// first row); the two never overlap. False for an unknown filter type.
+bool unfilterRow(int filter, uint8_t* __restrict row, const uint8_t* __restrict up, size_t bytes, size_t bpp) {
+    switch (filter) {
+        case 0:
+            return true;
+        case 1:
+            for (size_t i = bpp; i < bytes; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
+            return true;
+        case 2:
+            if (up)
+                for (size_t i = 0; i < bytes; ++i) row[i] = static_cast<uint8_t>(row[i] + up[i]);
+            return true;
+        case 3:
+            if (!up) {
+                for (size_t i = bpp; i < bytes; ++i) row[i] = static_cast<uint8_t>(row[i] + (row[i - bpp] >> 1));
+                return true;
+            }
+            for (size_t i = 0; i < bpp; ++i) row[i] = static_cast<uint8_t>(row[i] + (up[i] >> 1));
+            for (size_t i = bpp; i < bytes; ++i) row[i] = static_cast<uint8_t>(row[i] + ((row[i - bpp] + up[i]) >> 1));
+            return true;
+        case 4:
+            if (!up) {
+                for (size_t i = bpp; i < bytes; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
+                return true;
+            }
+            for (size_t i = 0; i < bpp; ++i) row[i] = static_cast<uint8_t>(row[i] + up[i]);
+            for (size_t i = bpp; i < bytes; ++i) row[i] = static_cast<uint8_t>(row[i] + paeth(row[i - bpp], up[i], up[i - bpp]));
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The quick way through the files the game's art is made of: 8-bit RGB or RGBA, not
+// interlaced, with nothing in them that changes the pixels (no transparency chunk). It takes
+// a file only when every chunk's CRC holds, the image data inflates to exactly the size the
+// header gives and every row's filter is known; anything else returns nothing, and libpng
+// then reads the file and gives its verdict.
+std::optional<Image> decodeCommonPng(std::string_view bytes, const ImageLimits& limits) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t size = bytes.size();
+    size_t pos = 8;
+    uint32_t width = 0, height = 0;
+    int colorType = -1;
+    bool sawHeader = false, sawEnd = false, idatDone = false;
+    uint32_t ancillary = 0;
+    const unsigned char* idat = nullptr;  // the image data when it is in one chunk
+    size_t idatSize = 0;
+    std::string joined;  // the image data when it is in several
+    while (pos + 12 <= size) {
+        const uint32_t length = readBigEndian(data + pos);
+        if (length > 0x7FFFFFFFu || length > size - pos - 12) return std::nullopt;
+        const unsigned char* type = data + pos + 4;
+        const unsigned char* body = data + pos + 8;
+        if (libdeflate_crc32(0, type, length + 4) != readBigEndian(body + length)) return std::nullopt;
+        const bool isIdat = std::memcmp(type, "IDAT", 4) == 0;
+        if (!sawHeader) {
+            if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) return std::nullopt;
+            width = readBigEndian(body);
+            height = readBigEndian(body + 4);
+            colorType = body[9];
+            if (width == 0 || height == 0 || width > static_cast<uint32_t>(limits.maxWidth) ||
+                height > static_cast<uint32_t>(limits.maxHeight) || body[8] != 8 ||
+                (colorType != 2 && colorType != 6) || body[10] != 0 || body[11] != 0 || body[12] != 0)
+                return std::nullopt;
+            sawHeader = true;
+        } else if (isIdat) {
+            if (idatDone) return std::nullopt;  // image data split by another chunk
+            if (!idat && joined.empty()) {
+                idat = body;
+                idatSize = length;
+            } else {
+                if (idat) {
+                    joined.assign(reinterpret_cast<const char*>(idat), idatSize);
+                    idat = nullptr;
+                }
+                joined.append(reinterpret_cast<const char*>(body), length);
+            }
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            sawEnd = true;
+            break;
+        } else if (std::memcmp(type, "PLTE", 4) == 0) {
+            // A suggested palette for a true-colour image: not used.
+        } else if (type[0] & 0x20) {
+            if (std::memcmp(type, "tRNS", 4) == 0 || ++ancillary > limits.maxAncillaryChunks ||
+                length > limits.maxChunkBytes)
+                return std::nullopt;
+        } else {
+            return std::nullopt;  // a critical chunk this way does not know
+        }
+        if (!isIdat && (idat || !joined.empty())) idatDone = true;
+        pos += 12 + static_cast<size_t>(length);
+    }
+    if (!sawEnd || (!idat && joined.empty())) return std::nullopt;
+    if (!idat) {
+        idat = reinterpret_cast<const unsigned char*>(joined.data());
+        idatSize = joined.size();
+    }
+
+    const size_t bpp = colorType == 6 ? 4 : 3;
+    const size_t rowBytes = static_cast<size_t>(width) * bpp;
+    DeflateCoders& c = coders();
+    if (!c.decompressor && !(c.decompressor = libdeflate_alloc_decompressor())) return std::nullopt;
+    std::vector<uint8_t>& raw = c.raw;
+    raw.resize((rowBytes + 1) * height);
+    // A large image's buffer is not kept for the thread's life.
+    struct Trim {
+        std::vector<uint8_t>& buffer;
+        ~Trim() {
+            if (buffer.capacity() > kKeptBufferBytes) std::vector<uint8_t>().swap(buffer);
+        }
+    } trim{raw};
+
+    size_t usedIn = 0, madeOut = 0;
+    if (libdeflate_zlib_decompress_ex(c.decompressor, idat, idatSize, raw.data(), raw.size(), &usedIn, &madeOut) !=
+            LIBDEFLATE_SUCCESS ||
+        usedIn != idatSize || madeOut != raw.size())
+        return std::nullopt;
+
+    Image image;
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
+    image.pixels.resize(static_cast<size_t>(width) * height * 4);
+    const uint8_t* up = nullptr;
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* row = raw.data() + static_cast<size_t>(y) * (rowBytes + 1);
+        if (!unfilterRow(row[0], row + 1, up, rowBytes, bpp)) return std::nullopt;
+        uint8_t* out = image.row(static_cast<int>(y));
+        if (bpp == 4) {
+            std::memcpy(out, row + 1, rowBytes);
+        } else {
+            const uint8_t* in = row + 1;
+            for (uint32_t x = 0; x < width; ++x, in += 3, out += 4) {
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+                out[3] = 255;
+            }
+        }
+        up = row + 1;
+    }
+    // RGB has no transparency: every pixel is opaque and already premultiplied.
+    if (bpp == 4) premultiplyRgba(image.pixels.data(), static_cast<size_t>(width) * height);
+    return image;
 }
 
 void fail(std::string* error, const char* text) {
@@ -181,7 +356,8 @@ std::optional<Image> decodePng(std::string_view bytes, const ImageLimits& limits
         fail(error, "not a PNG file (bad signature)");
         return std::nullopt;
     }
-    PngIo io{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0, {}, {}, nullptr};
+    if (auto quick = decodeCommonPng(bytes, limits)) return quick;
+    PngIo io{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0, {}, {}};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &io, pngError, pngWarning);
     if (!png) {
         fail(error, "out of memory");
@@ -230,33 +406,65 @@ std::optional<std::string> encodePng(const Image& image, std::string* error) {
         fail(error, "image is empty or its pixel buffer has the wrong size");
         return std::nullopt;
     }
-    std::vector<uint8_t> straight(image.pixels.size());
-    unpremultiplyRgba(image.pixels.data(), straight.data(), static_cast<size_t>(image.width) * image.height);
-    std::vector<png_bytep> rows(image.height);
-    for (int y = 0; y < image.height; ++y) rows[y] = straight.data() + static_cast<size_t>(y) * image.stride();
+    DeflateCoders& c = coders();
+    if (!c.compressor && !(c.compressor = libdeflate_alloc_compressor(1))) {
+        fail(error, "out of memory");
+        return std::nullopt;
+    }
+    // Rows unfiltered (filter type 0), deflated in one go. A frame without transparency (a
+    // screen capture always is) is written as RGB: a quarter less to compress, same pixels.
+    bool opaque = true;
+    for (size_t i = 3; i < image.pixels.size() && opaque; i += 4) opaque = image.pixels[i] == 255;
+    const size_t width = static_cast<size_t>(image.width);
+    const size_t rowBytes = width * (opaque ? 3 : 4);
+    std::vector<uint8_t>& raw = c.raw;
+    std::vector<uint8_t>& packed = c.packed;
+    raw.resize((rowBytes + 1) * static_cast<size_t>(image.height));
+    for (int y = 0; y < image.height; ++y) {
+        uint8_t* row = raw.data() + static_cast<size_t>(y) * (rowBytes + 1);
+        *row++ = 0;
+        const uint8_t* in = image.row(y);
+        if (!opaque) {
+            unpremultiplyRgba(in, row, width);
+            continue;
+        }
+        for (size_t x = 0; x < width; ++x, in += 4, row += 3) {
+            row[0] = in[0];
+            row[1] = in[1];
+            row[2] = in[2];
+        }
+    }
+    packed.resize(libdeflate_zlib_compress_bound(c.compressor, raw.size()));
+    const size_t packedSize = libdeflate_zlib_compress(c.compressor, raw.data(), raw.size(), packed.data(), packed.size());
+    struct Trim {
+        std::vector<uint8_t>& a;
+        std::vector<uint8_t>& b;
+        ~Trim() {
+            for (std::vector<uint8_t>* v : {&a, &b})
+                if (v->capacity() > kKeptBufferBytes) std::vector<uint8_t>().swap(*v);
+        }
+    } trim{raw, packed};
+    if (packedSize == 0) {
+        fail(error, "compression failed");
+        return std::nullopt;
+    }
 
     std::string out;
-    out.reserve(image.pixels.size() / 2);
-    PngIo io{nullptr, 0, 0, {}, {}, &out};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &io, pngError, pngWarning);
-    if (!png) {
-        fail(error, "out of memory");
-        return std::nullopt;
+    out.reserve(packedSize + 128);
+    out.append("\x89PNG\r\n\x1a\n", 8);
+    unsigned char header[13] = {};
+    for (int k = 0; k < 4; ++k) {
+        header[k] = static_cast<unsigned char>(static_cast<uint32_t>(image.width) >> (24 - 8 * k));
+        header[4 + k] = static_cast<unsigned char>(static_cast<uint32_t>(image.height) >> (24 - 8 * k));
     }
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        fail(error, "out of memory");
-        return std::nullopt;
-    }
-    png_set_write_fn(png, &io, pngWrite, pngFlush);
-    bool ok = writeAll(png, info, rows.data(), static_cast<png_uint_32>(image.width),
-                       static_cast<png_uint_32>(image.height));
-    png_destroy_write_struct(&png, &info);
-    if (!ok) {
-        fail(error, io.message);
-        return std::nullopt;
-    }
+    header[8] = 8;               // bits per channel
+    header[9] = opaque ? 2 : 6;  // RGB or RGBA
+    appendChunk(out, "IHDR", header, sizeof header);
+    // Image data in chunks of at most 1 MiB, well inside the format's limit on a chunk.
+    constexpr size_t kChunk = 1u << 20;
+    for (size_t at = 0; at < packedSize; at += kChunk)
+        appendChunk(out, "IDAT", packed.data() + at, std::min(kChunk, packedSize - at));
+    appendChunk(out, "IEND", "", 0);
     return out;
 }
 

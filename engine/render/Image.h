@@ -44,10 +44,12 @@ struct ImageLimits {
 
 // Decodes a PNG held in memory into premultiplied RGBA8. On failure returns nothing and,
 // when `error` is given, says why (truncated, bad checksum, too large, not a PNG...).
+// 8-bit RGB and RGBA files, what the game's art is, take a quicker way than libpng.
 std::optional<Image> decodePng(std::string_view bytes, const ImageLimits& limits = {}, std::string* error = nullptr);
 
-// Encodes an image as an 8-bit RGBA PNG (alpha un-premultiplied) at zlib level 1, which
-// keeps screen captures quick. On failure returns nothing and, when asked, says why.
+// Encodes an image as an 8-bit RGBA PNG (alpha un-premultiplied), or RGB when every pixel is
+// opaque, rows unfiltered and deflated at the quickest level, which keeps screen captures
+// quick. On failure returns nothing and, when asked, says why.
 std::optional<std::string> encodePng(const Image& image, std::string* error = nullptr);
 
 // Premultiplies (or undoes it on) straight RGBA8 pixels in place.

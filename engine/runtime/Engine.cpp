@@ -7,11 +7,15 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Trace.h"
 #include "engine/media/Audio.h"
+#include "engine/media/null/SilentAudio.h"
 #include "engine/net/Downloader.h"
 #include "engine/net/HttpClient.h"
+#include "engine/net/offline/Offline.h"
 #include "engine/platform/FileSystem.h"
+#include "engine/platform/HostTransport.h"
 #include "engine/platform/Settings.h"
 #include "engine/platform/UrlOpener.h"
+#include "engine/platform/null/LoggingUrlOpener.h"
 #include "engine/runtime/Scheduler.h"
 #include "engine/runtime/Stage.h"
 #include "engine/store/MemoryStore.h"
@@ -21,88 +25,10 @@ namespace {
 
 Engine* gCurrent = nullptr;
 
-// Stand-ins for services a configuration leaves out: quiet, and they say so once.
-class SilentAudio : public Audio {
-public:
-    void playMusic(std::string_view, bool) override {}
-    void stopMusic() override {}
-    void setMusicVolume(float v) override { volume_ = v < 0 ? 0 : (v > 1 ? 1 : v); }
-    float musicVolume() const override { return volume_; }
-    EffectId playEffect(std::string_view, bool, float, float, float) override { return 0; }
-    void stopEffect(EffectId) override {}
-    void stopAllEffects() override {}
-
-private:
-    float volume_ = 1;
-};
-
-class LoggingUrlOpener : public UrlOpener {
-public:
-    void open(std::string_view url) override {
-        Trace::get().emit(TraceEvent("url").str("url", url));
-        log("open url: %.*s", static_cast<int>(url.size()), url.data());
-    }
-};
-
-// No network: every request fails at the next frame with status 0.
-class OfflineHttpClient : public HttpClient {
-public:
-    explicit OfflineHttpClient(TaskQueue& q) : queue_(q), alive_(std::make_shared<bool>(true)) {}
-    ~OfflineHttpClient() override { *alive_ = false; }
-    void get(std::string_view url, std::string_view tag, Completion done) override {
-        HttpResponse r;
-        r.url = url;
-        r.tag = tag;
-        r.error = "no network configured";
-        Trace::get().emit(TraceEvent("http").str("url", url).str("tag", tag));
-        queue_.post([alive = alive_, r, done = std::move(done)] {
-            if (!*alive) return;
-            Trace::get().emit(TraceEvent("http_done").str("url", r.url).integer("status", 0));
-            if (done) done(r);
-        });
-    }
-    void setConnectTimeout(double) override {}
-    void shutdown() override {
-        *alive_ = false;
-        alive_ = std::make_shared<bool>(true);
-    }
-
-private:
-    TaskQueue& queue_;
-    std::shared_ptr<bool> alive_;
-};
-
-class OfflineDownloader : public Downloader {
-public:
-    explicit OfflineDownloader(TaskQueue& q) : queue_(q), alive_(std::make_shared<bool>(true)) {}
-    ~OfflineDownloader() override { *alive_ = false; }
-    void download(std::vector<DownloadUnit> units, std::string batchId, DownloadCallbacks cb) override {
-        for (auto& u : units) {
-            Trace::get().emit(TraceEvent("download").str("url", u.url).str("file", u.destination));
-            queue_.post([alive = alive_, u, batchId, cb] {
-                if (!*alive) return;
-                Trace::get().emit(
-                    TraceEvent("download_done").str("url", u.url).str("file", u.destination).boolean("ok", false));
-                if (cb.onError) cb.onError(u, batchId, "no network configured");
-            });
-        }
-    }
-    void setConnectTimeout(double) override {}
-    void shutdown() override {
-        *alive_ = false;
-        alive_ = std::make_shared<bool>(true);
-    }
-
-private:
-    TaskQueue& queue_;
-    std::shared_ptr<bool> alive_;
-};
-
 }  // namespace
 
 Engine::Engine(EngineConfig config, EngineServices services)
-    : previous_(gCurrent),
-      files_(std::make_unique<FileSystem>()),
+    : files_(std::make_unique<FileSystem>()),
       settings_(std::make_unique<Settings>()),
       makeHttp_(std::move(services.makeHttpClient)),
       makeDownloader_(std::move(services.makeDownloader)),
@@ -110,13 +36,20 @@ Engine::Engine(EngineConfig config, EngineServices services)
       scheduler_(std::make_unique<Scheduler>()),
       events_(std::make_unique<EventDispatcher>()),
       stage_(std::make_unique<Stage>()) {
+    previous_ = gCurrent;
     gCurrent = this;
+    trace_.setClock([this] { return time_; });
+    if (config.traceSink) {
+        trace_.setSink(std::move(config.traceSink));
+        logSink_ = addLogSink([this](std::string_view line) { trace_.emit(TraceEvent("log").str("text", line)); });
+    }
+    files_->setTrace(&trace_);
+    stage_->setTrace(&trace_);
     files_->setAssetRoot(config.assetRoot);
     if (!config.writableDir.empty()) files_->setWritableDir(config.writableDir);
     stage_->setDesignSize(config.designSize);
     stage_->setWindowSize(config.designSize);
     stage_->setFrameInterval(config.frameInterval);
-    Trace::get().setClock([this] { return time_; });
     if (services.configure) services.configure(*this);
     if (services.makeStore) store_ = services.makeStore(*this);
     if (services.makeAudio) audio_ = services.makeAudio(*this);
@@ -126,6 +59,10 @@ Engine::Engine(EngineConfig config, EngineServices services)
     if (!urlOpener_) urlOpener_ = std::make_unique<LoggingUrlOpener>();
     if (!makeHttp_) makeHttp_ = [](Engine& e) { return std::make_unique<OfflineHttpClient>(e.tasks()); };
     if (!makeDownloader_) makeDownloader_ = [](Engine& e) { return std::make_unique<OfflineDownloader>(e.tasks()); };
+    service<HostChannel>().setTrace(&trace_);
+    store_->setTrace(&trace_);
+    audio_->setTrace(&trace_);
+    urlOpener_->setTrace(&trace_);
 }
 
 Engine::~Engine() {
@@ -140,7 +77,7 @@ Engine::~Engine() {
     tasks_.clear();
     while (!services_.empty()) services_.pop_back();
     AutoreleasePool::current().drain();
-    Trace::get().setClock(nullptr);
+    if (logSink_ >= 0) removeLogSink(logSink_);
     gCurrent = previous_;
 }
 
@@ -152,7 +89,10 @@ Engine& Engine::get() {
 bool Engine::exists() { return gCurrent != nullptr; }
 
 HttpClient& Engine::http() {
-    if (!http_) http_ = makeHttp_(*this);
+    if (!http_) {
+        http_ = makeHttp_(*this);
+        http_->setTrace(&trace_);
+    }
     return *http_;
 }
 
@@ -163,7 +103,10 @@ void Engine::shutdownHttp() {
 }
 
 Downloader& Engine::downloader() {
-    if (!downloader_) downloader_ = makeDownloader_(*this);
+    if (!downloader_) {
+        downloader_ = makeDownloader_(*this);
+        downloader_->setTrace(&trace_);
+    }
     return *downloader_;
 }
 
@@ -190,11 +133,11 @@ void Engine::frame(double dt) {
         // button that changes scene cannot reach the scene coming in.
         bool deliver = !stage_->inTransition();
         if (in.isKey) {
-            if (in.pressed && isBackKey(in.key)) Trace::get().emit(TraceEvent("key").str("key", "back"));
+            if (in.pressed && isBackKey(in.key)) trace_.emit(TraceEvent("key").str("key", "back"));
             if (deliver) events_->dispatchKey(in.key, in.pressed);
         } else {
             static const char* names[] = {"down", "move", "up", "cancel"};
-            Trace::get().emit(TraceEvent("touch")
+            trace_.emit(TraceEvent("touch")
                                   .str("phase", names[static_cast<int>(in.phase)])
                                   .raw("x", formatJsonFloat(in.point.x))
                                   .raw("y", formatJsonFloat(in.point.y)));
@@ -213,7 +156,7 @@ void Engine::frame(double dt) {
 void Engine::requestExit(int code) {
     if (exitCode_ < 0) {
         exitCode_ = code;
-        Trace::get().emit(TraceEvent("exit").integer("code", code));
+        trace_.emit(TraceEvent("exit").integer("code", code));
     }
     stage_->end();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The engine context: one object that owns the stage, the frame's machinery (actions,
 // scheduler, events, main-thread tasks) and the platform services handed in at boot.
-// The game reaches it through Engine::get(); tests build a fresh one per case.
+// It is handed down, never looked up: scenes and nodes reach it through what made them,
+// services through the engine that adopted them. Several engines may live side by side.
 
 #include <deque>
 #include <functional>
@@ -13,12 +14,13 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
+#include "engine/core/Trace.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/media/Audio.h"
 #include "engine/net/Downloader.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/UrlOpener.h"
-#include "engine/runtime/TaskQueue.h"
+#include "engine/core/TaskQueue.h"
 #include "engine/store/KeyValueStore.h"
 
 namespace engine {
@@ -34,6 +36,9 @@ struct EngineConfig {
     double frameInterval = 1.0 / 60;
     std::string assetRoot = ".";
     std::string writableDir;  // empty: the desktop default
+    // Where this engine's trace lines go (none: the trace is off unless captured). With a
+    // sink, the log lines written while the engine lives are traced too.
+    Trace::Sink traceSink;
 };
 
 // Platform services, each made by a factory once the engine's file system and settings are
@@ -61,6 +66,8 @@ public:
     static Engine& get();
     static bool exists();
 
+    // This engine's trace, stamped with this engine's virtual clock.
+    Trace& trace() { return trace_; }
     Stage& stage() { return *stage_; }
     ActionManager& actions() { return *actions_; }
     Scheduler& scheduler() { return *scheduler_; }
@@ -113,7 +120,9 @@ private:
         bool pressed;
     };
 
-    Engine* previous_;
+    Trace trace_;
+    int logSink_ = -1;
+    Engine* previous_ = nullptr;
     TaskQueue tasks_;
     std::unique_ptr<FileSystem> files_;
     std::unique_ptr<Settings> settings_;

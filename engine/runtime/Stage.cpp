@@ -22,7 +22,7 @@ void Stage::clear() {
 }
 
 void Stage::traceScene(Scene* scene, const char* phase) {
-    Trace::get().emit(TraceEvent("scene").str("name", scene->className()).str("phase", phase));
+    emitTrace(TraceEvent("scene").str("name", scene->className()).str("phase", phase));
 }
 
 void Stage::runFirst(Scene* scene) {

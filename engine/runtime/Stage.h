@@ -7,12 +7,13 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Trace.h"
 
 namespace engine {
 
 class Scene;
 
-class Stage {
+class Stage : public Traced {
 public:
     ~Stage();
 

@@ -77,7 +77,7 @@ void ScreenCapture::finish(bool ok, const std::string& file, const std::string& 
     // A sprite made from the file afterwards must show the new picture, not a cached one.
     if (ok) engine_.service<RenderServices>().textures().forget(path);
     if (!ok) log("screen capture %s failed", file.c_str());
-    Trace::get().emit(TraceEvent("capture").str("file", file).boolean("ok", ok));
+    engine_.trace().emit(TraceEvent("capture").str("file", file).boolean("ok", ok));
     if (done) done(ok, path);
 }
 

@@ -41,10 +41,9 @@ void KeyValueStore::setString(std::string_view key, std::string_view value) {
 }
 
 void KeyValueStore::traceAndWrite(std::string_view key, const StoredValue& value) {
-    Trace& trace = Trace::get();
     // The event is built only when someone listens, so a write costs no formatting otherwise.
-    if (trace.enabled()) {
-        trace.emit(TraceEvent("kv_set").str("key", key).raw("value", storedValueJson(value)));
+    if (tracing()) {
+        emitTrace(TraceEvent("kv_set").str("key", key).raw("value", storedValueJson(value)));
     }
     write(key, value);
 }

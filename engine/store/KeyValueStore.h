@@ -15,11 +15,13 @@
 #include <string_view>
 #include <variant>
 
+#include "engine/core/Trace.h"
+
 namespace engine {
 
 using StoredValue = std::variant<bool, int32_t, std::string>;
 
-class KeyValueStore {
+class KeyValueStore : public Traced {
 public:
     virtual ~KeyValueStore() = default;
 

@@ -9,6 +9,7 @@
 #include "engine/runtime/Engine.h"
 #include "engine/scene/RenderServices.h"
 #include "engine/store/KeyValueStore.h"
+#include "game/ads/ParentalGate.h"
 #include "game/app/Keys.h"
 
 namespace promotion {
@@ -121,7 +122,17 @@ bool openStorePage(std::string_view packageName) {
     return true;
 }
 
-void openLinkOut(const std::string& url) { engine::Engine::get().urlOpener().open(url); }
+void openLinkOut(const std::string& url) {
+    engine::Engine& e = engine::Engine::get();
+    if (!engine::parentalGate(e.settings())) {
+        e.urlOpener().open(url);
+        return;
+    }
+    // A grown-up's task first: the link opens only when it is passed.
+    ParentalGate::open([url] {
+        if (engine::Engine::exists()) engine::Engine::get().urlOpener().open(url);
+    });
+}
 
 bool openPrivacyPage() {
     std::optional<std::string> host = engine::privacyHost(engine::Engine::get().settings());

@@ -83,7 +83,8 @@ std::optional<ExitRules> parseExitRules(std::string_view text);
 // Letters, digits, "_" and "." only, and not empty.
 bool isPackageName(std::string_view name);
 // The one way a link leaves the game (store pages, the maker's search, the privacy page):
-// opens `url` through the platform.
+// opens `url` through the platform. With the parental_gate setting on, the grown-up gate
+// (ParentalGate.h) comes first and the link opens only when it is passed.
 void openLinkOut(const std::string& url);
 // Opens the maker's privacy page ("/privacy/" on the privacy-page host). With no valid host
 // set it opens nothing, logs why and gives false.

@@ -144,7 +144,7 @@ void sendHostMessage(const std::string& name, const HostParams& params) {
     ev.str("name", name);
     if (!e.params.empty()) ev.raw("params", e.params);
     ev.str("text", e.text);
-    engine::Trace::get().emit(ev);
+    engine::Engine::get().trace().emit(ev);
     if (!transport.send(e.text)) engine::log("host message %s could not be sent", name.c_str());
 }
 
@@ -188,7 +188,8 @@ void HostBridge::receive(const std::string& text) {
     json_error_t error;
     JsonPtr root(json_loadb(text.data(), text.size(), 0, &error));
     if (!root) {
-        std::fprintf(stderr, "error: on line %d: %s\n", error.line, error.text);
+        // The parser quotes the text near the error; control bytes from outside are escaped.
+        std::fprintf(stderr, "error: on line %d: %s\n", error.line, engine::escapeControlBytes(error.text).c_str());
         return;
     }
     const json_t* nameValue = json_object_get(root.get(), host::methodNameKey);

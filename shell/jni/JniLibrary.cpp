@@ -3,16 +3,10 @@
 #include <memory>
 
 #include "engine/core/Log.h"
-#include "engine/media/recording/RecordingAudio.h"
-#include "engine/platform/FileSystem.h"
-#include "engine/platform/HostTransport.h"
 #include "engine/platform/jni/JniHost.h"
-#include "engine/platform/recording/RecordingUrlOpener.h"
 #include "engine/runtime/Engine.h"
-#include "engine/runtime/Stage.h"
-#include "engine/store/MemoryStore.h"
-#include "engine/store/sqlite/SqliteStore.h"
 #include "game/app/SparkleApplication.h"
+#include "shell/boot/Boot.h"
 
 namespace sparkle::jni {
 namespace {
@@ -27,26 +21,19 @@ bool startGame(const GameOptions& options) {
         engine::log("jni: the game is already running");
         return false;
     }
-    engine::EngineConfig config;
+    // The same boot as the desktop's: the settings (and the settings file in the writable
+    // folder), the store, the HTTP client and the downloader; the JNI transport carries host
+    // messages. Without a writable folder nothing is stored or read from disk.
+    BootConfig config;
     config.assetRoot = options.assetRoot;
     config.writableDir = options.writableDir;
-    config.frameInterval = 1.0 / 30;
-    engine::EngineServices services;
-    const bool persistent = !options.writableDir.empty();
-    services.configure = [options](engine::Engine& e) {
-        e.stage().setWindowSize({static_cast<float>(options.width), static_cast<float>(options.height)});
-    };
-    services.makeStore = [persistent](engine::Engine& e) -> std::unique_ptr<engine::KeyValueStore> {
-        if (persistent) return std::make_unique<engine::SqliteStore>(e.files().writableDir());
-        return std::make_unique<engine::MemoryStore>();
-    };
-    services.makeAudio = [](engine::Engine& e) { return std::make_unique<engine::RecordingAudio>(e.files()); };
-    services.makeUrlOpener = [](engine::Engine&) { return std::make_unique<engine::RecordingUrlOpener>(); };
-    gEngine = std::make_unique<engine::Engine>(config, std::move(services));
+    config.persistent = !options.writableDir.empty();
+    config.width = options.width;
+    config.height = options.height;
+    config.makeHost = [](engine::Engine&) { return std::make_unique<engine::JniHost>(); };
+    gEngine = boot(std::move(config));
     gApp = std::make_unique<SparkleApplication>();
-    SparkleApplication* app = gApp.get();
-    engine::HostTransport& host = gEngine->service<engine::HostChannel>().install(std::make_unique<engine::JniHost>());
-    host.setReceiver([app](const std::string& text) { app->receiveHostMessage(text); });
+    connectHost(*gEngine, *gApp);
     if (!engine::jniHostReady()) engine::log("jni: the host class is not reachable; messages out are dropped");
     const bool launched = options.startScene.empty() ? gApp->launchFinished() : gApp->launchInto(options.startScene);
     if (!launched) {

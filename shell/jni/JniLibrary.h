@@ -15,7 +15,7 @@ namespace sparkle::jni {
 
 struct GameOptions {
     std::string assetRoot = ".";
-    std::string writableDir;  // empty: an in-memory store
+    std::string writableDir;  // empty: an in-memory store and no settings file
     std::string startScene;   // empty: the policy scene, as every launch
     int width = 640, height = 960;
 };

@@ -1,11 +1,15 @@
 #pragma once
 // An activity scene started the way the game starts it (launch values written, a stored coin
-// total), with the touch, drag and waiting helpers its tests share.
+// total), with the touch, drag, waiting and scripted-play helpers its tests share. Seconds
+// count in frames of the stage's interval.
 
 #include <string>
+#include <vector>
 
 #include "game/app/Keys.h"
+#include "engine/runtime/Stage.h"
 #include "tests/game/GameFixture.h"
+#include "tests/support/ScriptedPlay.h"
 
 namespace game_testing {
 
@@ -21,7 +25,8 @@ protected:
         ASSERT_NE(scene, nullptr);
     }
     // Seconds as whole frames.
-    void wait(double s) { step(static_cast<int>(s * 30 + 0.5)); }
+    int framesIn(double s) { return static_cast<int>(s / engine().stage().frameInterval() + 0.5); }
+    void wait(double s) { step(framesIn(s)); }
     // One touch phase in its own frame.
     void touch(engine::TouchPhase phase, engine::Vec2 p) {
         engine().queueTouch(phase, p);
@@ -30,7 +35,7 @@ protected:
     // Down, one move a frame along the line for `seconds`, up: as the script's drag.
     void drag(engine::Vec2 from, engine::Vec2 to, double seconds = 0.5) {
         touch(engine::TouchPhase::Began, from);
-        int n = static_cast<int>(seconds * 30 + 0.5);
+        int n = framesIn(seconds);
         for (int i = 1; i <= n; ++i)
             touch(engine::TouchPhase::Moved, from + (to - from) * (float(i) / float(n)));
         touch(engine::TouchPhase::Ended, to);
@@ -38,7 +43,8 @@ protected:
     // Steps until `done` holds, at most `seconds`; false if it never did.
     template <class Pred>
     bool waitUntil(Pred done, double seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 30) && !done(); ++i) step();
+        const int n = static_cast<int>(seconds / engine().stage().frameInterval());
+        for (int i = 0; i < n && !done(); ++i) step();
         return done();
     }
     // How many times `file` played as an effect.
@@ -49,6 +55,19 @@ protected:
         return n;
     }
     int coins() { return store().getInt(keys::kCollectedCoins); }
+    // Runs the scripted play `script` of tests/e2e as the headless program does; the coin
+    // totals it stored, in order.
+    std::vector<int> playScriptedCoins(const std::string& script) {
+        test_support::Play play = test_support::runPlay(engine(), script);
+        EXPECT_EQ(play.error, "");
+        return play.trace.storedInts(keys::kCollectedCoins);
+    }
+    // The one tree the play dumped holds this image.
+    void expectDumpedImage(const std::string& image) {
+        test_support::TraceLog trees(engine().trace().capturedOfKind("tree"));
+        ASSERT_EQ(trees.events().size(), 1u);
+        EXPECT_TRUE(trees.events()[0].holdsString("nodes", image));
+    }
 
     Scene* scene = nullptr;
 };

@@ -26,14 +26,11 @@ class GameFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::setLogToStderr(false);
-        engine::Trace::get().reset();
-        engine::Trace::get().startCapture();
         boot();
     }
     void TearDown() override {
         app_.reset();
         engine_.reset();
-        engine::Trace::get().reset();
         engine::setLogToStderr(true);
     }
     // A new engine and application; `prepare` may fill the store first (an earlier run).
@@ -51,6 +48,7 @@ protected:
         };
         services.makeAudio = [](engine::Engine& e) { return std::make_unique<engine::RecordingAudio>(e.files()); };
         engine_ = std::make_unique<engine::Engine>(config, std::move(services));
+        engine_->trace().startCapture();
         app_ = std::make_unique<SparkleApplication>();
     }
     void step(int n = 1) {
@@ -73,7 +71,8 @@ protected:
         if (!s || s->children().empty()) return nullptr;
         return dynamic_cast<T*>(s->children().front());
     }
-    size_t countEvents(const char* kind) const { return engine::Trace::get().capturedOfKind(kind).size(); }
+    engine::Trace& trace() { return engine_->trace(); }
+    size_t countEvents(const char* kind) const { return engine_->trace().capturedOfKind(kind).size(); }
 
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<SparkleApplication> app_;

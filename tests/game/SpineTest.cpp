@@ -15,6 +15,7 @@
 #include "game/scene_base/SceneFactory.h"
 #include "game/scene_base/SkeletonDemo.h"
 #include "tests/game/GameFixture.h"
+#include "tests/support/TraceLog.h"
 
 namespace game_testing {
 namespace {
@@ -303,10 +304,9 @@ protected:
         step(190);
     }
     size_t sceneEnters() const {
-        size_t n = 0;
-        for (auto& l : engine::Trace::get().capturedOfKind("scene"))
-            if (l.find("\"phase\":\"enter\"") != std::string::npos) ++n;
-        return n;
+        return test_support::TraceLog(engine_->trace().capturedOfKind("scene"))
+            .all("scene", [](const test_support::Event& e) { return e.str("phase") == "enter"; })
+            .size();
     }
     SkeletonDemo* demo = nullptr;
 };

@@ -115,20 +115,15 @@ class MonkeyFixture : public ::testing::Test {
 
     void SetUp() override {
         engine::setLogToStderr(false);
-        engine::Trace::get().reset();
         dir_ = fs::path(std::getenv("SPARKLE_BUILD")) / "monkey-unit" /
                (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
                 std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        engine::Trace::get().setSink([this](const std::string& line) {
-            if (monkey_) monkey_->traceLine(line);
-        });
     }
     void TearDown() override {
         engine_.reset();
         monkey_.reset();
-        engine::Trace::get().reset();
         engine::setLogToStderr(true);
         if (!HasFailure()) fs::remove_all(dir_);
     }
@@ -138,6 +133,10 @@ class MonkeyFixture : public ::testing::Test {
         engine::EngineConfig config;
         config.assetRoot = std::string(std::getenv("SPARKLE_BUILD")) + "/assets";
         config.frameInterval = 1.0 / 30;
+        // The exerciser reads every trace line.
+        config.traceSink = [this](const std::string& line) {
+            if (monkey_) monkey_->traceLine(line);
+        };
         engine::EngineServices services;
         if (forgetStore_) values_ = std::make_shared<std::map<std::string, engine::StoredValue>>();
         services.makeStore = [this](engine::Engine&) {

@@ -2,15 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "engine/input/EventDispatcher.h"
 #include "engine/net/HttpClient.h"
+#include "engine/platform/FileSystem.h"
+#include "engine/render/Image.h"
 #include "shell/Options.h"
 #include "shell/Runner.h"
 #include "shell/Script.h"
 #include "tests/engine/support/EngineFixture.h"
+#include "tests/support/TraceLog.h"
+#include "tests/engine/support/SpecialFiles.h"
 
 namespace sparkle {
 namespace {
@@ -45,7 +52,7 @@ TEST(Script, ParsesEveryCommand) {
 
 TEST(Script, MalformedLinesAreReportedWithTheirNumber) {
     struct Case {
-        const char* text;
+        std::string text;
         int line;
     };
     const Case cases[] = {
@@ -63,6 +70,17 @@ TEST(Script, MalformedLinesAreReportedWithTheirNumber) {
         {"wait 1\nwait 2\njump 3\n", 3},
         {"tap nan 3\n", 1},
         {"relaunch now\n", 1},
+        // Times must be finite and at most an hour.
+        {"wait 1e19\n", 1},
+        {"wait 3600.001\n", 1},
+        {"wait inf\n", 1},
+        {"wait -0.5\n", 1},
+        {"drag 0 0 1 1 1e19\n", 1},
+        {"drag 0 0 1 1 -1\n", 1},
+        {"drag 0 0 1 1 nan\n", 1},
+        // A NUL byte would cut the word short.
+        {std::string("wait 0.1\0junk\n", 14), 1},
+        {std::string("# fine\nkv a\0b\n", 15), 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -71,6 +89,31 @@ TEST(Script, MalformedLinesAreReportedWithTheirNumber) {
         EXPECT_EQ(err.line, c.line);
         EXPECT_FALSE(err.message.empty());
     }
+}
+
+TEST(Script, TimesUpToTheLimitAreTaken) {
+    ScriptError err;
+    auto cmds = parseScript("wait 0\nwait 3600\ndrag 0 0 1 1 3600\n", err);
+    ASSERT_TRUE(cmds) << err.message;
+    EXPECT_DOUBLE_EQ((*cmds)[1].seconds, kMaxScriptSeconds);
+}
+
+TEST(Script, AFileIsReadWholeAndAFolderOrMissingFileIsAnError) {
+    std::string error;
+    EXPECT_FALSE(readScriptFile("/", error));
+    EXPECT_NE(error.find("it is a folder"), std::string::npos) << error;
+    EXPECT_FALSE(readScriptFile("/no/such/script", error));
+    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+    // A pipe is read to its end (a script given as /dev/fd/N by a shell).
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::string text = "wait 1\ntap 2 3\n";
+    ASSERT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fds[1]);
+    auto read = readScriptFile("/dev/fd/" + std::to_string(fds[0]), error);
+    ::close(fds[0]);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(*read, text);
 }
 
 TEST(Options, ParsesAndRejects) {
@@ -88,10 +131,23 @@ TEST(Options, ParsesAndRejects) {
     EXPECT_EQ(m->monkey, 500);
     EXPECT_TRUE(m->monkeyShrink);
     EXPECT_EQ(m->monkeyReplay, "r.script");
+    auto top = parseOptions({"--seed", "18446744073709551615", "--size", "8192X64"}, error);
+    ASSERT_TRUE(top) << error;
+    EXPECT_EQ(top->seed, 18446744073709551615u);
+    EXPECT_EQ(top->width, 8192);
     for (auto bad :
          std::vector<std::vector<std::string>>{{"--size", "0x0"},
                                                {"--size", "640"},
+                                               {"--size", "99999999999x640"},
+                                               {"--size", "640x960x"},
+                                               {"--size", "+640x960"},
                                                {"--seed", "-3"},
+                                               {"--seed", "99999999999999999999999"},
+                                               {"--seed", "18446744073709551616"},
+                                               {"--seed", " 5"},
+                                               {"--seed", "+5"},
+                                               {"--seed", "5x"},
+                                               {"--seed", ""},
                                                {"--host", "android"},
                                                {"--bogus"},
                                                {"--trace"},
@@ -100,12 +156,71 @@ TEST(Options, ParsesAndRejects) {
                                                {"--monkey", "10"},
                                                {"--headless", "--monkey", "10", "--script", "a.script"},
                                                {"--headless", "--monkey-shrink"}}) {
-        EXPECT_FALSE(parseOptions(bad, error)) << bad[0];
+        SCOPED_TRACE(bad.back());
+        error.clear();
+        EXPECT_FALSE(parseOptions(bad, error));
         EXPECT_FALSE(error.empty());
     }
 }
 
-class RunnerTest : public engine::testing::EngineFixture {};
+namespace fs = std::filesystem;
+
+class RunnerTest : public engine::testing::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        dir_ = fs::temp_directory_path() / ("sparkle-runner-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        frame_ = engine::Image::blank(8, 6);
+        for (size_t i = 0; i < frame_.pixels.size(); ++i) frame_.pixels[i] = static_cast<uint8_t>(i % 4 == 3 ? 255 : i);
+        hooks_.drawFrame = [this] { return &frame_; };
+    }
+    void TearDown() override {
+        fs::remove_all(dir_);
+        EngineFixture::TearDown();
+    }
+    std::vector<Command> script(const std::string& text) {
+        ScriptError err;
+        auto cmds = parseScript(text, err);
+        EXPECT_TRUE(cmds) << err.line << ": " << err.message;
+        return cmds ? *cmds : std::vector<Command>{};
+    }
+    std::string at(const std::string& name) const { return (dir_ / name).string(); }
+    fs::path dir_;
+    engine::Image frame_;
+    RunnerHooks hooks_;
+};
+
+TEST_F(RunnerTest, ShotsAreWrittenBehindTheFramesAndAFailedOneFailsItsLineAtTheEnd) {
+    Runner runner(engine(), hooks_);
+    EXPECT_FALSE(runner.run(script("shot " + at("a.png") + "\nwait 0.1\nshot " + at("no/such/b.png") +
+                                   "\nwait 0.1\nshot " + at("c.png") + "\n")));
+    ASSERT_TRUE(runner.error());
+    EXPECT_EQ(runner.error()->line, 3);
+    EXPECT_NE(runner.error()->message.find("no/such/b.png"), std::string::npos) << runner.error()->message;
+    EXPECT_EQ(engine().frameCount(), 6u) << "a write that fails does not stop the frames";
+    for (const char* name : {"a.png", "c.png"}) {
+        auto back = engine::decodePng(engine::readWholeFile(at(name)).value_or(""));
+        ASSERT_TRUE(back) << name;
+        EXPECT_EQ(back->pixels, frame_.pixels) << name;
+    }
+}
+
+TEST_F(RunnerTest, AShotOverSomethingElseThanARegularFileStopsTheScriptThere) {
+    for (const testfiles::SpecialFile& f : testfiles::makeSpecialFiles(dir_.string())) {
+        SCOPED_TRACE(f.kind);
+        uint64_t before = engine().frameCount();
+        Runner runner(engine(), hooks_);
+        EXPECT_FALSE(runner.run(script("wait 0.1\nshot " + f.path + "\nwait 1\n")));
+        ASSERT_TRUE(runner.error());
+        EXPECT_EQ(runner.error()->line, 2);
+        EXPECT_NE(runner.error()->message.find("not a regular file"), std::string::npos) << runner.error()->message;
+        EXPECT_EQ(engine().frameCount() - before, 3u) << "the script stops at the shot";
+        EXPECT_EQ(testfiles::nodeKind(f.path), f.kind);
+    }
+}
 
 TEST_F(RunnerTest, EachTouchPhaseTakesOneFrameAndWaitsTakeWholeFrames) {
     std::vector<std::pair<uint64_t, std::string>> seen;
@@ -135,13 +250,20 @@ TEST_F(RunnerTest, KvAndDumpWriteTraceEvents) {
     auto cmds = parseScript("kv kCollectedCoins\nkv never\ndump\n", err);
     ASSERT_TRUE(cmds);
     Runner(engine(), {}).run(*cmds);
-    auto kv = engine::Trace::get().capturedOfKind("kv");
-    ASSERT_EQ(kv.size(), 2u);
-    EXPECT_NE(kv[0].find("\"key\":\"kCollectedCoins\",\"value\":15"), std::string::npos) << kv[0];
-    EXPECT_NE(kv[1].find("\"value\":null"), std::string::npos) << kv[1];
-    auto tree = engine::Trace::get().capturedOfKind("tree");
-    ASSERT_EQ(tree.size(), 1u);
-    EXPECT_NE(tree[0].find("\"type\":\"Scene\""), std::string::npos);
+    test_support::TraceLog kv(engine().trace().capturedOfKind("kv"));
+    ASSERT_EQ(kv.events().size(), 2u);
+    EXPECT_EQ(kv.events()[0].str("key"), "kCollectedCoins");
+    EXPECT_EQ(kv.events()[0].jsonText("value"), "15");
+    EXPECT_EQ(kv.events()[1].jsonText("value"), "null");
+    test_support::TraceLog tree(engine().trace().capturedOfKind("tree"));
+    ASSERT_EQ(tree.events().size(), 1u);
+    bool sceneNode = false;
+    size_t i;
+    json_t* node;
+    json_array_foreach(json_object_get(tree.events()[0].json, "nodes"), i, node) {
+        sceneNode = sceneNode || test_support::Event{0, "", node}.str("type") == "Scene";
+    }
+    EXPECT_TRUE(sceneNode);
 }
 
 TEST_F(RunnerTest, RelaunchLinesRunWhatFollowsOnTheGameLaunchedAgain) {
@@ -150,7 +272,7 @@ TEST_F(RunnerTest, RelaunchLinesRunWhatFollowsOnTheGameLaunchedAgain) {
     ASSERT_TRUE(cmds) << err.message;
     std::vector<std::unique_ptr<engine::Engine>> launches;
     std::vector<uint64_t> frames;
-    runAcrossLaunches(*cmds, engine(), {}, 0, [&]() -> engine::Engine& {
+    auto failed = runAcrossLaunches(*cmds, engine(), {}, 0, [&]() -> engine::Engine& {
         frames.push_back(launches.empty() ? engine().frameCount() : launches.back()->frameCount());
         engine::EngineConfig config;
         config.frameInterval = 1.0 / 30;
@@ -158,15 +280,17 @@ TEST_F(RunnerTest, RelaunchLinesRunWhatFollowsOnTheGameLaunchedAgain) {
         launches.back()->stage().runFirst(engine::Scene::create());
         return *launches.back();
     });
+    EXPECT_FALSE(failed) << failed->message;
     ASSERT_EQ(launches.size(), 2u);
     frames.push_back(launches.back()->frameCount());
     EXPECT_EQ(frames, (std::vector<uint64_t>{3, 6, 3}));
     while (!launches.empty()) launches.pop_back();
 
-    // A runner on its own cannot start a game: the script stops there.
+    // A runner on its own cannot start a game: the line fails and the script stops there.
     Runner alone(engine(), {});
-    alone.run(*cmds);
-    EXPECT_TRUE(alone.stopped());
+    EXPECT_FALSE(alone.run(*cmds));
+    ASSERT_TRUE(alone.error());
+    EXPECT_EQ(alone.error()->line, 2);
     EXPECT_EQ(engine().frameCount(), 3u + 3u);
 }
 

@@ -196,8 +196,7 @@ void makeCommon(Pack& pack) {
             double x = (i % 2) ? 600 : 40, y = (i / 2) ? 920 : 40;
             g.heart(x, y, 44, pal::rose, pal::white, 3);
         }
-        g.roundRect(220, 880, 200, 44, 22, pal::white.withAlpha(0.85), pal::rose, 3);
-        g.text("photo frame", 320, 902, 22, pal::rose);
+        g.caption("photo frame", 902, 22);
     });
     coinSystem(pack);
     adLoading(pack);

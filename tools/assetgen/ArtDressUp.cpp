@@ -4,11 +4,14 @@
 // Layout in scene points: the bride's head is centred at (356, 807) with radius 100, her
 // neck at y 712, shoulders at x 271 and 441; worn dresses (480 x 640 at (324, 378)) start
 // just under the neck.
+#include "tools/assetgen/ArtKit.h"
 #include "tools/assetgen/Pack.h"
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace assetgen {
 
@@ -20,52 +23,102 @@ const Rgb kColours[12] = {pal::white, pal::pink,   pal::lilac, pal::sky,  pal::m
 
 using Draw = std::function<void(Canvas&)>;
 
+// A chain of cubic curves: each segment's two control points and its end.
+struct Curve {
+    Pt c1, c2, end;
+};
+
 void dress(Canvas& g, int i) {
     // In the dress picture the bride's middle is x 272; neckline at y 6, waist 190, hem 600.
-    Rgb c = kColours[i];
-    Rgb line = c.darker(0.35);
-    double cx = 272, waist = 190, hem = 600;
-    double flare = 150 + (i % 3) * 25;
+    // Four cuts (ball gown, A-line, tiered, mermaid) in twelve colours.
+    const Rgb c = kColours[i];
+    const Rgb line = c.darker(0.35);
+    const double cx = 272, waist = 190, hem = 600;
+    const int cut = i % 4;
+    const double hw = std::array<double, 4>{190, 170, 200, 185}[cut];
+    // The right-hand side from the bodice's top corner down to the hem.
+    const Pt topCorner{cx + 80, 16};
+    std::vector<Curve> side = {{{cx + 76, 80}, {cx + 62, 150}, {cx + 58, waist}}};
+    switch (cut) {
+    case 1: side.push_back({{cx + 80, waist + 100}, {cx + hw - 20, hem - 150}, {cx + hw, hem}}); break;
+    case 3:
+        side.push_back({{cx + 85, waist + 150}, {cx + 50, hem - 160}, {cx + 70, hem - 120}});
+        side.push_back({{cx + 110, hem - 60}, {cx + hw - 10, hem - 20}, {cx + hw, hem}});
+        break;
+    default: side.push_back({{cx + 130, waist + 50}, {cx + hw, hem - 220}, {cx + hw, hem}});
+    }
+    auto mirror = [&](Pt p) { return Pt{2 * cx - p.x, p.y}; };
     cairo_t* cr = g.cr();
-    cairo_move_to(cr, cx - 78, 8);
-    cairo_line_to(cr, cx + 78, 8);
-    cairo_line_to(cr, cx + 58, waist);
-    if (i % 4 == 3) {  // mermaid: narrow, then a flared hem
-        cairo_curve_to(cr, cx + 80, hem - 150, cx + 40, hem - 80, cx + flare, hem);
-    } else {
-        cairo_curve_to(cr, cx + 90, waist + 120, cx + flare, hem - 140, cx + flare + 20, hem);
+    auto outlinePath = [&] {
+        Pt left = mirror(topCorner);
+        cairo_move_to(cr, left.x, left.y);
+        cairo_curve_to(cr, cx - 60, 0, cx - 20, 2, cx, 18);
+        cairo_curve_to(cr, cx + 20, 2, cx + 60, 0, topCorner.x, topCorner.y);
+        for (const Curve& k : side) cairo_curve_to(cr, k.c1.x, k.c1.y, k.c2.x, k.c2.y, k.end.x, k.end.y);
+        if (cut == 1 || cut == 3) {
+            const int scallops = 8;
+            for (int k = 0; k < scallops; ++k) {
+                double x0 = cx + hw - 2 * hw * k / scallops, x1 = x0 - 2 * hw / scallops;
+                cairo_curve_to(cr, x0 - 4, hem + 24, x1 + 4, hem + 24, x1, hem);
+            }
+        } else {
+            cairo_curve_to(cr, cx + hw * 0.5, hem + 26, cx - hw * 0.5, hem + 26, cx - hw, hem);
+        }
+        // Back up the left-hand side: the right one mirrored and reversed.
+        for (size_t k = side.size(); k-- > 0;) {
+            Pt start = k == 0 ? topCorner : side[k - 1].end;
+            Pt c2 = mirror(side[k].c1), c1 = mirror(side[k].c2), end = mirror(start);
+            cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, end.x, end.y);
+        }
+        cairo_close_path(cr);
+    };
+    outlinePath();
+    g.gradientPath({cx - hw, 0}, {cx + hw, 0}, c.lighter(0.3), c.darker(0.1));
+    // Folds, tiers and a pattern, kept inside the dress.
+    g.save();
+    outlinePath();
+    g.clip();
+    g.verticalGradient(0, 0, 480, 60, pal::white.withAlpha(0.25), pal::white.withAlpha(0));
+    for (int k = -3; k <= 3; ++k) {
+        if (k == 0) continue;
+        double x0 = cx + k * 16, x1 = cx + k * hw * 0.3;
+        cairo_move_to(cr, x0, waist + 16);
+        cairo_curve_to(cr, x0 + (x1 - x0) * 0.2, waist + 160, x1, hem - 160, x1, hem + 20);
+        g.strokePath(3, line.withAlpha(0.35));
     }
-    // Scalloped hem.
-    int scallops = 8;
-    double left = i % 4 == 3 ? cx - flare : cx - flare - 20, right = i % 4 == 3 ? cx + flare : cx + flare + 20;
-    for (int k = 0; k < scallops; ++k) {
-        double x1 = right - (right - left) * (k + 1) / scallops;
-        double xm = (right - (right - left) * (k + 0.5) / scallops);
-        cairo_curve_to(cr, xm + 10, hem + 22, xm - 10, hem + 22, x1, hem);
-    }
-    if (i % 4 == 3) {
-        cairo_curve_to(cr, cx - 40, hem - 80, cx - 80, hem - 150, cx - 58, waist);
-    } else {
-        cairo_curve_to(cr, cx - flare, hem - 140, cx - 90, waist + 120, cx - 58, waist);
-    }
-    cairo_close_path(cr);
-    cairo_set_source_rgba(cr, c.r, c.g, c.b, 1);
-    cairo_fill_preserve(cr);
-    cairo_set_source_rgba(cr, line.r, line.g, line.b, 1);
-    cairo_set_line_width(cr, 4);
-    cairo_stroke(cr);
-    // Sash and a pattern that tells the dresses apart.
-    g.roundRect(cx - 64, waist - 14, 128, 28, 12, c.darker(0.2));
-    g.heart(cx, waist, 30, pal::white.withAlpha(0.8));
-    for (int k = 0; k < 10; ++k) {
-        double x = cx + ((k * 53) % 200) - 100, y = waist + 80 + (k * 37) % 300;
-        switch (i % 4) {
-        case 0: g.circle(x, y, 8, pal::white.withAlpha(0.55)); break;
-        case 1: g.heart(x, y, 22, pal::white.withAlpha(0.55)); break;
-        case 2: g.star(x, y, 12, 5, 5, pal::white.withAlpha(0.6)); break;
-        default: g.sparkle(x, y, 12, pal::white.withAlpha(0.7));
+    if (cut == 2) {
+        for (double ty : {hem - 250.0, hem - 120.0}) {
+            for (int k = 0; k < 12; ++k) g.circle(cx - 220 + k * 40, ty, 22, c.lighter(0.2), line.withAlpha(0.6), 2.5);
+            g.rect(0, ty, 480, 30, c.lighter(0.12));
         }
     }
+    for (int k = 0; k < 16; ++k) {
+        double x = cx - 170 + std::fmod(k * 83.0, 340.0), y = waist + 60 + std::fmod(k * 61.0, 360.0);
+        Rgb mark = (i == 0 ? pal::lilac : pal::white).withAlpha(0.55);
+        switch (cut) {
+        case 0: g.circle(x, y, 7, mark); break;
+        case 1: g.heart(x, y, 22, mark); break;
+        case 2: g.star(x, y, 12, 5, 5, mark); break;
+        default: g.sparkle(x, y, 13, mark.withAlpha(0.8));
+        }
+    }
+    g.restore();
+    outlinePath();
+    g.strokePath(4, line);
+    if (cut == 0) {
+        for (int k = 0; k <= 12; ++k) {
+            double t = k / 12.0;
+            double x = cx - hw + 2 * hw * t, y = hem + 26 * 4 * t * (1 - t) * 0.75;
+            g.circle(x, y, 15, c.lighter(0.45), line, 2.5);
+        }
+    }
+    // The sash with a bow in front.
+    g.roundRect(cx - 60, waist - 14, 120, 28, 12, c.darker(0.18), line, 3);
+    g.polygon({{cx, waist}, {cx - 34, waist - 22}, {cx - 34, waist + 22}}, c.darker(0.1), line, 3);
+    g.polygon({{cx, waist}, {cx + 34, waist - 22}, {cx + 34, waist + 22}}, c.darker(0.1), line, 3);
+    g.polygon({{cx - 6, waist + 8}, {cx - 22, waist + 60}, {cx - 8, waist + 54}}, c.darker(0.15), line, 2.5);
+    g.polygon({{cx + 6, waist + 8}, {cx + 20, waist + 62}, {cx + 8, waist + 55}}, c.darker(0.15), line, 2.5);
+    g.circle(cx, waist, 10, c.lighter(0.3), line, 3);
     g.caption("dress " + std::to_string(i + 1), 560, 18);
 }
 
@@ -159,23 +212,25 @@ void thumbnail(Canvas& g, int w, int h, const Draw& item, const std::string& lab
 void body(Canvas& g) {
     // 440 x 940 at (312, 452): the picture's top edge is scene y 922, its left x 92.
     double cx = 264, headCy = 115;
-    g.ellipse(cx, 190, 120, 165, pal::hair, pal::ink.withAlpha(0.7), 3);  // long hair behind
-    g.rect(cx - 42, 770, 26, 140, pal::skin);
-    g.rect(cx + 16, 770, 26, 140, pal::skin);
-    g.ellipse(cx - 30, 912, 28, 12, pal::rose);
-    g.ellipse(cx + 30, 912, 28, 12, pal::rose);
-    g.polygon({{cx - 86, 232}, {cx + 86, 232}, {cx + 150, 800}, {cx - 150, 800}}, pal::cream,
-              pal::ink.withAlpha(0.4), 2);
-    g.roundRect(cx - 90, 222, 180, 40, 20, pal::skin);
-    g.rect(cx - 22, 190, 44, 50, pal::skin);
-    g.girlHead(cx, headCy, kHeadR);
+    kit::Look look;
+    kit::hairBack(g, cx, headCy, kHeadR, look);
+    kit::shadow(g, cx, 915, 150, 18, 0.25);
+    for (double side : {-1.0, 1.0}) {
+        double lx = cx + side * 29;
+        g.roundRect(lx - 13, 760, 26, 150, 10, look.skin, kit::outline(), 2.5);
+        g.ellipse(lx + side * 6, 912, 30, 13, pal::rose, kit::outline(), 2.5);
+        g.line(lx - 12, 897, lx + 12, 897, 4, pal::rose.darker(0.2));
+    }
+    // A plain slip under the dresses.
+    g.polygon({{cx - 86, 232}, {cx + 86, 232}, {cx + 150, 800}, {cx - 150, 800}}, pal::cream, kit::outline(0.4), 2);
+    g.roundRect(cx - 90, 222, 180, 40, 20, look.skin, kit::outline(0.5), 2);
+    g.roundRect(cx - 22, 180, 44, 60, 14, look.skin.darker(0.05));
+    kit::head(g, cx, headCy, kHeadR, look);
     g.caption("bride", 820, 16);
 }
 
 void arm(Canvas& g, Pt shoulder, Pt elbow, Pt hand) {
-    g.polyline({shoulder, elbow, hand}, 30, pal::ink.withAlpha(0.6));
-    g.polyline({shoulder, elbow, hand}, 25, pal::skin);
-    g.circle(hand.x, hand.y, 16, pal::skin, pal::ink.withAlpha(0.6), 2);
+    kit::arm(g, shoulder, elbow, hand, 25, pal::skin, pal::skin, 0);
 }
 
 void category(Pack& pack, const std::string& name, int k, bool selected) {
@@ -214,36 +269,41 @@ void category(Pack& pack, const std::string& name, int k, bool selected) {
 
 void makeDressUp(Pack& pack) {
     pack.png("dressup/bg.png", 640, 960, [](Canvas& g) {
-        g.verticalGradient(0, 0, 640, 960, pal::pink.lighter(0.5), pal::lilac.lighter(0.3));
-        // Curtains and a rug.
-        for (double x : {0.0, 560.0}) {
-            g.rect(x, 0, 80, 800, pal::rose.lighter(0.2));
-            for (int i = 0; i < 4; ++i) g.line(x + 12 + i * 18, 0, x + 12 + i * 18, 800, 3, pal::rose.withAlpha(0.5));
+        // A little stage: a glowing arch behind the bride, curtains, lights and a round rug.
+        kit::wall(g, 0, 800, pal::lilac.lighter(0.25), kit::Paper::Diamonds);
+        kit::floorBoards(g, 800, pal::wood.lighter(0.25));
+        g.save();
+        cairo_t* cr = g.cr();
+        cairo_move_to(cr, 176, 800);
+        cairo_line_to(cr, 176, 300);
+        cairo_arc(cr, 356, 300, 180, 3.14159265, 2 * 3.14159265);
+        cairo_line_to(cr, 536, 800);
+        cairo_close_path(cr);
+        g.gradientPath({0, 120}, {0, 800}, pal::pink.lighter(0.55), pal::rose.lighter(0.45), pal::gold, 8);
+        g.restore();
+        g.radialGlow(356, 420, 300, pal::white.withAlpha(0.6), pal::white.withAlpha(0));
+        for (int i = 0; i < 14; ++i) {
+            double a = (190 + i * 12) * 3.14159265 / 180;
+            g.sparkle(356 + 150 * std::cos(a), 300 + 150 * std::sin(a), 7 + (i % 3) * 2, pal::white.withAlpha(0.9));
         }
-        g.rect(0, 0, 640, 30, pal::gold);
-        g.ellipse(320, 900, 300, 50, pal::rose.lighter(0.4), pal::white, 4);
-        for (int i = 0; i < 10; ++i) g.sparkle(100 + i * 48, 120 + (i % 3) * 40, 8, pal::white);
+        kit::drape(g, -1, 40, 820, 120, 470, pal::rose.lighter(0.1));
+        kit::drape(g, 1, 40, 820, 120, 470, pal::rose.lighter(0.1));
+        kit::valance(g, 70, pal::rose);
+        kit::fairyLights(g, 0, 96, 640, 96, 60, 12);
+        kit::rug(g, 356, 900, 260, 48, pal::rose.lighter(0.3));
+        kit::vignette(g, 0.12);
         g.caption("dressing room", 945, 12);
     });
     pack.png("dressup/Items/1.png", 440, 940, [](Canvas& g) { body(g); });
     pack.png("dressup/Items/2.png", 110, 34, [](Canvas& g) {
         // Closed lids for the eyes at +-38 around (356, 795).
         double r = kHeadR * 0.12 + 3;
-        for (double x : {17.0, 93.0}) {
-            g.circle(x, 17, r, pal::skin);
-            g.line(x - r, 19, x + r, 19, 3, pal::ink);
-        }
+        for (double x : {17.0, 93.0}) kit::eyelid(g, x, 17, r);
     });
     // Left arm (160 x 300, left x 230, top y 674) holding the bouquet.
     pack.png("dressup/Items/3.png", 160, 300, [](Canvas& g) {
         arm(g, {41, 12}, {22, 140}, {104, 212});
-        for (int k = 0; k < 6; ++k) {
-            double a = k * 60 * 3.14159 / 180;
-            g.circle(118 + 20 * std::cos(a), 226 + 20 * std::sin(a), 15, k % 2 ? pal::pink : pal::white,
-                     pal::rose, 2);
-        }
-        g.circle(118, 226, 12, pal::gold);
-        g.polygon({{108, 248}, {128, 248}, {122, 292}, {114, 292}}, pal::teal);
+        kit::bouquet(g, 118, 226, 80);
     });
     // Right arm (160 x 360, left x 353, top y 677).
     pack.png("dressup/Items/4.png", 160, 360, [](Canvas& g) { arm(g, {88, 12}, {128, 150}, {34, 222}); });

@@ -1,9 +1,11 @@
 // Front screens: splash logo parts, main menu, activity hub, and the pictures of the
 // promotion popup and exit panels that the timeline files place.
+#include "tools/assetgen/ArtKit.h"
 #include "tools/assetgen/Pack.h"
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace assetgen {
 
@@ -17,51 +19,101 @@ constexpr double kMenuGirlFeet = 720;
 
 void sky(Canvas& g, Rgb top, Rgb bottom) { g.verticalGradient(0, 0, g.w(), g.h(), top, bottom); }
 
-void cloud(Canvas& g, double x, double y, double s) {
-    g.ellipse(x, y, s, s * 0.5, pal::white.withAlpha(0.9));
-    g.ellipse(x - s * 0.6, y + s * 0.15, s * 0.6, s * 0.35, pal::white.withAlpha(0.9));
-    g.ellipse(x + s * 0.6, y + s * 0.15, s * 0.6, s * 0.35, pal::white.withAlpha(0.9));
+// The jewelry shop's front seen from the street: a pink gable with a gem sign, a striped
+// awning, a display window and a door, flower boxes, on a pavement.
+void shopFront(Canvas& g, double x, double w, double roofY, double groundY) {
+    double wallTop = roofY + 90;
+    kit::shadow(g, x + w / 2, groundY, w * 0.55, 18, 0.25);
+    g.verticalGradient(x, wallTop, w, groundY - wallTop, pal::cream.lighter(0.3), pal::peach.lighter(0.2));
+    for (double bx = x + 20; bx < x + w - 20; bx += 60)
+        for (double by = wallTop + 20; by < groundY - 30; by += 44) g.roundRect(bx, by, 40, 6, 3, pal::peach.withAlpha(0.6));
+    g.polygon({{x - 20, wallTop}, {x + w / 2, roofY}, {x + w + 20, wallTop}}, pal::rose, pal::rose.darker(0.4), 4);
+    for (int i = 1; i < 5; ++i) {
+        double t = i / 5.0;
+        g.line(x - 20 + (w / 2 + 20) * t, wallTop - 90 * t, x + w + 20 - (w / 2 + 20) * t, wallTop - 90 * t, 2,
+               pal::rose.darker(0.2).withAlpha(0.5));
+    }
+    g.circle(x + w / 2, roofY + 52, 30, pal::cream, pal::gold, 5);
+    g.gem(x + w / 2, roofY + 54, 36, pal::lilac);
+    // Awning with scallops.
+    double aw = wallTop + 18;
+    for (int i = 0; i < 10; ++i) {
+        double sx = x - 10 + i * (w + 20) / 10;
+        g.rect(sx, aw, (w + 20) / 10, 50, i % 2 ? pal::white : pal::pink);
+        g.circle(sx + (w + 20) / 20, aw + 50, (w + 20) / 20, i % 2 ? pal::white : pal::pink);
+    }
+    g.rect(x - 10, aw - 6, w + 20, 10, pal::rose.darker(0.2));
+    g.verticalGradient(x, aw + 60, w, 30, pal::ink.withAlpha(0.15), pal::ink.withAlpha(0));
+    // Display window with jewelry, and the door.
+    double wy = aw + 90, wh = groundY - wy - 70;
+    kit::displayCase(g, x + w * 0.42, wy, w * 0.52, wh * 0.55, pal::violet);
+    g.roundRect(x + w * 0.08, wy, w * 0.26, groundY - wy, 16, pal::teal, pal::teal.darker(0.4), 4);
+    g.roundRect(x + w * 0.11, wy + 20, w * 0.2, wh * 0.35, 10, pal::sky.lighter(0.5), pal::teal.darker(0.4), 3);
+    g.circle(x + w * 0.29, wy + (groundY - wy) * 0.6, 7, pal::gold, pal::amber.darker(0.3), 2);
+    g.heart(x + w * 0.21, wy + 20 + wh * 0.18, 30, pal::rose);
+    // Flower boxes under the window.
+    double by = wy + wh * 0.55 + 16;
+    g.roundRect(x + w * 0.4, by, w * 0.56, 30, 6, pal::wood, pal::brown.darker(0.2), 3);
+    kit::flowers(g, x + w * 0.68, by - 4, w * 0.25, 9, 3);
 }
 
 void mainMenu(Pack& pack) {
     pack.png("mainMenu/bg.png", 640, 960, [](Canvas& g) {
-        sky(g, pal::sky, pal::pink.lighter(0.4));
-        cloud(g, 130, 150, 70);
-        cloud(g, 520, 250, 55);
-        g.circle(560, 110, 50, pal::gold.lighter(0.3));
-        // Shop front behind the characters.
-        g.rect(60, 380, 520, 360, pal::cream);
-        g.polygon({{40, 390}, {600, 390}, {560, 320}, {80, 320}}, pal::rose, pal::rose.darker(0.3), 3);
-        for (int i = 0; i < 7; ++i)
-            g.polygon({{80.0 + i * 70, 390}, {115.0 + i * 70, 390}, {110.0 + i * 70, 430}, {85.0 + i * 70, 430}},
-                      (i % 2) ? pal::white : pal::pink);
-        g.roundRect(380, 460, 160, 150, 12, pal::sky.lighter(0.4), pal::wood, 6);
-        g.gem(460, 530, 60, pal::lilac);
-        g.rect(0, 740, 640, 220, pal::mint.darker(0.1));
-        g.verticalGradient(0, 740, 640, 220, pal::mint, pal::teal.lighter(0.3));
-        for (int i = 0; i < 9; ++i) g.circle(30 + i * 75, 760 + (i % 3) * 50, 9, pal::pink);
+        sky(g, pal::sky, pal::pink.lighter(0.5));
+        kit::sun(g, 330, 100, 44);
+        kit::cloud(g, 200, 190, 56);
+        kit::cloud(g, 560, 130, 44);
+        // Far hills and trees behind the street.
+        kit::hills(g, 380, 60, pal::mint.lighter(0.2), 11);
+        kit::tree(g, 40, 520, 150, pal::teal.lighter(0.2));
+        kit::tree(g, 610, 500, 130, pal::mint.darker(0.1));
+        shopFront(g, 110, 460, 250, 790);
+        // Pavement and a kerb, flowers at its edge.
+        g.verticalGradient(0, 790, 640, 170, pal::silver.lighter(0.2), pal::silver.darker(0.1));
+        for (int row = 0; row < 4; ++row)
+            for (double x = -(row % 2) * 40; x < 640; x += 80)
+                g.roundRect(x + 4, 800 + row * 40, 72, 34, 8, pal::white.withAlpha(0.35), pal::silver.darker(0.2), 1.5);
+        g.rect(0, 786, 640, 8, pal::silver.darker(0.25));
+        kit::flowers(g, 60, 780, 50, 6, 21);
+        kit::flowers(g, 600, 780, 40, 5, 41);
+        kit::vignette(g, 0.12);
         g.caption("main menu", 945, 12);
     });
     // Artwork 1: a jewelry stand that slides in from the right.
     pack.png("mainMenu/1.png", 230, 400, [](Canvas& g) {
-        g.rect(100, 110, 30, 250, pal::wood);
-        g.roundRect(30, 340, 170, 40, 12, pal::brown, pal::brown.darker(0.3), 3);
-        g.ellipse(115, 110, 80, 26, pal::rose, pal::rose.darker(0.3), 3);
-        for (int i = 0; i < 3; ++i) {
-            double y = 150 + i * 60;
-            cairo_new_sub_path(g.cr());
-            cairo_arc(g.cr(), 115, y, 60 - i * 8, 0.2, 2.94);
-            cairo_set_source_rgba(g.cr(), pal::gold.r, pal::gold.g, pal::gold.b, 1);
-            cairo_set_line_width(g.cr(), 5);
-            cairo_stroke(g.cr());
-            g.gem(115, y + 60 - i * 8, 26, i == 0 ? pal::rose : i == 1 ? pal::teal : pal::violet);
+        // A jewelry stand: a velvet top with necklaces hanging from it, earrings on a bar.
+        kit::shadow(g, 115, 382, 90, 12, 0.3);
+        g.roundRect(30, 350, 170, 34, 14, pal::wood.darker(0.1), kit::outline(0.8), 3);
+        g.roundRect(40, 354, 150, 8, 4, pal::white.withAlpha(0.35));
+        g.roundRect(102, 110, 26, 246, 10, pal::gold.darker(0.05), kit::outline(0.8), 3);
+        g.roundRect(108, 120, 6, 220, 3, pal::white.withAlpha(0.45));
+        g.roundRect(40, 240, 150, 12, 6, pal::gold.darker(0.05), kit::outline(0.8), 2.5);
+        for (double x : {52.0, 178.0}) {
+            g.line(x, 252, x, 270, 3, pal::gold);
+            g.gem(x, 284, 24, x < 100 ? pal::sky : pal::mint);
         }
+        g.ellipse(115, 112, 84, 28, pal::rose.darker(0.1), kit::outline(0.8), 3);
+        g.ellipse(108, 104, 60, 14, pal::rose.lighter(0.25));
+        for (int i = 0; i < 3; ++i) {
+            double y = 130 + i * 34;
+            cairo_new_sub_path(g.cr());
+            cairo_arc(g.cr(), 115, y, 58 - i * 10, 0.25, 2.89);
+            g.strokePath(5, pal::amber.darker(0.1));
+            cairo_new_sub_path(g.cr());
+            cairo_arc(g.cr(), 115, y, 58 - i * 10, 0.25, 2.89);
+            g.strokePath(3, pal::gold.lighter(0.2));
+            g.gem(115, y + 60 - i * 10, 26 - i * 2, i == 0 ? pal::rose : i == 1 ? pal::teal : pal::violet);
+        }
+        g.sparkle(60, 80, 12, pal::white);
+        g.sparkle(180, 150, 10, pal::white);
         g.caption("artwork 1", 388, 13);
     });
     for (int which = 2; which <= 3; ++which) {
         pack.png("mainMenu/" + std::to_string(which) + ".png", 400, 728, [&](Canvas& g) {
             bool bride = which == 3;
-            g.girl(kMenuGirlCx, kMenuGirlFeet, kMenuGirlH, bride ? pal::white : pal::sky, bride);
+            kit::Girl girl(kMenuGirlCx, kMenuGirlFeet, kMenuGirlH, bride ? pal::white : pal::sky, bride);
+            girl.bouquet = bride;
+            kit::girl(g, girl);
             if (bride) {
                 g.heart(kMenuGirlCx, 300, 40, pal::rose);
                 g.star(kMenuGirlCx, 30, 26, 11, 5, pal::gold, pal::amber, 2);
@@ -70,21 +122,28 @@ void mainMenu(Pack& pack) {
         });
     }
     pack.png("mainMenu/4.png", 220, 140, [](Canvas& g) {
-        // A small jewelry chest spilling gems.
-        g.roundRect(20, 50, 180, 80, 10, pal::brown, pal::brown.darker(0.4), 3);
-        g.polygon({{20, 55}, {200, 55}, {185, 15}, {35, 15}}, pal::wood, pal::brown.darker(0.4), 3);
-        g.rect(100, 60, 20, 24, pal::gold);
-        g.gem(60, 40, 30, pal::rose);
-        g.gem(160, 40, 30, pal::teal);
+        // A small treasure chest, its lid open and gems spilling out.
+        kit::shadow(g, 110, 132, 96, 9, 0.3);
+        g.polygon({{34, 52}, {186, 52}, {198, 14}, {22, 14}}, pal::wood.darker(0.15), kit::outline(0.8), 3);
+        g.polygon({{40, 46}, {180, 46}, {188, 20}, {32, 20}}, pal::violet.darker(0.2));
+        for (int k = 0; k < 6; ++k) {
+            const Rgb cs[3] = {pal::rose, pal::teal, pal::gold};
+            g.gem(46 + k * 26, 52 - (k % 2) * 10, 26, cs[k % 3]);
+        }
+        g.roundRect(20, 56, 180, 74, 10, pal::wood, kit::outline(0.8), 3);
+        for (double x : {44.0, 176.0}) g.rect(x - 6, 56, 12, 74, pal::gold.darker(0.05));
+        g.rect(20, 84, 180, 8, pal::gold.darker(0.05));
+        g.roundRect(98, 72, 24, 30, 5, pal::gold, pal::amber.darker(0.3), 2);
+        g.circle(110, 84, 4, pal::ink);
+        g.gem(16, 118, 22, pal::violet);
+        g.gem(206, 116, 20, pal::sky);
+        g.sparkle(150, 28, 10, pal::white);
         g.caption("artwork 4", 112, 12);
     });
     pack.png("mainMenu/eye.png", 110, 34, [](Canvas& g) {
         // Closed lids over the menu girl's eyes (they sit 70 px apart).
         double r = kMenuGirlH * 0.13 * 0.12 + 3;
-        for (double x : {20.0, 90.0}) {
-            g.circle(x, 17, r, pal::skin);
-            g.line(x - r, 19, x + r, 19, 3, pal::ink);
-        }
+        for (double x : {20.0, 90.0}) kit::eyelid(g, x, 17, r);
     });
     pack.png("mainMenu/play_btn.png", 200, 200, [](Canvas& g) {
         g.button(100, 96, 88, pal::rose);
@@ -114,18 +173,66 @@ void mainMenu(Pack& pack) {
 
 void hub(Pack& pack) {
     pack.png("Selection/bg.png", 1280, 960, [](Canvas& g) {
+        // A valley two screens wide: hills, a river and a path past the seven activities
+        // (buttons at 158, 486, 822 and 1142 across the top row, 232, 576 and 1006 below).
         sky(g, pal::sky, pal::cream);
-        cloud(g, 200, 120, 60);
-        cloud(g, 700, 90, 50);
-        cloud(g, 1100, 140, 65);
-        g.rect(0, 620, 1280, 340, pal::mint);
-        // A winding path linking the seven activities.
-        g.polyline({{158, 344}, {486, 406}, {822, 406}, {1142, 354}, {1006, 760}, {576, 788}, {232, 752}},
-                   40, pal::peach);
-        g.polyline({{158, 344}, {486, 406}, {822, 406}, {1142, 354}, {1006, 760}, {576, 788}, {232, 752}},
-                   6, pal::white.withAlpha(0.7));
-        for (int i = 0; i < 16; ++i) g.circle(40 + i * 80, 600 + (i % 2) * 14, 26, pal::teal.lighter(0.3));
-        g.caption("activity hub", 940, 14);
+        kit::sun(g, 1180, 90, 46);
+        for (int i = 0; i < 6; ++i) kit::cloud(g, 120 + i * 210, 70 + (i % 3) * 40, 40 + (i % 2) * 14);
+        // A rainbow over the right-hand hills.
+        const Rgb bands[5] = {pal::coral, pal::gold, pal::mint, pal::sky, pal::lilac};
+        for (int k = 0; k < 5; ++k) {
+            cairo_new_sub_path(g.cr());
+            cairo_arc(g.cr(), 960, 330, 240 - k * 14, 3.14159265, 2 * 3.14159265);
+            g.strokePath(14, bands[k].withAlpha(0.55));
+        }
+        kit::hills(g, 200, 60, pal::lilac.lighter(0.3), 3);
+        kit::hills(g, 270, 70, pal::mint.lighter(0.1), 17);
+        for (int i = 0; i < 9; ++i)
+            kit::tree(g, 60 + i * 145, 330 + (i % 2) * 16, 90 + (i % 3) * 16,
+                      i % 2 ? pal::teal.lighter(0.25) : pal::mint.darker(0.15));
+        kit::hills(g, 380, 40, pal::mint.darker(0.05), 29);
+        // A river winding through the middle.
+        cairo_t* cr = g.cr();
+        cairo_move_to(cr, 0, 560);
+        cairo_curve_to(cr, 300, 520, 380, 620, 640, 580);
+        cairo_curve_to(cr, 900, 540, 1000, 640, 1280, 590);
+        cairo_line_to(cr, 1280, 630);
+        cairo_curve_to(cr, 1000, 680, 900, 580, 640, 620);
+        cairo_curve_to(cr, 380, 660, 300, 560, 0, 600);
+        cairo_close_path(cr);
+        g.gradientPath({0, 540}, {0, 660}, pal::sky.darker(0.05), pal::blue.lighter(0.3), pal::blue.lighter(0.1), 3);
+        for (int i = 0; i < 10; ++i)
+            g.line(60 + i * 125, 585 + (i % 2) * 8, 90 + i * 125, 585 + (i % 2) * 8, 3, pal::white.withAlpha(0.7));
+        // The path from one activity to the next, over a bridge at the river.
+        const std::vector<Pt> path = {{158, 344}, {486, 406}, {822, 406}, {1142, 354}, {1180, 560},
+                                      {1006, 760}, {576, 788}, {232, 752}};
+        g.polyline(path, 54, pal::peach.darker(0.15));
+        g.polyline(path, 44, pal::peach.lighter(0.2));
+        for (size_t i = 0; i + 1 < path.size(); ++i)
+            for (int k = 1; k < 6; ++k) {
+                double t = k / 6.0;
+                g.circle(path[i].x + (path[i + 1].x - path[i].x) * t, path[i].y + (path[i + 1].y - path[i].y) * t, 4,
+                         pal::white.withAlpha(0.7));
+            }
+        g.roundRect(1136, 566, 84, 44, 10, pal::wood, pal::brown.darker(0.3), 3);
+        for (int k = 0; k < 5; ++k) g.line(1146 + k * 16, 570, 1146 + k * 16, 606, 2, pal::brown.withAlpha(0.6));
+        // Details to find: flowers, ducks on the river, a little house, butterflies.
+        for (int i = 0; i < 8; ++i) kit::flowers(g, 80 + i * 160, 900 - (i % 2) * 30, 40, 5, 7 + i * 13);
+        for (double x : {330.0, 860.0}) {
+            g.ellipse(x, 598, 16, 9, pal::white, kit::outline(0.6), 2);
+            g.circle(x + 12, 588, 7, pal::white, kit::outline(0.6), 2);
+            g.polygon({{x + 18, 587}, {x + 27, 589}, {x + 18, 592}}, pal::amber);
+        }
+        g.rect(534, 266, 70, 56, pal::cream);
+        g.polygon({{524, 268}, {569, 230}, {614, 268}}, pal::coral, pal::coral.darker(0.4), 3);
+        g.roundRect(559, 288, 20, 34, 4, pal::teal);
+        for (Pt b : {Pt{420, 480}, Pt{1100, 470}, Pt{690, 880}}) {
+            g.ellipse(b.x - 7, b.y, 8, 6, pal::pink, pal::rose, 1.5);
+            g.ellipse(b.x + 7, b.y, 8, 6, pal::pink, pal::rose, 1.5);
+            g.line(b.x, b.y - 6, b.x, b.y + 6, 2, pal::ink);
+        }
+        // In the middle of the left screen: the picture is two screens wide.
+        g.caption("activity hub", 940, 14, 320);
     });
     struct Btn {
         const char* label;
@@ -178,6 +285,18 @@ void splashParts(Pack& pack) {
     pack.png("splash/bg.png", 640, 960, [](Canvas& g) {
         g.verticalGradient(0, 0, 640, 960, pal::cream, pal::mint.lighter(0.3));
         g.radialGlow(320, 480, 360, pal::white, pal::white.withAlpha(0));
+        // Fern leaves in two corners and a few sparkles.
+        for (Pt c : {Pt{0, 0}, Pt{640, 960}}) {
+            for (int i = 0; i < 5; ++i) {
+                g.save();
+                g.translate(c.x, c.y);
+                g.rotate((c.x > 0 ? 180 : 0) + 20 + i * 14);
+                g.ellipse(150, 0, 120, 18, pal::teal.withAlpha(0.18));
+                g.restore();
+            }
+        }
+        for (int i = 0; i < 12; ++i)
+            g.sparkle(60 + (i * 197) % 520, 120 + (i * 331) % 720, 6 + (i % 3) * 3, pal::gold.withAlpha(0.5));
     });
     pack.png("splash/leaf.png", 260, 260, [](Canvas& g) {
         // A fern frond: a stem with leaflets.
@@ -197,8 +316,19 @@ void splashParts(Pack& pack) {
 
 void promoPopupParts(Pack& pack) {
     pack.png("mainAd/ad.png", 480, 640, [](Canvas& g) {
+        // Stands in for the promoted app's picture: a gift in a shower of confetti.
         g.roundRect(4, 4, 472, 632, 30, pal::lilac, pal::violet, 6);
-        g.text("promotion", 240, 320, 44, pal::white, pal::violet, 5);
+        g.radialGlow(240, 330, 260, pal::white.withAlpha(0.6), pal::white.withAlpha(0));
+        for (int k = 0; k < 24; ++k) {
+            const Rgb cs[4] = {pal::gold, pal::pink, pal::mint, pal::sky};
+            g.save();
+            g.translate(40 + (k * 137) % 400, 40 + (k * 211) % 560);
+            g.rotate(k * 37);
+            g.roundRect(-8, -4, 16, 8, 3, cs[k % 4]);
+            g.restore();
+        }
+        kit::good(g, kit::Good::GiftBox, 240, 460, 240, pal::rose);
+        g.star(240, 160, 50, 22, 5, pal::gold, pal::amber.darker(0.3), 4);
     });
     pack.png("mainAd/cross.png", 56, 56, [](Canvas& g) {
         g.circle(28, 28, 25, pal::rose, pal::white, 4);
@@ -206,8 +336,14 @@ void promoPopupParts(Pack& pack) {
         g.line(38, 18, 18, 38, 6, pal::white);
     });
     pack.png("mainAd/newImg.png", 120, 120, [](Canvas& g) {
+        // Stands in for the new-apps strip: four little app tiles.
         g.roundRect(4, 4, 112, 112, 22, pal::sky, pal::blue, 3);
-        g.text("apps", 60, 60, 28, pal::white);
+        const Rgb tiles[4] = {pal::coral, pal::teal, pal::violet, pal::amber};
+        for (int k = 0; k < 4; ++k) {
+            double x = 18 + (k % 2) * 44, y = 18 + (k / 2) * 44;
+            g.roundRect(x, y, 40, 40, 10, tiles[k], tiles[k].darker(0.4), 2);
+            g.star(x + 20, y + 20, 11, 5, 5, pal::white);
+        }
     });
     pack.png("mainAd/newAppImages.png", 136, 150, [](Canvas& g) {
         // Frame around the 120 px tile (which sits 8 px in, 15 px down) with a ribbon on top.
@@ -265,8 +401,9 @@ void exitParts(Pack& pack) {
         g.text("Rate us", 140, 36, 28, pal::white);
     });
     pack.png("exitMenu/app.png", 200, 200, [](Canvas& g) {
+        // Stands in for a promoted app's tile.
         g.roundRect(10, 10, 180, 180, 36, pal::silver, pal::ink.withAlpha(0.5), 4);
-        g.text("app", 100, 100, 40, pal::ink.withAlpha(0.6));
+        g.star(100, 100, 56, 24, 5, pal::white, pal::ink.withAlpha(0.3), 3);
     });
 }
 

@@ -1,7 +1,9 @@
 // The four making scenes: the two-button machine, the pouring bench, the coin-slot
 // machine and the mirror try-on.
+#include "tools/assetgen/ArtKit.h"
 #include "tools/assetgen/Pack.h"
 
+#include <cmath>
 #include <string>
 
 namespace assetgen {
@@ -9,11 +11,6 @@ namespace assetgen {
 namespace {
 
 const Rgb kLiquids[5] = {pal::pink, pal::sky, pal::mint, pal::gold, pal::lilac};
-
-void room(Canvas& g, Rgb wall, Rgb floor, double floorTop) {
-    g.verticalGradient(0, 0, g.w(), floorTop, wall.lighter(0.4), wall);
-    g.verticalGradient(0, floorTop, g.w(), g.h() - floorTop, floor.lighter(0.2), floor);
-}
 
 void ring(Canvas& g, double cx, double cy, double r, Rgb stone) {
     g.ring(cx, cy, r, r * 0.22, pal::gold);
@@ -23,37 +20,82 @@ void ring(Canvas& g, double cx, double cy, double r, Rgb stone) {
 
 void scene4(Pack& pack) {
     pack.png("Scene4/bg.png", 640, 960, [](Canvas& g) {
-        room(g, pal::mint, pal::wood, g.up(120));
-        // Machine body with two button sockets, a window and an output tray.
-        g.roundRect(200, g.up(800), 320, 560, 40, pal::silver, pal::ink.withAlpha(0.6), 6);
-        g.roundRect(220, g.up(780), 280, 150, 20, pal::silver.darker(0.15));
-        g.circle(297, g.up(710), 52, pal::ink.withAlpha(0.25));
-        g.circle(410, g.up(698), 52, pal::ink.withAlpha(0.25));
-        g.roundRect(223, g.up(470), 220, 260, 30, pal::sky.lighter(0.5), pal::blue, 5);
-        g.roundRect(213, g.up(210), 240, 30, 10, pal::brown);
-        for (int i = 0; i < 4; ++i) g.circle(480, g.up(560) + i * 40, 10, i % 2 ? pal::gold : pal::rose);
-        g.rect(150, g.up(520), 50, 16, pal::silver.darker(0.3));
+        kit::wall(g, 0, g.up(150), pal::mint, kit::Paper::Stripes);
+        kit::floorTiles(g, g.up(150), pal::cream, pal::mint.lighter(0.3));
+        kit::window(g, 30, 330, 110, 150, pal::coral);
+        kit::pottedPlant(g, 590, g.up(60), 120, pal::rose);
+        kit::shelf(g, 540, 420, 90, pal::wood, {{kit::Good::Books, pal::coral, 50}});
+        kit::shadow(g, 360, g.up(165), 200, 22, 0.25);
+        // The machine: a hopper of gems on top, the two button sockets at (297, 710) and
+        // (410, 698), a lit stage where the products appear at (333, 336), a tray below.
+        for (double x : {226.0, 494.0}) g.roundRect(x - 24, g.up(175), 48, 26, 8, pal::teal.darker(0.45));
+        g.polygon({{272, g.up(880)}, {448, g.up(880)}, {410, g.up(816)}, {310, g.up(816)}}, pal::silver.lighter(0.1),
+                  kit::outline(0.8), 4);
+        for (int k = 0; k < 5; ++k) g.gem(300 + k * 30, g.up(872) + (k % 2) * 6, 26, k % 2 ? pal::rose : pal::sky);
+        kit::machineBody(g, 180, g.up(820), 360, 640, 46, pal::mint.darker(0.12));
+        kit::inset(g, 214, g.up(790), 292, 150, 26, pal::teal.darker(0.2));
+        for (Pt socket : {Pt{297, g.up(710)}, Pt{410, g.up(698)}}) {
+            g.circle(socket.x, socket.y + 4, 50, pal::ink.withAlpha(0.3));
+            g.ring(socket.x, socket.y, 47, 6, pal::silver.lighter(0.3));
+        }
+        // Dials and a row of lights between the buttons and the stage.
+        kit::dial(g, 236, g.up(586), 28, -50, pal::silver);
+        kit::dial(g, 484, g.up(586), 28, 30, pal::gold);
+        for (int k = 0; k < 5; ++k) kit::lamp(g, 300 + k * 30, g.up(596), 8, k % 2 ? pal::gold : pal::pink);
+        g.roundRect(284, g.up(568), 152, 16, 8, pal::teal.darker(0.35));
+        g.roundRect(290, g.up(565), 60, 10, 5, pal::mint.lighter(0.4));
+        // The stage: a window with a light from above onto a turning pedestal.
+        kit::inset(g, 210, g.up(482), 300, 276, 30, pal::sky.darker(0.1));
+        g.polygon({{300, g.up(476)}, {366, g.up(476)}, {440, g.up(236)}, {226, g.up(236)}}, pal::white.withAlpha(0.25));
+        kit::lamp(g, 333, g.up(470), 9, pal::gold);
+        g.ellipse(333, g.up(232), 104, 20, pal::silver.darker(0.2), kit::outline(0.6), 3);
+        g.ellipse(333, g.up(238), 96, 16, pal::silver.lighter(0.3));
+        g.roundRect(214, g.up(478), 24, 230, 12, pal::white.withAlpha(0.25));
+        // Gears and a pipe at the sides, the tray at the bottom.
+        kit::gear(g, 170, g.up(420), 26, 10, pal::gold);
+        kit::gear(g, 150, g.up(380), 16, 8, pal::silver, 10);
+        kit::pipe(g, {{540, g.up(660)}, {578, g.up(660)}, {578, g.up(960)}}, 14, pal::silver);
+        for (int k = 0; k < 4; ++k) kit::lamp(g, 524, g.up(450) + k * 40, 7, k % 2 ? pal::gold : pal::rose);
+        g.roundRect(220, g.up(200), 226, 26, 12, pal::wood, pal::brown.darker(0.3), 3);
+        kit::grille(g, 460, g.up(230), 56, 48, 3, pal::mint.darker(0.2));
         g.caption("ring machine", 945, 12);
     });
+    // The two buttons, each showing what it makes.
     const Rgb btnColours[2] = {pal::rose, pal::teal};
     for (int i = 0; i < 2; ++i) {
         pack.png("Scene4/btn_" + std::to_string(i) + ".png", 90, 90, [&](Canvas& g) {
-            g.button(45, 40, 36, btnColours[i]);
-            g.text(std::to_string(i + 1), 45, 40, 34, pal::white);
+            g.button(45, 42, 38, btnColours[i]);
+            if (i == 0) {
+                ring(g, 45, 50, 14, pal::sky);
+            } else {
+                g.ellipse(45, 46, 22, 13, pal::white.withAlpha(0), pal::gold, 5);
+                for (int k = 0; k < 3; ++k) g.gem(33 + k * 12, 57 - (k == 1 ? 0 : 3), 11, pal::rose);
+            }
             g.caption("button " + std::to_string(i + 1), 80, 12);
         });
     }
     pack.png("Scene4/item1.png", 220, 220, [](Canvas& g) {
+        g.radialGlow(110, 110, 105, pal::gold.lighter(0.6).withAlpha(0.7), pal::gold.withAlpha(0));
         ring(g, 110, 130, 60, pal::rose);
+        for (Pt p : {Pt{40, 50}, Pt{185, 80}, Pt{170, 185}}) g.sparkle(p.x, p.y, 12, pal::white);
         g.caption("ring", 205, 14);
     });
     pack.png("Scene4/item2.png", 220, 220, [](Canvas& g) {
-        g.ellipse(110, 110, 90, 55, pal::white.withAlpha(0), pal::gold, 14);
-        for (int i = 0; i < 5; ++i) g.gem(40 + i * 35, 150 - (i == 2 ? 0 : (i % 2 ? 8 : 22)), 26, pal::teal);
+        g.radialGlow(110, 110, 105, pal::gold.lighter(0.6).withAlpha(0.7), pal::gold.withAlpha(0));
+        g.ellipse(110, 110, 90, 55, pal::white.withAlpha(0), pal::amber.darker(0.2), 18);
+        g.ellipse(110, 110, 90, 55, pal::white.withAlpha(0), pal::gold, 12);
+        for (int i = 0; i < 5; ++i) g.gem(40 + i * 35, 150 - (i == 2 ? 0 : (i % 2 ? 8 : 22)), 28, i % 2 ? pal::rose : pal::teal);
+        for (Pt p : {Pt{30, 40}, Pt{190, 60}}) g.sparkle(p.x, p.y, 12, pal::white);
         g.caption("bracelet", 205, 14);
     });
     pack.png("Scene4/item4.png", 200, 280, [](Canvas& g) {
-        g.girl(100, 276, 260, pal::pink);
+        // The customer cheers: her piece is ready.
+        kit::Girl girl(100, 272, 250, pal::teal.lighter(0.2));
+        girl.cheer = true;
+        girl.look.hair = pal::blonde;
+        girl.look.style = kit::Hair::Pigtails;
+        girl.look.talking = true;
+        kit::girl(g, girl);
         g.star(30, 30, 20, 8, 5, pal::gold);
         g.star(170, 50, 16, 7, 5, pal::gold);
         g.caption("all done!", 170, 14);
@@ -62,33 +104,69 @@ void scene4(Pack& pack) {
 
 void scene5(Pack& pack) {
     pack.png("Scene5/bg.png", 640, 960, [](Canvas& g) {
-        room(g, pal::sky, pal::peach, g.up(330));
-        g.rect(0, g.up(340), 640, 20, pal::wood);
-        for (int i = 0; i < 3; ++i) g.roundRect(420 + i * 60, g.up(520), 40, 120, 10, kLiquids[i].withAlpha(0.6));
-        g.rect(400, g.up(400), 220, 12, pal::wood);
+        // A potion kitchen: the bench runs across the bottom (its top 180 to 90 up), bottle 5
+        // waits on the right-hand shelf at 511 up.
+        const double benchTop = g.up(180), benchFront = g.up(90);
+        kit::wall(g, 0, benchTop, pal::sky, kit::Paper::Dots);
+        // Tiles behind the bench.
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 11; ++col)
+                g.roundRect(col * 60 - (row % 2) * 30 + 4, benchTop - 200 + row * 50 + 4, 52, 42, 6,
+                            pal::white.withAlpha(0.35), pal::sky.darker(0.15).withAlpha(0.5), 1.5);
+        kit::wallClock(g, 560, 200, 40);
+        kit::shelf(g, 446, g.up(511), 180, pal::wood,
+                   {{kit::Good::Jar, pal::lilac, 40}, {kit::Good::Vase, pal::coral, 56}});
+        kit::shelf(g, 450, 290, 170, pal::wood,
+                   {{kit::Good::Bottle, kLiquids[0], 60}, {kit::Good::Bottle, kLiquids[2], 70}, {kit::Good::Bottle, kLiquids[4], 56}});
+        kit::pendantLamp(g, 330, 0, 30, 80, pal::gold);
+        g.verticalGradient(0, benchTop, 640, benchFront - benchTop, pal::wood.lighter(0.1), pal::wood.lighter(0.3));
+        g.line(0, benchTop, 640, benchTop, 3, pal::brown.darker(0.2));
+        g.roundRect(-10, benchFront - 6, 660, 16, 8, pal::wood.lighter(0.1), pal::brown.darker(0.2), 3);
+        g.verticalGradient(0, benchFront + 10, 640, 960 - benchFront, pal::wood.darker(0.1), pal::wood.darker(0.35));
+        for (int i = 0; i < 4; ++i) g.roundRect(16 + i * 158, benchFront + 20, 136, 60, 8, pal::wood, pal::brown.darker(0.2), 2.5);
+        kit::pottedPlant(g, 590, benchTop + 60, 90, pal::teal.lighter(0.3));
+        kit::vignette(g, 0.14);
         g.caption("pouring bench", 945, 12);
     });
     // Tube rack: front of the stand, glass tube, its scale, back of the stand.
     pack.png("Scene5/making liqud/exItem1.png", 300, 130, [](Canvas& g) {
-        g.roundRect(6, 40, 288, 84, 20, pal::wood, pal::brown, 4);
-        g.roundRect(110, 20, 80, 30, 8, pal::wood, pal::brown, 3);
+        // The stand's front: a collar round the tube's foot, a dial, lights and a knob.
+        kit::machineBody(g, 6, 40, 288, 84, 22, pal::coral.lighter(0.1));
+        g.roundRect(104, 14, 92, 40, 10, pal::gold, pal::amber.darker(0.3), 3);
+        g.roundRect(110, 20, 80, 8, 4, pal::white.withAlpha(0.45));
+        kit::dial(g, 56, 84, 22, -30, pal::gold);
+        for (int k = 0; k < 3; ++k) kit::lamp(g, 206 + k * 26, 72, 7, k == 1 ? pal::mint : pal::gold);
+        g.circle(244, 104, 10, pal::silver, kit::outline(0.7), 2);
+        g.line(244, 104, 250, 97, 3, kit::outline(0.8));
+        kit::grille(g, 104, 72, 92, 40, 3, pal::coral.darker(0.1));
         g.caption("tube stand", 100, 14);
     });
     pack.png("Scene5/making liqud/exItem2.png", 150, 520, [](Canvas& g) {
-        g.roundRect(15, 6, 120, 508, 55, pal::white.withAlpha(0.35), pal::blue.withAlpha(0.8), 6);
-        g.ellipse(75, 14, 60, 10, pal::white.withAlpha(0.2), pal::blue.withAlpha(0.8), 4);
-        g.rect(35, 60, 10, 380, pal::white.withAlpha(0.6));
+        // The glass tube, open at the top with a lip.
+        g.roundRect(15, 6, 120, 508, 55, pal::sky.lighter(0.6).withAlpha(0.35), pal::blue.withAlpha(0.8), 6);
+        g.ellipse(75, 14, 64, 11, pal::white.withAlpha(0.25), pal::blue.withAlpha(0.85), 5);
+        g.roundRect(32, 60, 12, 380, 6, pal::white.withAlpha(0.6));
+        g.roundRect(52, 70, 5, 200, 2.5, pal::white.withAlpha(0.4));
+        // Two brass collars hold it, with a screw each.
+        for (double y : {90.0, 330.0}) {
+            g.roundRect(10, y, 130, 18, 8, pal::gold, pal::amber.darker(0.3), 2.5);
+            g.roundRect(16, y + 3, 118, 4, 2, pal::white.withAlpha(0.5));
+            kit::screw(g, 128, y + 9, 5);
+        }
         g.caption("tube", 40, 14);
     });
     pack.png("Scene5/making liqud/exItem3.png", 150, 520, [](Canvas& g) {
-        // Measuring scale and a little liquid left at the bottom of the tube.
+        // Measuring scale and a little liquid left at the bottom of the tube, with bubbles.
         g.roundRect(27, 440, 96, 64, 40, pal::lilac.withAlpha(0.6));
+        for (int k = 0; k < 6; ++k) g.circle(45 + (k * 23) % 60, 470 - (k * 17) % 40, 3 + k % 3, pal::white.withAlpha(0.6));
         for (int i = 0; i < 8; ++i) g.line(95, 100 + i * 45, 118, 100 + i * 45, 3, pal::ink.withAlpha(0.5));
         for (int i = 0; i < 4; ++i) g.line(105, 122 + i * 90, 118, 122 + i * 90, 2, pal::ink.withAlpha(0.35));
     });
     pack.png("Scene5/making liqud/exItem4.png", 320, 150, [](Canvas& g) {
-        g.ellipse(160, 110, 150, 32, pal::ink.withAlpha(0.18));
-        g.roundRect(20, 30, 280, 70, 20, pal::brown);
+        // The stand's back: its base plate and shadow.
+        kit::shadow(g, 160, 112, 156, 30, 0.25);
+        g.roundRect(20, 30, 280, 74, 22, pal::coral.darker(0.25), kit::outline(0.8), 4);
+        g.roundRect(30, 36, 260, 10, 5, pal::white.withAlpha(0.3));
     });
     for (int i = 0; i < 5; ++i) {
         pack.png("Scene5/making liqud/item" + std::to_string(i + 1) + ".png", 120, 220, [&](Canvas& g) {
@@ -140,47 +218,113 @@ void scene5(Pack& pack) {
     });
 }
 
+// The coin-slot machine. Scene points (y up) and what lies there:
+//   slot (167, 511) on the body's left edge, left of the front panel (piece 4, 300 x 200 at
+//   (334, 400), drawn 210 to 458 across and 304 to 496 up); switch (362, 620) above it;
+//   output (364, 264): the finished bracelet (piece 5, 150 x 160) slides from (364, 508),
+//   hidden behind the panel, down into the tray under it; its drawing fills only the lowest
+//   68 px of its picture. Charms (pieces 1 to 3, 90 x 90) wait on a cushion in front,
+//   drawn small enough that their neighbours' do not overlap.
+constexpr double kPanelLeft = 210, kPanelRight = 458, kPanelTop = 496, kPanelBottom = 304;
+constexpr double kBraceletH = 68;
+
+// A charm on its ring: the heart, star or moon token that goes into the slot.
+void charm(Canvas& g, double cx, double cy, int kind) {
+    const Rgb colours[3] = {pal::rose, pal::gold, pal::lilac};
+    g.ring(cx, cy - 24, 5, 3, pal::amber.darker(0.2));
+    g.circle(cx + 2, cy + 3, 24, pal::ink.withAlpha(0.2));
+    g.circle(cx, cy, 24, pal::gold.lighter(0.35), pal::amber.darker(0.25), 3);
+    g.circle(cx, cy, 18, pal::cream, pal::amber.withAlpha(0.7), 1.5);
+    switch (kind) {
+    case 0: g.heart(cx, cy + 1, 25, colours[0], colours[0].darker(0.3), 1.5); break;
+    case 1: g.star(cx, cy + 1, 15, 6.5, 5, colours[1].darker(0.05), pal::amber.darker(0.3), 1.5); break;
+    default:
+        g.circle(cx - 1, cy, 12.5, pal::violet.lighter(0.2));
+        g.circle(cx + 5.5, cy - 4.5, 10, pal::cream);
+    }
+    g.sparkle(cx - 10, cy - 10, 5.5, pal::white);
+}
+
 void scene6(Pack& pack) {
     pack.png("Scene6/bg.png", 640, 960, [](Canvas& g) {
-        room(g, pal::lilac, pal::wood, g.up(200));
-        // Machine: slot panel on the left at (167, 511), switch on top at (362, 620),
-        // output chute below the housing.
-        g.roundRect(110, g.up(700), 420, 560, 40, pal::violet.lighter(0.3), pal::violet.darker(0.3), 6);
-        g.roundRect(100, g.up(580), 134, 150, 20, pal::violet.lighter(0.1), pal::ink.withAlpha(0.5), 4);
-        g.roundRect(127, g.up(511) - 8, 80, 16, 8, pal::ink);
-        g.text("coins", 167, g.up(460), 18, pal::white);
-        g.roundRect(322, g.up(650), 80, 60, 16, pal::silver.darker(0.2), pal::ink.withAlpha(0.5), 3);
-        g.circle(362, g.up(620), 24, pal::rose, pal::white, 4);
-        g.roundRect(274, g.up(300), 180, 140, 16, pal::ink.withAlpha(0.25));
+        kit::wall(g, 0, g.up(230), pal::lilac, kit::Paper::Diamonds);
+        kit::floorBoards(g, g.up(230), pal::wood);
+        kit::wallPicture(g, 22, 190, 76, 96, pal::gold, true);
+        kit::pottedPlant(g, 596, g.up(205), 110, pal::coral);
+        kit::pendantLamp(g, 333, 0, 120, 100, pal::rose);
+        kit::shadow(g, 333, g.up(178), 250, 26, 0.28);
+        // Body on two feet.
+        for (double x : {160.0, 506.0}) g.roundRect(x - 26, g.up(196), 52, 24, 8, pal::violet.darker(0.35));
+        kit::machineBody(g, 118, g.up(720), 430, 530, 48, pal::lilac.darker(0.05));
+        // Lights round the hood.
+        for (int i = 0; i < 9; ++i) {
+            double a = (200 + i * 17.5) * 3.14159265 / 180;
+            kit::lamp(g, 333 + 190 * std::cos(a), g.up(560) + 170 * std::sin(a) * 0.9, 8,
+                      i % 3 == 0 ? pal::gold : i % 3 == 1 ? pal::pink : pal::mint);
+        }
+        // The switch: a big round push button on a plate, with a dial on each side.
+        kit::inset(g, 296, g.up(674), 132, 108, 26, pal::violet);
+        g.button(362, g.up(620), 34, pal::rose);
+        kit::dial(g, 218, g.up(628), 34, -40, pal::silver);
+        kit::dial(g, 486, g.up(628), 28, 55, pal::gold);
+        // The slot: a lit slit in a plate on the body's left edge, a coin and an arrow above.
+        kit::inset(g, 130, g.up(566), 74, 112, 18, pal::violet.darker(0.1));
+        g.roundRect(160, g.up(544), 14, 66, 7, pal::ink, pal::gold, 3);
+        g.line(167, g.up(540), 167, g.up(484), 3, pal::gold.lighter(0.5).withAlpha(0.6));
+        g.coin(167, g.up(590), 12, 1.0);
+        g.arrow(167, g.up(566) - 4, 18, 90, pal::gold, pal::amber.darker(0.3));
+        // Pipes and a gear at the sides, a grille low down.
+        kit::pipe(g, {{120, g.up(420)}, {96, g.up(420)}, {96, g.up(260)}, {120, g.up(260)}}, 12, pal::silver);
+        kit::gear(g, 524, g.up(420), 22, 10, pal::gold);
+        kit::gear(g, 510, g.up(380), 14, 8, pal::silver.darker(0.1), 12);
+        kit::grille(g, 136, g.up(290), 60, 80, 4, pal::lilac.darker(0.15));
+        kit::grille(g, 472, g.up(290), 60, 80, 4, pal::lilac.darker(0.15));
+        // The output tray under the panel: a dark opening with a lip in front.
+        kit::inset(g, 262, g.up(kPanelBottom + 4), 204, 126, 16, pal::violet.darker(0.45));
+        g.roundRect(252, g.up(186), 224, 20, 10, pal::gold, pal::amber.darker(0.3), 3);
+        // The velvet cushion the charms wait on.
+        kit::shadow(g, 348, g.up(92), 150, 22, 0.25);
+        g.ellipse(348, g.up(108), 140, 46, pal::rose.darker(0.05), pal::rose.darker(0.4), 3);
+        g.ellipse(340, g.up(116), 112, 28, pal::rose.lighter(0.25));
+        for (double x : {220.0, 476.0}) g.circle(x, g.up(104), 9, pal::gold, pal::amber.darker(0.3), 2);
         g.caption("charm machine", 945, 12);
     });
-    struct Charm {
-        const char* label;
-        Rgb colour;
-    };
-    const Charm charms[3] = {{"heart", pal::rose}, {"star", pal::gold}, {"moon", pal::lilac}};
     for (int i = 0; i < 3; ++i) {
+        const char* labels[3] = {"heart", "star", "moon"};
         pack.png("Scene6/item" + std::to_string(i + 1) + ".png", 90, 90, [&](Canvas& g) {
-            g.circle(45, 40, 36, pal::gold.lighter(0.3), pal::amber.darker(0.2), 4);
-            if (i == 0) g.heart(45, 40, 42, charms[i].colour);
-            if (i == 1) g.star(45, 40, 24, 10, 5, pal::amber);
-            if (i == 2) {
-                g.circle(45, 40, 20, charms[i].colour);
-                g.circle(55, 34, 17, pal::gold.lighter(0.3));
-            }
-            g.caption(charms[i].label, 80, 12);
+            charm(g, 45, 47, i);
+            g.caption(labels[i], 80, 12);
         });
     }
+    // The front panel: a window onto turning gears and one lamp per charm.
     pack.png("Scene6/item4.png", 300, 200, [](Canvas& g) {
-        g.roundRect(6, 6, 288, 188, 26, pal::violet, pal::violet.darker(0.4), 5);
-        for (int i = 0; i < 3; ++i) g.circle(70 + i * 80, 70, 20, i == 1 ? pal::gold : pal::mint, pal::white, 3);
-        g.roundRect(60, 130, 180, 26, 12, pal::ink.withAlpha(0.5));
+        double x = kPanelLeft - 184, w = kPanelRight - kPanelLeft, y = 200 - (kPanelTop - 300), h = kPanelTop - kPanelBottom;
+        kit::machineBody(g, x, y, w, h, 22, pal::violet);
+        kit::inset(g, x + 22, y + 20, w - 44, 96, 14, pal::sky.darker(0.3));
+        kit::gear(g, x + 78, y + 70, 30, 12, pal::gold, 8);
+        kit::gear(g, x + 130, y + 56, 20, 9, pal::silver, 0);
+        kit::gear(g, x + 174, y + 78, 26, 11, pal::amber, 14);
+        g.roundRect(x + 28, y + 24, w - 56, 14, 7, pal::white.withAlpha(0.3));
+        const Rgb lit[3] = {pal::rose, pal::gold, pal::lilac};
+        for (int k = 0; k < 3; ++k) kit::lamp(g, x + w / 2 + (k - 1) * 56, y + 146, 13, lit[k]);
         g.caption("machine", 180, 13);
     });
+    // The finished charm bracelet on its card.
     pack.png("Scene6/item5.png", 150, 160, [](Canvas& g) {
-        g.roundRect(6, 6, 138, 148, 14, pal::white, pal::gold, 6);
-        g.heart(75, 70, 70, pal::rose);
-        g.caption("charm card", 136, 12);
+        double top = 160 - kBraceletH;
+        g.roundRect(3, top + 2, 144, kBraceletH - 5, 12, pal::cream, pal::rose, 3);
+        cairo_new_sub_path(g.cr());
+        cairo_arc(g.cr(), 75, top - 12, 52, 0.5, 2.64);
+        g.strokePath(4, pal::gold);
+        for (int k = 0; k < 3; ++k) {
+            double x = 75 + (k - 1) * 34, y = top + 36 + (k == 1 ? 6 : 0);
+            g.save();
+            g.translate(x, y);
+            g.scale(0.55, 0.55);
+            charm(g, 0, 0, k);
+            g.restore();
+        }
+        g.caption("charm card", top + 58, 11);
     });
 }
 
@@ -190,49 +334,80 @@ constexpr double kGirlFeet = 770, kGirlH = 636.3, kGirlCx = 234;
 
 void scene7(Pack& pack) {
     pack.png("Scene7/bg.png", 640, 960, [](Canvas& g) {
-        room(g, pal::pink, pal::wood.lighter(0.2), g.up(220));
-        // Standing mirror around (111, 380).
-        g.rect(100, g.up(120), 22, 110, pal::wood);
+        kit::wall(g, 0, g.up(220), pal::pink, kit::Paper::Hearts);
+        kit::floorBoards(g, g.up(220), pal::wood.lighter(0.15));
+        kit::window(g, 270, 120, 170, 150, pal::lilac);
+        kit::wallPicture(g, 540, 300, 80, 96, pal::gold, false);
+        kit::pottedPlant(g, 596, g.up(150), 120, pal::lilac.darker(0.1));
+        kit::rug(g, 390, g.up(70), 230, 62, pal::rose.lighter(0.2));
+        // Standing mirror around (111, 380) on feet.
+        kit::shadow(g, 111, g.up(110), 110, 16, 0.25);
+        g.polygon({{70, g.up(100)}, {152, g.up(100)}, {122, g.up(150)}, {100, g.up(150)}}, pal::gold.darker(0.1),
+                  pal::amber.darker(0.3), 3);
         g.ellipse(111, g.up(380), 112, 272, pal::gold, pal::amber.darker(0.3), 6);
-        g.ellipse(111, g.up(380), 96, 256, pal::sky.lighter(0.6));
-        g.line(60, g.up(560), 90, g.up(600), 8, pal::white.withAlpha(0.7));
-        g.roundRect(330, 80, 240, 160, 16, pal::sky.lighter(0.4), pal::white, 8);
+        for (int i = 0; i < 10; ++i) {
+            double a = i * 36 * 3.14159265 / 180;
+            g.circle(111 + 104 * std::sin(a), g.up(380) - 264 * std::cos(a), 6, pal::white.withAlpha(0.7));
+        }
+        g.ellipse(111, g.up(380), 96, 256, pal::sky.lighter(0.55));
+        g.ellipse(111, g.up(380), 96, 256, pal::white.withAlpha(0), pal::amber.withAlpha(0.4), 3);
+        g.line(50, g.up(520), 90, g.up(590), 10, pal::white.withAlpha(0.7));
+        g.line(62, g.up(470), 80, g.up(500), 6, pal::white.withAlpha(0.6));
+        g.heart(111, g.up(660), 40, pal::rose, pal::amber.darker(0.3), 3);
+        kit::vignette(g, 0.14);
         g.caption("mirror room", 945, 12);
     });
     pack.png("Scene7/girl.png", 600, 786, [](Canvas& g) {
-        g.girl(kGirlCx, kGirlFeet, kGirlH, pal::white, true);
+        kit::girl(g, {kGirlCx, kGirlFeet, kGirlH, pal::white, true});
         g.caption("girl", 778, 12);
     });
     pack.png("Scene7/mirror girl.png", 200, 480, [](Canvas& g) {
-        g.girl(100, 470, 450, pal::white, true);
+        kit::girl(g, {100, 470, 450, pal::white, true});
         g.ellipse(100, 240, 100, 240, pal::sky.withAlpha(0.25));
         g.caption("reflection", 20, 12);
     });
     pack.png("Scene7/table.png", 420, 150, [](Canvas& g) {
-        g.roundRect(6, 10, 408, 40, 12, pal::wood, pal::brown, 4);
-        g.rect(30, 50, 24, 96, pal::brown);
-        g.rect(366, 50, 24, 96, pal::brown);
-        g.rect(40, 50, 340, 50, pal::wood.darker(0.1));
+        // A white dressing table with a drawer, curved legs and a jewelry box on top.
+        kit::shadow(g, 210, 144, 200, 8, 0.25);
+        for (double x : {40.0, 380.0}) {
+            double dir = x < 210 ? -1 : 1;
+            cairo_move_to(g.cr(), x - 10, 60);
+            cairo_curve_to(g.cr(), x + 10, 90, x + dir * 6, 120, x + dir * 12, 146);
+            g.strokePath(18, kit::outline(0.8));
+            cairo_move_to(g.cr(), x - 10, 60);
+            cairo_curve_to(g.cr(), x + 10, 90, x + dir * 6, 120, x + dir * 12, 146);
+            g.strokePath(13, pal::cream);
+        }
+        g.roundRect(34, 44, 352, 58, 10, pal::cream.darker(0.04), kit::outline(0.8), 3);
+        g.roundRect(130, 56, 160, 34, 8, pal::cream, kit::outline(0.5), 2);
+        g.circle(210, 73, 6, pal::gold, pal::amber.darker(0.3), 2);
+        g.roundRect(6, 14, 408, 36, 12, pal::pink.lighter(0.35), kit::outline(0.8), 4);
+        g.roundRect(14, 18, 392, 8, 4, pal::white.withAlpha(0.5));
+        for (int k = 0; k < 9; ++k) g.circle(30 + k * 45, 50, 6, pal::pink.lighter(0.2), pal::rose.withAlpha(0.6), 1.5);
         g.caption("table", 126, 12);
     });
     // Worn belt, centred at (265, 442) of the girl; earrings at (231, 286); eyelids at (234, 247).
+    // The belt's picture is centred 31 px right of her middle: the belt is drawn at its x 44.
     pack.png("Scene7/item1.png", 150, 50, [](Canvas& g) {
-        g.roundRect(4, 14, 142, 22, 10, pal::gold, pal::amber.darker(0.2), 3);
-        g.gem(75, 25, 34, pal::rose);
+        double cx = kGirlCx - (265 - 75);
+        g.roundRect(cx - 44, 15, 88, 20, 9, pal::gold, pal::amber.darker(0.25), 3);
+        for (double x : {cx - 28, cx + 28}) g.circle(x, 25, 4, pal::white.withAlpha(0.8));
+        g.gem(cx, 24, 30, pal::rose);
     });
+    // Drops hang from her ear lobes, 80 px either side of her middle.
     pack.png("Scene7/item2.png", 200, 70, [](Canvas& g) {
-        for (double x : {15.0, 185.0}) {
-            g.line(x, 4, x, 26, 3, pal::gold);
-            g.gem(x, 42, 26, pal::teal);
+        double hr = kGirlH * 0.13;
+        for (double side : {-1.0, 1.0}) {
+            double x = kGirlCx + side * hr * 0.97 - (231 - 100);
+            g.ring(x, 16, 5, 3, pal::gold);
+            g.line(x, 21, x, 32, 3, pal::gold);
+            g.gem(x, 46, 26, pal::teal);
         }
     });
     pack.png("Scene7/item3.png", 100, 30, [](Canvas& g) {
         double r = kGirlH * 0.13 * 0.12 + 3;
         double dx = kGirlH * 0.13 * 0.38;
-        for (double x : {50 - dx, 50 + dx}) {
-            g.circle(x, 15, r, pal::skin);
-            g.line(x - r, 17, x + r, 17, 3, pal::ink);
-        }
+        for (double x : {50 - dx, 50 + dx}) kit::eyelid(g, x, 15, r);
     });
     pack.png("Scene7/btn_1.png", 110, 90, [](Canvas& g) {
         g.roundRect(4, 4, 102, 82, 18, pal::cream, pal::rose, 3);

@@ -15,11 +15,14 @@ constexpr double kPi = 3.14159265358979323846;
 FT_Library gFreeType = nullptr;
 FT_Face gFace = nullptr;
 cairo_font_face_t* gCairoFace = nullptr;
+bool gCaptions = false;
 }  // namespace
 
 Rgb hex(unsigned rgb, double alpha) {
     return {((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, alpha};
 }
+
+void setCaptions(bool on) { gCaptions = on; }
 
 bool loadFont(const std::string& ttfFile) {
     if (gCairoFace) return true;
@@ -61,6 +64,10 @@ void Canvas::rotate(double degrees) { cairo_rotate(cr_, degrees * kPi / 180.0); 
 
 void Canvas::applyFill(Rgb fill, Rgb line, double lineWidth) {
     setColor(fill);
+    fillWithSource(line, lineWidth);
+}
+
+void Canvas::fillWithSource(Rgb line, double lineWidth) {
     if (lineWidth > 0) {
         cairo_fill_preserve(cr_);
         setColor(line);
@@ -87,13 +94,7 @@ void Canvas::rect(double x, double y, double w, double h, Rgb fill) {
 
 void Canvas::roundRect(double x, double y, double w, double h, double r, Rgb fill, Rgb line,
                        double lineWidth) {
-    r = std::min(r, std::min(w, h) / 2);
-    cairo_new_sub_path(cr_);
-    cairo_arc(cr_, x + w - r, y + r, r, -kPi / 2, 0);
-    cairo_arc(cr_, x + w - r, y + h - r, r, 0, kPi / 2);
-    cairo_arc(cr_, x + r, y + h - r, r, kPi / 2, kPi);
-    cairo_arc(cr_, x + r, y + r, r, kPi, 3 * kPi / 2);
-    cairo_close_path(cr_);
+    roundRectPath(x, y, w, h, r);
     applyFill(fill, line, lineWidth);
 }
 
@@ -206,6 +207,31 @@ void Canvas::verticalGradient(double x, double y, double w, double h, Rgb top, R
     cairo_pattern_destroy(p);
 }
 
+void Canvas::gradientPath(Pt a, Pt b, Rgb from, Rgb to, Rgb line, double lineWidth) {
+    cairo_pattern_t* p = cairo_pattern_create_linear(a.x, a.y, b.x, b.y);
+    cairo_pattern_add_color_stop_rgba(p, 0, from.r, from.g, from.b, from.a);
+    cairo_pattern_add_color_stop_rgba(p, 1, to.r, to.g, to.b, to.a);
+    cairo_set_source(cr_, p);
+    fillWithSource(line, lineWidth);
+    cairo_pattern_destroy(p);
+}
+
+void Canvas::strokePath(double width, Rgb c) {
+    setColor(c);
+    cairo_set_line_width(cr_, width);
+    cairo_stroke(cr_);
+}
+
+void Canvas::roundRectPath(double x, double y, double w, double h, double r) {
+    r = std::min(r, std::min(w, h) / 2);
+    cairo_new_sub_path(cr_);
+    cairo_arc(cr_, x + w - r, y + r, r, -kPi / 2, 0);
+    cairo_arc(cr_, x + w - r, y + h - r, r, 0, kPi / 2);
+    cairo_arc(cr_, x + r, y + h - r, r, kPi / 2, kPi);
+    cairo_arc(cr_, x + r, y + r, r, kPi, 3 * kPi / 2);
+    cairo_close_path(cr_);
+}
+
 void Canvas::radialGlow(double cx, double cy, double r, Rgb inner, Rgb outer) {
     cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, 0, cx, cy, r);
     cairo_pattern_add_color_stop_rgba(p, 0, inner.r, inner.g, inner.b, inner.a);
@@ -260,94 +286,22 @@ double Canvas::text(const std::string& s, double cx, double cy, double size, Rgb
     return e.x_advance;
 }
 
-void Canvas::caption(const std::string& s, double cy, double size) {
+void Canvas::caption(const std::string& s, double cy, double size, double cx) {
+    if (!gCaptions) return;
+    if (cx < 0) cx = w_ / 2.0;
     if (size <= 0) size = std::clamp(std::min(w_, h_) * 0.16, 10.0, 22.0);
     double tw = textWidth(s, size);
     double pw = std::min(tw + size, double(w_));
     double ph = size * 1.35;
     if (cy < 0) cy = h_ - ph / 2 - 1;
-    roundRect(w_ / 2.0 - pw / 2, cy - ph / 2, pw, ph, ph / 2, pal::white.withAlpha(0.85),
-              pal::ink.withAlpha(0.6), 1.2);
-    text(s, w_ / 2.0, cy, size, pal::ink);
+    roundRect(cx - pw / 2, cy - ph / 2, pw, ph, ph / 2, pal::white.withAlpha(0.85), pal::ink.withAlpha(0.6), 1.2);
+    text(s, cx, cy, size, pal::ink);
 }
 
 void Canvas::button(double cx, double cy, double r, Rgb c) {
     circle(cx, cy + r * 0.08, r, c.darker(0.35));
     circle(cx, cy, r, c, c.darker(0.3), r * 0.08);
     ellipse(cx - r * 0.25, cy - r * 0.4, r * 0.45, r * 0.22, pal::white.withAlpha(0.45));
-}
-
-void Canvas::girl(double cx, double feetY, double h, Rgb dress, bool veil, bool eyesOpen) {
-    // Proportions of a chibi bride; the head is big, the body a simple A-line dress.
-    double headR = h * 0.13;
-    double headCy = feetY - h + headR * 1.25;
-    double neckY = headCy + headR * 0.95;
-    double waistY = neckY + h * 0.2;
-    double hemY = feetY - h * 0.09;
-    Rgb line = pal::ink.withAlpha(0.8);
-    double lw = std::max(1.5, h * 0.006);
-    // Hair behind the head.
-    ellipse(cx, headCy + headR * 0.35, headR * 1.2, headR * 1.45, pal::hair, line, lw);
-    if (veil) {
-        polygon({{cx - headR * 0.9, headCy - headR * 0.4},
-                 {cx + headR * 0.9, headCy - headR * 0.4},
-                 {cx + headR * 2.0, waistY + h * 0.12},
-                 {cx - headR * 2.0, waistY + h * 0.12}},
-                pal::white.withAlpha(0.55), pal::silver, lw);
-    }
-    // Legs and shoes.
-    rect(cx - headR * 0.45, hemY - 4, headR * 0.28, feetY - hemY - headR * 0.1, pal::skin);
-    rect(cx + headR * 0.17, hemY - 4, headR * 0.28, feetY - hemY - headR * 0.1, pal::skin);
-    ellipse(cx - headR * 0.35, feetY - headR * 0.12, headR * 0.3, headR * 0.14, pal::rose);
-    ellipse(cx + headR * 0.35, feetY - headR * 0.12, headR * 0.3, headR * 0.14, pal::rose);
-    // Arms.
-    double armW = headR * 0.26;
-    polygon({{cx - headR * 0.85, neckY + headR * 0.3}, {cx - headR * 0.85 + armW, neckY + headR * 0.4},
-             {cx - headR * 1.55, waistY + h * 0.1}, {cx - headR * 1.55 - armW, waistY + h * 0.08}},
-            pal::skin, line, lw);
-    polygon({{cx + headR * 0.85, neckY + headR * 0.3}, {cx + headR * 0.85 - armW, neckY + headR * 0.4},
-             {cx + headR * 1.55, waistY + h * 0.1}, {cx + headR * 1.55 + armW, waistY + h * 0.08}},
-            pal::skin, line, lw);
-    circle(cx - headR * 1.6, waistY + h * 0.1, armW * 0.75, pal::skin, line, lw);
-    circle(cx + headR * 1.6, waistY + h * 0.1, armW * 0.75, pal::skin, line, lw);
-    // Dress: bodice and skirt.
-    polygon({{cx - headR * 0.75, neckY + headR * 0.15}, {cx + headR * 0.75, neckY + headR * 0.15},
-             {cx + headR * 0.55, waistY}, {cx + headR * 1.9, hemY}, {cx - headR * 1.9, hemY},
-             {cx - headR * 0.55, waistY}},
-            dress, line, lw);
-    this->line(cx - headR * 0.6, waistY, cx + headR * 0.6, waistY, lw * 2, dress.darker(0.25));
-    // Neck and head.
-    rect(cx - headR * 0.2, neckY - headR * 0.2, headR * 0.4, headR * 0.45, pal::skin);
-    girlHead(cx, headCy, headR, eyesOpen);
-}
-
-void Canvas::girlHead(double cx, double headCy, double headR, bool eyesOpen) {
-    Rgb line = pal::ink.withAlpha(0.8);
-    double lw = std::max(1.5, headR * 0.045);
-    circle(cx, headCy, headR, pal::skin, line, lw);
-    // Fringe.
-    cairo_new_sub_path(cr_);
-    cairo_arc(cr_, cx, headCy, headR * 1.02, kPi * 1.05, kPi * 1.95);
-    cairo_close_path(cr_);
-    applyFill(pal::hair, line, lw);
-    // Face.
-    double eyeY = headCy + headR * 0.12;
-    if (eyesOpen) {
-        circle(cx - headR * 0.38, eyeY, headR * 0.12, pal::ink);
-        circle(cx + headR * 0.38, eyeY, headR * 0.12, pal::ink);
-        circle(cx - headR * 0.34, eyeY - headR * 0.05, headR * 0.04, pal::white);
-        circle(cx + headR * 0.42, eyeY - headR * 0.05, headR * 0.04, pal::white);
-    } else {
-        this->line(cx - headR * 0.5, eyeY, cx - headR * 0.26, eyeY, lw * 2, pal::ink);
-        this->line(cx + headR * 0.26, eyeY, cx + headR * 0.5, eyeY, lw * 2, pal::ink);
-    }
-    circle(cx - headR * 0.62, eyeY + headR * 0.3, headR * 0.13, pal::pink.withAlpha(0.7));
-    circle(cx + headR * 0.62, eyeY + headR * 0.3, headR * 0.13, pal::pink.withAlpha(0.7));
-    cairo_new_sub_path(cr_);
-    cairo_arc(cr_, cx, eyeY + headR * 0.28, headR * 0.22, kPi * 0.15, kPi * 0.85);
-    setColor(pal::rose);
-    cairo_set_line_width(cr_, lw * 1.6);
-    cairo_stroke(cr_);
 }
 
 void Canvas::coin(double cx, double cy, double r, double squash) {

@@ -38,6 +38,9 @@ inline const Rgb brown = hex(0x9A5B3C);
 inline const Rgb wood = hex(0xC98A5A);
 inline const Rgb skin = hex(0xFFD9BF);
 inline const Rgb hair = hex(0x7A3E24);
+inline const Rgb skinDeep = hex(0xC98E6A);  // a second skin tone
+inline const Rgb hairDark = hex(0x3B2630);
+inline const Rgb blonde = hex(0xF0C060);
 inline const Rgb ink = hex(0x4A2C3A);
 inline const Rgb white = hex(0xFFFFFF);
 inline const Rgb silver = hex(0xD9DEE6);
@@ -87,6 +90,14 @@ public:
     void gem(double cx, double cy, double size, Rgb c);
     void arrow(double cx, double cy, double size, double dirDeg, Rgb fill, Rgb line);
     void verticalGradient(double x, double y, double w, double h, Rgb top, Rgb bottom);
+    // Fills cairo's current path (built with cr()) and clears it; outline width 0 = none.
+    void fillPath(Rgb fill, Rgb line = {}, double lineWidth = 0) { applyFill(fill, line, lineWidth); }
+    // Fills the current path with a linear gradient from a to b, then outlines it if asked.
+    void gradientPath(Pt a, Pt b, Rgb from, Rgb to, Rgb line = {}, double lineWidth = 0);
+    void strokePath(double width, Rgb c);
+    // Adds a rounded rectangle to the current path (for clipping or custom fills).
+    void roundRectPath(double x, double y, double w, double h, double r);
+    void clip() { cairo_clip(cr_); }
     void radialGlow(double cx, double cy, double r, Rgb inner, Rgb outer);
     void sparkle(double cx, double cy, double r, Rgb c);
 
@@ -94,20 +105,19 @@ public:
     double text(const std::string& s, double cx, double cy, double size, Rgb fill,
                 Rgb outline = {}, double outlineWidth = 0);
     double textWidth(const std::string& s, double size);
-    // A small pill with the picture's role, at the bottom centre (or at cy if given).
-    void caption(const std::string& s, double cy = -1, double size = 0);
+    // A small pill naming the picture's role, for checking layouts; drawn only when captions
+    // are switched on. At the bottom centre unless cy (and cx) are given.
+    void caption(const std::string& s, double cy = -1, double size = 0, double cx = -1);
 
     // Common figures.
     void button(double cx, double cy, double r, Rgb c);  // round glossy button
-    void girl(double cx, double feetY, double height, Rgb dress, bool veil = false,
-              bool eyesOpen = true);
-    // Round head with fringe and face; the eyes sit 0.12 radius below the centre.
-    void girlHead(double cx, double headCy, double headR, bool eyesOpen = true);
     void coin(double cx, double cy, double r, double squash);
     void bottle(double cx, double cy, double w, double h, Rgb liquid);
 
 private:
     void applyFill(Rgb fill, Rgb line, double lineWidth);
+    // Fills the current path with the current source, then outlines it if lineWidth > 0.
+    void fillWithSource(Rgb line, double lineWidth);
     void setColor(Rgb c) { cairo_set_source_rgba(cr_, c.r, c.g, c.b, c.a); }
 
     int w_, h_;
@@ -117,5 +127,7 @@ private:
 
 // Loads the bundled TrueType face used for all text; call once before drawing.
 bool loadFont(const std::string& ttfFile);
+// Role captions on every picture (off by default: shipped art carries none).
+void setCaptions(bool on);
 
 }  // namespace assetgen

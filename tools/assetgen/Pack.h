@@ -41,6 +41,7 @@ void makeShop(Pack& pack);
 void makeMaking(Pack& pack);
 void makeMachines(Pack& pack);
 void makeDressUp(Pack& pack);
+void makeGate(Pack& pack);
 void makeEffects(Pack& pack);
 void makeTimelines(Pack& pack);
 // The promotion server's pictures (a separate output folder).

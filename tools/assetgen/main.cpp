@@ -2,7 +2,10 @@
 // of the game into an asset folder, and the promotion server's pictures into another.
 // Sounds are made by sounds.sh beside this file.
 //
-//   assetgen --assets DIR --promo DIR --font TTF --font-license TEXT
+//   assetgen --assets DIR --promo DIR --font TTF [--font-license TEXT] [--captions]
+//
+// --captions writes every picture with a small pill naming its role ("customer", "dress 2"),
+// for checking layouts on screen; the shipped pack is made without it.
 #include "tools/assetgen/Pack.h"
 
 #include <cstdio>
@@ -30,22 +33,32 @@ void removeStaleFiles(const std::filesystem::path& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* usage = "usage: assetgen --assets DIR --promo DIR --font TTF [--font-license FILE] [--captions]\n";
     std::string assets, promo, font, license;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--assets")) assets = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--promo")) promo = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--font")) font = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--font-license")) license = argv[i + 1];
-        else {
-            std::fprintf(stderr, "assetgen: unknown option %s\n", argv[i]);
+    bool captions = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        std::string* value = !std::strcmp(a, "--assets")         ? &assets
+                             : !std::strcmp(a, "--promo")        ? &promo
+                             : !std::strcmp(a, "--font")         ? &font
+                             : !std::strcmp(a, "--font-license") ? &license
+                                                                 : nullptr;
+        if (value && i + 1 < argc) {
+            *value = argv[++i];
+        } else if (!std::strcmp(a, "--captions")) {
+            captions = true;
+        } else {
+            std::fprintf(stderr, "assetgen: %s %s\n", value ? "needs a value:" : "unknown option", a);
+            std::fputs(usage, stderr);
             return 2;
         }
     }
     if (assets.empty() || promo.empty() || font.empty()) {
-        std::fprintf(stderr, "usage: assetgen --assets DIR --promo DIR --font TTF [--font-license FILE]\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     if (!assetgen::loadFont(font)) return 1;
+    assetgen::setCaptions(captions);
 
     removeStaleFiles(assets);
     removeStaleFiles(promo);
@@ -59,6 +72,7 @@ int main(int argc, char** argv) {
     assetgen::makeMaking(pack);
     assetgen::makeMachines(pack);
     assetgen::makeDressUp(pack);
+    assetgen::makeGate(pack);
     assetgen::makeEffects(pack);
     assetgen::makeTimelines(pack);
 

@@ -111,6 +111,7 @@ run voice "sounds/4rth-scene-machine/expression.mp3" "Wow!"
 run voice "sounds/7th-scene-machine/expression-6th.mp3" "Yay! Well done!"
 run voice "sounds/startdress.mp3" "Time to dress up!"
 run voice "sounds/main-page/main-page.mp3" "Welcome to Sparkle Atelier!"
+run voice "sounds/gate/ask_grown_up.mp3" "This part is for grown-ups. Please ask a grown-up to help you."
 run jingle "allPubSounds/brightfern-Studio.mp3"
 run tune "sounds/bg.mp3"
 

@@ -15,7 +15,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Trace.h"
 #include "engine/net/curl/CurlWorker.h"
-#include "engine/runtime/TaskQueue.h"
+#include "engine/core/TaskQueue.h"
+#include "engine/platform/OutputFile.h"
 
 namespace engine {
 namespace {
@@ -42,7 +43,7 @@ void postReport(TaskQueue& queue, const std::shared_ptr<ServiceState>& state, st
         if (!ok) {
             engine::log("download: %s -> %s failed: %s", unit.url.c_str(), unit.destination.c_str(), error.c_str());
         }
-        Trace::get().emit(
+        if (state->trace) state->trace->emit(
             TraceEvent("download_done").str("url", unit.url).str("file", unit.destination).boolean("ok", ok));
         if (ok) {
             if (batch->callbacks.onSuccess) batch->callbacks.onSuccess(unit, batch->id);
@@ -155,6 +156,8 @@ private:
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) return errnoText("cannot close", temporary_, errno);
+        // Only a regular file is replaced; anything else at the destination stays.
+        if (std::string why; !replaceableFile(unit_.destination, &why)) return why;
         if (::rename(temporary_.c_str(), unit_.destination.c_str()) != 0) {
             return errnoText("cannot move the download to", unit_.destination, errno);
         }
@@ -237,8 +240,9 @@ public:
     void download(std::vector<DownloadUnit> units, std::string batchId, DownloadCallbacks callbacks) override {
         auto batch = std::make_shared<Batch>(Batch{std::move(batchId), std::move(callbacks)});
         const std::uint64_t generation = state_->generation.load();
+        state_->trace = trace();
         for (auto& unit : units) {
-            Trace::get().emit(TraceEvent("download").str("url", unit.url).str("file", unit.destination));
+            emitTrace(TraceEvent("download").str("url", unit.url).str("file", unit.destination));
             if (!curlnet::isHttpUrl(unit.url)) {
                 postReport(queue_, state_, generation, batch, std::move(unit),
                            "refused: only http and https URLs are fetched");

@@ -7,7 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Trace.h"
 #include "engine/net/curl/CurlWorker.h"
-#include "engine/runtime/TaskQueue.h"
+#include "engine/core/TaskQueue.h"
 
 namespace engine {
 namespace {
@@ -23,7 +23,7 @@ void postCompletion(TaskQueue& queue, const std::shared_ptr<ServiceState>& state
         if (response.status == 0) {
             engine::log("http: GET %s failed: %s", response.url.c_str(), response.error.c_str());
         }
-        Trace::get().emit(TraceEvent("http_done").str("url", response.url).integer("status", response.status));
+        if (state->trace) state->trace->emit(TraceEvent("http_done").str("url", response.url).integer("status", response.status));
         if (done) done(response);
     });
 }
@@ -96,7 +96,8 @@ public:
 
     void getWithBodyLimit(std::string_view url, std::string_view tag, std::size_t bodyLimit,
                           Completion done) override {
-        Trace::get().emit(TraceEvent("http").str("url", url).str("tag", tag));
+        state_->trace = trace();
+        emitTrace(TraceEvent("http").str("url", url).str("tag", tag));
         HttpResponse response;
         response.url = std::string(url);
         response.tag = std::string(tag);

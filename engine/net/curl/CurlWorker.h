@@ -16,7 +16,11 @@
 #include <vector>
 
 #include "engine/net/NetConfig.h"
-#include "engine/runtime/TaskQueue.h"
+#include "engine/core/TaskQueue.h"
+
+namespace engine {
+class Trace;
+}
 
 namespace engine::curlnet {
 
@@ -87,6 +91,8 @@ private:
 // cancels every report already posted.
 struct ServiceState {
     std::atomic<std::uint64_t> generation{0};
+    // The trace the service writes to; set and read on the main thread only.
+    Trace* trace = nullptr;
 };
 
 // The part the HTTP client and the downloader have in common: the main-thread queue, the

@@ -4,10 +4,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "engine/core/Log.h"
 #include "engine/platform/Settings.h"
+#include "engine/platform/desktop/DesktopNotices.h"
+#include "engine/platform/desktop/DesktopPictures.h"
 #include "engine/runtime/Scheduler.h"
 
 namespace engine {
@@ -58,7 +62,8 @@ DesktopHostConfig desktopHostConfig(const Settings& settings) {
     return c;
 }
 
-DesktopHost::DesktopHost(Scheduler& scheduler, DesktopHostConfig config) : scheduler_(scheduler), config_(config) {}
+DesktopHost::DesktopHost(Scheduler& scheduler, DesktopHostConfig config, DesktopNotices* notices)
+    : scheduler_(scheduler), config_(std::move(config)), notices_(notices) {}
 
 DesktopHost::~DesktopHost() {
     scheduler_.unschedule(nullptr, kBannerTimer);
@@ -78,8 +83,32 @@ bool DesktopHost::send(std::string_view text) {
         log("desktop host: stand-in interstitial up for %g s", config_.interstitialSeconds);
         scheduler_.scheduleOnce(nullptr, kInterstitialTimer, config_.interstitialSeconds,
                                 [this] { closeInterstitial(); }, false);
+    } else if (name == "savePhoto") {
+        savePhoto();
     }
     return true;
+}
+
+void DesktopHost::savePhotosFrom(std::string photoFile, std::string folder) {
+    photoFile_ = std::move(photoFile);
+    photoFolder_ = std::move(folder);
+}
+
+void DesktopHost::savePhoto() {
+    if (photoFile_.empty()) return;
+    std::string why;
+    std::string folder = photoFolder_;
+    if (folder.empty()) {
+        std::optional<std::string> pictures = picturesDirectory(&why);
+        if (pictures) folder = (std::filesystem::path(*pictures) / kDesktopPhotoName).string();
+    }
+    std::optional<std::string> saved;
+    if (!folder.empty()) saved = copyPictureInto(photoFile_, folder, kDesktopPhotoName, std::time(nullptr), &why);
+    std::string text = saved ? "photo saved: " + *saved : "photo not saved: " + why;
+    if (notices_)
+        notices_->post(text);
+    else
+        log("desktop host: %s", text.c_str());
 }
 
 void DesktopHost::answerBanner() {

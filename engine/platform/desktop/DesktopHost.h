@@ -5,6 +5,9 @@
 //   "showAd" / "hideAd"     -> the banner is shown / hidden (drawn by the window while shown)
 //   "loadAdMobInterstitial" -> a stand-in interstitial is up for a few seconds, then
 //                              "onCloseReturn"
+//   "savePhoto"             -> the photo the game just captured is copied into the user's
+//                              pictures folder (never replacing a file) and a notice says
+//                              where; like a phone's host it answers nothing
 // Other messages are taken and ignored. Delays and height are settings (docs/settings.md).
 
 #include <string>
@@ -14,6 +17,7 @@
 
 namespace engine {
 
+class DesktopNotices;
 class Scheduler;
 class Settings;
 
@@ -27,6 +31,11 @@ struct DesktopHostConfig {
     double interstitialSeconds = 3.0;  // how long the stand-in interstitial stays up
 };
 
+// The photo the game captures into its writable directory before it sends "savePhoto".
+inline constexpr const char* kDesktopPhotoFile = "GalleryImageName.png";
+// The subfolder of the pictures folder, and the start of each saved photo's name.
+inline constexpr const char* kDesktopPhotoName = "Sparkle Atelier";
+
 // Ties the desktop host's settings to their environment variables.
 void bindDesktopHostSettings(Settings& settings);
 // The configuration the settings give; a value out of range is logged and the default kept.
@@ -34,11 +43,16 @@ DesktopHostConfig desktopHostConfig(const Settings& settings);
 
 class DesktopHost final : public HostTransport {
 public:
-    DesktopHost(Scheduler& scheduler, DesktopHostConfig config);
+    // `notices` (may be nullptr) shows what the host did in the window.
+    DesktopHost(Scheduler& scheduler, DesktopHostConfig config, DesktopNotices* notices = nullptr);
     ~DesktopHost() override;
 
     // Reads the envelope and acts on the messages above; always taken.
     bool send(std::string_view text) override;
+    // What "savePhoto" saves: `photoFile` (the game's capture in its writable directory), into
+    // `folder`, or when that is empty into the pictures folder's "Sparkle Atelier" subfolder,
+    // looked up at each save. Until this is set, "savePhoto" saves nothing.
+    void savePhotosFrom(std::string photoFile, std::string folder = {});
 
     // Whether the banner is on screen: loaded and not hidden.
     bool bannerShown() const { return bannerLoaded_ && bannerVisible_; }
@@ -49,9 +63,13 @@ public:
 private:
     void answerBanner();
     void closeInterstitial();
+    void savePhoto();
 
     Scheduler& scheduler_;
     DesktopHostConfig config_;
+    DesktopNotices* notices_;
+    std::string photoFile_;
+    std::string photoFolder_;
     bool bannerLoaded_ = false;
     bool bannerVisible_ = false;
     bool interstitialUp_ = false;

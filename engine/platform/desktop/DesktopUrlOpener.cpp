@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/core/Log.h"
+#include "engine/platform/desktop/DesktopNotices.h"
 #include "engine/platform/recording/RecordingUrlOpener.h"
 
 extern char** environ;
@@ -24,6 +25,14 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
         if (c != prefix[i]) return false;
     }
     return true;
+}
+
+// The URL as one line for a notice: control characters shown as "?", at most 300 bytes.
+std::string printable(std::string_view url) {
+    std::string out;
+    for (unsigned char c : url.substr(0, 300)) out += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
+    if (url.size() > 300) out += "...";
+    return out;
 }
 
 }  // namespace
@@ -78,7 +87,9 @@ bool DesktopUrlOpener::isWebUrl(std::string_view url) {
 
 void DesktopUrlOpener::open(std::string_view url) {
     traceUrlOpened(url);
-    if (!openWebUrls_ || !isWebUrl(url) || !spawn_) return;
+    const bool browse = openWebUrls_ && isWebUrl(url) && spawn_;
+    if (notices_) notices_->post((browse ? "opening in the browser: " : "would open: ") + printable(url));
+    if (!browse) return;
     // An argument vector, never a shell: the URL cannot become a command.
     spawn_({"xdg-open", std::string(url)});
 }

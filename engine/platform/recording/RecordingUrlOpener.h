@@ -5,13 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/Trace.h"
 #include "engine/platform/UrlOpener.h"
 
 namespace engine {
-
-// Emits the url trace event that every opener writes for every URL it is given.
-inline void traceUrlOpened(std::string_view url) { Trace::get().emit(TraceEvent("url").str("url", url)); }
 
 class RecordingUrlOpener final : public UrlOpener {
 public:

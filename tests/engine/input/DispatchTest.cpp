@@ -114,6 +114,28 @@ TEST_F(DispatchTest, KeyListenersAllHearTheKey) {
     EXPECT_EQ(keys, (std::vector<std::string>{"node:back", "fixed:back", "node:other", "fixed:other"}));
 }
 
+TEST_F(DispatchTest, ASwallowingKeyListenerKeepsTheKeyFromLaterOnesUntilItGoes) {
+    Node* n = addNode();
+    std::vector<std::string> keys;
+    auto make = [&](const char* name, bool swallow) {
+        KeyListener* k = KeyListener::create();
+        k->swallow = swallow;
+        k->onPressed = [&keys, name](KeyCode) { keys.push_back(std::string(name) + ":down"); };
+        return k;
+    };
+    KeyListener* first = make("first", true);  // heard, then nothing after it
+    engine().events().add(make("node", false), n);
+    engine().events().add(make("later", false), 3);
+    engine().events().add(first, -5);
+    engine().events().dispatchKey(KeyCode::Back, true);
+    EXPECT_EQ(keys, (std::vector<std::string>{"first:down"}));
+    first->setEnabled(false);  // a listener that does not hear swallows nothing
+    engine().events().dispatchKey(KeyCode::Back, true);
+    engine().events().remove(first);
+    engine().events().dispatchKey(KeyCode::Back, true);
+    EXPECT_EQ(keys, (std::vector<std::string>{"first:down", "node:down", "later:down", "node:down", "later:down"}));
+}
+
 class MenuTest : public DispatchTest {
 protected:
     MenuItem* item(Vec2 at, int* fired) {

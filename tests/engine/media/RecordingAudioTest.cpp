@@ -26,16 +26,17 @@ protected:
         files_.setAssetRoot(root_.string());
         files_.addSearchPath("sounds");
         setLogToStderr(false);
-        Trace::get().reset();
-        Trace::get().startCapture();
+        files_.setTrace(&trace_);
+        audio_.setTrace(&trace_);
+        trace_.startCapture();
     }
     void TearDown() override {
-        Trace::get().reset();
         setLogToStderr(true);
         fs::remove_all(root_);
     }
 
     fs::path root_;
+    Trace trace_;
     FileSystem files_;
     RecordingAudio audio_{files_};
 };
@@ -54,7 +55,7 @@ TEST_F(RecordingAudioTest, EffectIdsStartAtOneAndOnlyLoopingEffectsKeepPlaying) 
     EXPECT_TRUE(audio_.playedEffects()[1].loop);
     EXPECT_EQ(audio_.playedEffects()[1].id, 2u);
 
-    auto events = Trace::get().capturedOfKind("effect");
+    auto events = trace_.capturedOfKind("effect");
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0], R"({"t":0,"ev":"effect","file":"sounds/a.mp3","loop":false,"id":1})");
     EXPECT_EQ(events[1], R"({"t":0,"ev":"effect","file":"loop.mp3","loop":true,"id":2})");
@@ -73,7 +74,7 @@ TEST_F(RecordingAudioTest, StoppingEffects) {
     EXPECT_EQ(audio_.playingEffectCount(), 0u);
     audio_.stopAllEffects();  // nothing plays: harmless, still traced
     EXPECT_EQ(audio_.stopAllCount(), 2);
-    auto stopped = Trace::get().capturedOfKind("effects_stopped");
+    auto stopped = trace_.capturedOfKind("effects_stopped");
     ASSERT_EQ(stopped.size(), 2u);
     EXPECT_EQ(stopped[0], R"({"t":0,"ev":"effects_stopped"})");
 
@@ -89,8 +90,8 @@ TEST_F(RecordingAudioTest, MissingFilePlaysNothingAndIsReportedOnce) {
     audio_.playMusic("sounds/nomusic.mp3", true);
 
     EXPECT_TRUE(audio_.playedEffects().empty());
-    EXPECT_TRUE(Trace::get().capturedOfKind("effect").empty());
-    auto missing = Trace::get().capturedOfKind("missing");
+    EXPECT_TRUE(trace_.capturedOfKind("effect").empty());
+    auto missing = trace_.capturedOfKind("missing");
     ASSERT_EQ(missing.size(), 2u);
     EXPECT_EQ(missing[0], R"({"t":0,"ev":"missing","file":"sounds/none.mp3"})");
     EXPECT_EQ(missing[1], R"({"t":0,"ev":"missing","file":"sounds/nomusic.mp3"})");
@@ -98,7 +99,7 @@ TEST_F(RecordingAudioTest, MissingFilePlaysNothingAndIsReportedOnce) {
 
     // A missing music file leaves the music that plays alone.
     EXPECT_EQ(audio_.musicFile(), "sounds/bg.mp3");
-    EXPECT_EQ(Trace::get().capturedOfKind("music").size(), 1u);
+    EXPECT_EQ(trace_.capturedOfKind("music").size(), 1u);
     // A failed play hands out no id.
     EXPECT_EQ(audio_.playEffect("sounds/a.mp3", false, 1, 0, 1), 1u);
 }
@@ -109,14 +110,14 @@ TEST_F(RecordingAudioTest, MusicStartsRestartsAndStops) {
     EXPECT_EQ(audio_.musicFile(), "sounds/bg.mp3");
     EXPECT_TRUE(audio_.musicLooping());
     EXPECT_EQ(audio_.musicStarts(), 2);
-    auto music = Trace::get().capturedOfKind("music");
+    auto music = trace_.capturedOfKind("music");
     ASSERT_EQ(music.size(), 2u);
     EXPECT_EQ(music[0], R"({"t":0,"ev":"music","file":"sounds/bg.mp3","loop":true})");
 
     audio_.stopMusic();
     audio_.stopMusic();
     EXPECT_EQ(audio_.musicFile(), "");
-    EXPECT_EQ(Trace::get().capturedOfKind("music_stopped").size(), 2u);
+    EXPECT_EQ(trace_.capturedOfKind("music_stopped").size(), 2u);
 }
 
 TEST_F(RecordingAudioTest, MusicVolumeIsClampedAndTraced) {
@@ -131,11 +132,11 @@ TEST_F(RecordingAudioTest, MusicVolumeIsClampedAndTraced) {
         {-0.2f, 0.0f, "0"},  {7.0f, 1.0f, "1"},  {std::numeric_limits<float>::quiet_NaN(), 0.0f, "0"},
     };
     for (const Case& c : cases) {
-        Trace::get().stopCapture();
-        Trace::get().startCapture();
+        trace_.stopCapture();
+        trace_.startCapture();
         audio_.setMusicVolume(c.asked);
         EXPECT_FLOAT_EQ(audio_.musicVolume(), c.kept) << c.asked;
-        auto events = Trace::get().capturedOfKind("music_volume");
+        auto events = trace_.capturedOfKind("music_volume");
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0], std::string(R"({"t":0,"ev":"music_volume","value":)") + c.traced + "}") << c.asked;
     }

@@ -23,17 +23,18 @@ protected:
         ASSERT_NE(fixtures, nullptr);
         files_.setAssetRoot(std::string(fixtures) + "/media");
         setLogToStderr(false);
-        Trace::get().reset();
-        Trace::get().startCapture();
+        files_.setTrace(&trace_);
+        trace_.startCapture();
         audio_ = SdlAudio::open(files_);
         ASSERT_NE(audio_, nullptr);
+        audio_->setTrace(&trace_);
     }
     void TearDown() override {
         audio_.reset();
-        Trace::get().reset();
         setLogToStderr(true);
     }
 
+    Trace trace_;
     FileSystem files_;
     std::unique_ptr<SdlAudio> audio_;
 };
@@ -56,11 +57,11 @@ TEST_F(SdlAudioTest, PlaysMp3AsEffectAndAsMusic) {
     audio_->stopMusic();
     EXPECT_FALSE(audio_->isMusicPlaying());
 
-    auto effects = Trace::get().capturedOfKind("effect");
+    auto effects = trace_.capturedOfKind("effect");
     ASSERT_EQ(effects.size(), 2u);
     EXPECT_EQ(effects[1], R"({"t":0,"ev":"effect","file":"tone.mp3","loop":true,"id":2})");
-    EXPECT_EQ(Trace::get().capturedOfKind("music").size(), 2u);
-    EXPECT_EQ(Trace::get().capturedOfKind("music_volume").size(), 1u);
+    EXPECT_EQ(trace_.capturedOfKind("music").size(), 2u);
+    EXPECT_EQ(trace_.capturedOfKind("music_volume").size(), 1u);
 }
 
 TEST_F(SdlAudioTest, UndecodableFilePlaysNothing) {
@@ -69,8 +70,8 @@ TEST_F(SdlAudioTest, UndecodableFilePlaysNothing) {
     EXPECT_EQ(audio_->playEffect("garbage.mp3", false, 1, 0, 1), 0u);
     audio_->playMusic("garbage.mp3", true);
     EXPECT_FALSE(audio_->isMusicPlaying());
-    EXPECT_TRUE(Trace::get().capturedOfKind("effect").empty());
-    EXPECT_TRUE(Trace::get().capturedOfKind("music").empty());
+    EXPECT_TRUE(trace_.capturedOfKind("effect").empty());
+    EXPECT_TRUE(trace_.capturedOfKind("music").empty());
     EXPECT_TRUE(logs.contains("cannot decode sound effect"));
     EXPECT_TRUE(logs.contains("cannot decode music"));
     // The next good effect still gets the first id.
@@ -92,7 +93,7 @@ TEST_F(SdlAudioTest, StopAllHaltsEveryChannelEvenBeyondTheFirstSixteen) {
     for (EffectId id : ids) ASSERT_TRUE(audio_->isEffectPlaying(id)) << id;
     audio_->stopAllEffects();
     for (EffectId id : ids) EXPECT_FALSE(audio_->isEffectPlaying(id)) << id;
-    EXPECT_EQ(Trace::get().capturedOfKind("effects_stopped").size(), 1u);
+    EXPECT_EQ(trace_.capturedOfKind("effects_stopped").size(), 1u);
 }
 
 TEST_F(SdlAudioTest, SameMusicAgainStartsOverFromTheBeginning) {

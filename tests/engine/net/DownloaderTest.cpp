@@ -11,6 +11,7 @@
 #include <set>
 
 #include "tests/engine/net/NetTestSupport.h"
+#include "tests/engine/support/SpecialFiles.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         downloader_ = engine::makeCurlDownloader(queue_, nettest::testConfig());
+        downloader_->setTrace(&trace_);
     }
 
     void TearDown() override {
@@ -180,6 +182,23 @@ TEST_F(DownloaderTest, AFailedDownloadKeepsThePreviousFile) {
     EXPECT_FALSE(reports_["ad"].ok);
     EXPECT_EQ(nettest::readBytes(dest("adImage.png")), "previous picture");
     EXPECT_EQ(filesInDir(), (std::set<std::string>{"adImage.png"}));
+}
+
+TEST_F(DownloaderTest, ADestinationThatIsNotARegularFileIsLeftAlone) {
+    const auto special = testfiles::makeSpecialFiles(dir_.string());
+    std::vector<DownloadUnit> units;
+    for (const auto& f : special) units.push_back({url("/images/new_apps.png"), f.path, f.kind});
+    downloader_->download(units, "promotionLoader", recorder());
+    ASSERT_TRUE(waitForReports(units.size()));
+    std::set<std::string> expected{"linked-file"};
+    for (const auto& f : special) {
+        SCOPED_TRACE(f.kind);
+        EXPECT_FALSE(reports_[f.kind].ok);
+        EXPECT_NE(reports_[f.kind].error.find("not a regular file"), std::string::npos) << reports_[f.kind].error;
+        EXPECT_EQ(testfiles::nodeKind(f.path), f.kind);
+        expected.insert(fs::path(f.path).filename().string());
+    }
+    EXPECT_EQ(filesInDir(), expected) << "a temporary file was left";
 }
 
 TEST_F(DownloaderTest, ShutdownAbandonsPendingDownloadsAndRemovesTheirTemporaryFiles) {

@@ -17,7 +17,11 @@ using nettest::kStartRules;
 
 class HttpClientTest : public nettest::NetTest {
 protected:
-    std::unique_ptr<engine::HttpClient> makeClient() { return engine::makeCurlHttpClient(queue_, nettest::testConfig()); }
+    std::unique_ptr<engine::HttpClient> makeClient() {
+        auto client = engine::makeCurlHttpClient(queue_, nettest::testConfig());
+        client->setTrace(&trace_);
+        return client;
+    }
 
     // Starts a GET (with a body limit of its own unless 0) and pumps frames until its
     // completion has run.
@@ -130,7 +134,7 @@ TEST_F(HttpClientTest, ServerFaultsGiveAStatusOrANoResponseCompletion) {
     auto client = makeClient();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        engine::Trace::get().startCapture();
+        trace_.startCapture();
         engine::LogCapture log;
         const std::string path = c.path;
         server_.clearFaults();
@@ -150,7 +154,7 @@ TEST_F(HttpClientTest, ServerFaultsGiveAStatusOrANoResponseCompletion) {
         } else {
             EXPECT_TRUE(got->error.empty()) << got->error;
         }
-        engine::Trace::get().stopCapture();
+        trace_.stopCapture();
     }
 }
 

@@ -23,7 +23,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Trace.h"
 #include "engine/net/NetConfig.h"
-#include "engine/runtime/TaskQueue.h"
+#include "engine/core/TaskQueue.h"
 #include "tools/promo-server/PromoServer.h"
 
 namespace nettest {
@@ -56,8 +56,7 @@ class NetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::setLogToStderr(false);
-        engine::Trace::get().reset();
-        engine::Trace::get().startCapture();
+        trace_.startCapture();
         promo::ServerOptions options;
         options.root = PROMO_SERVER_FIXTURE_DIR;
         std::string error;
@@ -66,7 +65,6 @@ protected:
 
     void TearDown() override {
         server_.stop();
-        engine::Trace::get().reset();
         engine::setLogToStderr(true);
     }
 
@@ -103,7 +101,9 @@ protected:
         return true;
     }
 
-    static std::vector<std::string> traced(const char* kind) { return engine::Trace::get().capturedOfKind(kind); }
+    std::vector<std::string> traced(const char* kind) const { return trace_.capturedOfKind(kind); }
+    // What the services under test write their events to.
+    engine::Trace trace_;
 
     promo::PromoServer server_;
     engine::TaskQueue queue_;

@@ -64,7 +64,7 @@ TEST_F(Capture, RoundTripWritesTheNextDrawnFrame) {
     ASSERT_EQ(o.calls, 1);
     EXPECT_TRUE(o.ok);
     EXPECT_EQ(o.path, engine().files().writablePath("GalleryImageName.png"));
-    auto lines = Trace::get().capturedOfKind("capture");
+    auto lines = trace().capturedOfKind("capture");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find(R"("file":"GalleryImageName.png","ok":true)"), std::string::npos) << lines[0];
 
@@ -141,7 +141,7 @@ TEST_F(Capture, FailuresAreReportedAndLeaveNoFile) {
             }
         }
     }
-    auto lines = Trace::get().capturedOfKind("capture");
+    auto lines = trace().capturedOfKind("capture");
     ASSERT_EQ(lines.size(), 3u);
     for (const auto& l : lines) EXPECT_NE(l.find(R"("ok":false)"), std::string::npos) << l;
 }

@@ -29,7 +29,7 @@ protected:
     }
     size_t missingEvents(const std::string& file) {
         size_t n = 0;
-        for (const auto& line : Trace::get().capturedOfKind("missing"))
+        for (const auto& line : trace().capturedOfKind("missing"))
             if (line.find("\"file\":\"" + file + "\"") != std::string::npos) ++n;
         return n;
     }

@@ -180,7 +180,7 @@ TEST_F(Timelines, MalformedFilesAreRejectedNamingTheFileAndTheReason) {
     EXPECT_THAT(logs.lines(), ::testing::Contains(::testing::AllOf(HasSubstr("broken.csb"), HasSubstr("maybe"))));
     // A missing file is the file system's missing report.
     EXPECT_FALSE(loadTimeline("absent.csb"));
-    EXPECT_EQ(Trace::get().capturedOfKind("missing").size() > 0, true);
+    EXPECT_EQ(trace().capturedOfKind("missing").size() > 0, true);
 }
 
 TEST(TimelineTrackValues, InterpolateByTheLaterKeysEase) {

@@ -1,7 +1,10 @@
-// Asset lookup through the root and the search paths, missing assets, settings precedence.
+// Asset lookup through the root and the search paths, missing assets, settings precedence,
+// and the files the program writes.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,7 +12,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/Trace.h"
 #include "engine/platform/FileSystem.h"
+#include "engine/platform/OutputFile.h"
 #include "engine/platform/Settings.h"
+#include "tests/engine/support/SpecialFiles.h"
 
 namespace engine {
 namespace {
@@ -25,6 +30,7 @@ protected:
         for (const char* f : {"top.png", "misc/a.png", "sounds/bg.mp3", "sounds/sounds/deep.mp3", "scenes/a.png",
                               "Armatures/x.csb", "misc/sub dir/with space.png"})
             write(f, f);
+        files_.setTrace(&trace_);
         files_.setAssetRoot(root_.string());
         for (const char* p : {"Armatures", "misc", "scenes", "sounds"}) files_.addSearchPath(p);
     }
@@ -34,6 +40,7 @@ protected:
         std::ofstream(root_ / rel) << content;
     }
     fs::path root_;
+    Trace trace_;
     FileSystem files_;
 };
 
@@ -77,17 +84,16 @@ TEST_F(FileSystemTest, AbsolutePathsAreTakenAsTheyAre) {
 TEST_F(FileSystemTest, AMissingAssetIsLoggedAndTracedOncePerName) {
     LogCapture logs;
     setLogToStderr(false);
-    Trace::get().startCapture();
+    trace_.startCapture();
     EXPECT_FALSE(files_.read("gone.png"));
     EXPECT_FALSE(files_.read("gone.png"));
     EXPECT_FALSE(files_.read("other.png"));
-    auto missing = Trace::get().capturedOfKind("missing");
+    auto missing = trace_.capturedOfKind("missing");
     ASSERT_EQ(missing.size(), 2u);
     EXPECT_NE(missing[0].find("\"file\":\"gone.png\""), std::string::npos);
     EXPECT_EQ(std::count_if(logs.lines().begin(), logs.lines().end(),
                             [](const std::string& l) { return l.find("gone.png") != std::string::npos; }),
               1);
-    Trace::get().reset();
     setLogToStderr(true);
 }
 
@@ -104,6 +110,58 @@ TEST_F(FileSystemTest, TheWritableDirectoryIsCreatedOnFirstUse) {
     std::string p = files_.writablePath("adImage.png");
     EXPECT_TRUE(fs::is_directory(root_ / "data" / "deeper"));
     EXPECT_EQ(fs::path(p), root_ / "data" / "deeper" / "adImage.png");
+}
+
+std::string contentOf(const fs::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(FileSystemTest, AnOutputFileReplacesOnlyARegularFileOrMakesOne) {
+    write("old.txt", "previous, longer text");
+    for (const char* name : {"old.txt", "new.txt"}) {
+        SCOPED_TRACE(name);
+        OutputFile out;
+        ASSERT_TRUE(out.open((root_ / name).string())) << out.error();
+        out.write("line\n");
+        EXPECT_TRUE(out.close()) << out.error();
+        EXPECT_EQ(contentOf(root_ / name), "line\n");
+    }
+    for (const testfiles::SpecialFile& f : testfiles::makeSpecialFiles(root_.string())) {
+        SCOPED_TRACE(f.kind);
+        std::string why;
+        EXPECT_FALSE(replaceableFile(f.path, &why));
+        EXPECT_NE(why.find("not a regular file"), std::string::npos) << why;
+        OutputFile out;
+        EXPECT_FALSE(out.open(f.path));
+        EXPECT_EQ(out.error(), why);
+        out.write("never");
+        EXPECT_FALSE(out.close());
+        EXPECT_EQ(testfiles::nodeKind(f.path), f.kind) << "the node was replaced";
+    }
+    EXPECT_EQ(contentOf(root_ / "linked-file"), "kept") << "written through the link";
+}
+
+TEST_F(FileSystemTest, AnOutputFileThatCouldNotBeWrittenWholeSaysSoAtClose) {
+    // A file size limit makes writes past 100 bytes fail (EFBIG) as a full disk would.
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    OutputFile out;
+    bool opened = out.open((root_ / "big.txt").string());
+    out.write(std::string(50, 'a'));
+    bool flushed = out.flush();
+    out.write(std::string(200, 'b'));
+    bool closed = out.close();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(flushed) << "the first 50 bytes fit";
+    EXPECT_FALSE(closed);
+    EXPECT_NE(out.error().find("cannot write " + (root_ / "big.txt").string()), std::string::npos) << out.error();
 }
 
 TEST(Settings, CommandLineBeatsEnvironmentBeatsFile) {

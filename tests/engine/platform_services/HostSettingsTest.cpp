@@ -79,6 +79,7 @@ protected:
         ::unsetenv("SPARKLE_PROMO_HOST");
         ::unsetenv("SPARKLE_PRIVACY_HOST");
         ::unsetenv("SPARKLE_OPEN_WEB_URLS");
+        ::unsetenv("SPARKLE_PARENTAL_GATE");
         setLogToStderr(false);
         bindHostSettings(settings_);
     }
@@ -87,6 +88,7 @@ protected:
         ::unsetenv("SPARKLE_PRIVACY_HOST");
         ::unsetenv("SPARKLE_OPEN_WEB_URLS");
         ::unsetenv("SPARKLE_PROMO_RULES_LIMIT");
+        ::unsetenv("SPARKLE_PARENTAL_GATE");
         setLogToStderr(true);
         fs::remove_all(dir_);
     }
@@ -167,6 +169,28 @@ TEST_F(HostSettingsTest, TheRulesLimitIsAWholeNumberOfBytesUpTo16MiB) {
     ::unsetenv("SPARKLE_PROMO_RULES_LIMIT");
     writeFile("promo_rules_limit = 2048\n");
     EXPECT_EQ(promotionRulesLimit(settings_), 2048u);
+}
+
+TEST_F(HostSettingsTest, TheParentalGateIsOffUnlessAFlagTurnsItOn) {
+    EXPECT_FALSE(parentalGate(settings_)) << "off by default";
+    struct Case {
+        const char* value;
+        bool on;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"on", true, false}, {"1", true, false},    {"yes", true, false}, {"off", false, false},
+        {"no", false, false}, {"On", false, true}, {"maybe", false, true}, {"", false, true},
+    };
+    for (const Case& c : cases) {
+        ::setenv("SPARKLE_PARENTAL_GATE", c.value, 1);
+        LogCapture logs;
+        EXPECT_EQ(parentalGate(settings_), c.on) << "'" << c.value << "'";
+        EXPECT_EQ(logs.contains("parental_gate = '" + std::string(c.value) + "' is not a flag"), c.logged) << c.value;
+    }
+    ::unsetenv("SPARKLE_PARENTAL_GATE");
+    writeFile("parental_gate = true\n");
+    EXPECT_TRUE(parentalGate(settings_)) << "from the settings file";
 }
 
 }  // namespace

@@ -19,18 +19,18 @@ using Argv = std::vector<std::string>;
 class UrlOpenerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Trace::get().reset();
-        Trace::get().startCapture();
+        trace_.startCapture();
     }
-    void TearDown() override { Trace::get().reset(); }
+    Trace trace_;
 };
 
 TEST_F(UrlOpenerTest, RecordingOpenerKeepsAndTracesEveryUrl) {
     RecordingUrlOpener opener;
+    opener.setTrace(&trace_);
     opener.open("market://search?q=pub:Brightfern+Studio");
     opener.open("http://127.0.0.1:8080/privacy/");
     EXPECT_EQ(opener.opened(), (Argv{"market://search?q=pub:Brightfern+Studio", "http://127.0.0.1:8080/privacy/"}));
-    auto events = Trace::get().capturedOfKind("url");
+    auto events = trace_.capturedOfKind("url");
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0], R"({"t":0,"ev":"url","url":"market://search?q=pub:Brightfern+Studio"})");
 }
@@ -58,10 +58,11 @@ TEST_F(UrlOpenerTest, DesktopOpenerStartsABrowserOnlyForWebUrlsWhenAllowed) {
     for (const Case& c : cases) {
         std::vector<Argv> spawned;
         DesktopUrlOpener opener(c.allowed, [&](const Argv& argv) { spawned.push_back(argv); });
-        Trace::get().stopCapture();
-        Trace::get().startCapture();
+        opener.setTrace(&trace_);
+        trace_.stopCapture();
+        trace_.startCapture();
         opener.open(c.url);
-        EXPECT_EQ(Trace::get().capturedOfKind("url").size(), 1u) << c.url;
+        EXPECT_EQ(trace_.capturedOfKind("url").size(), 1u) << c.url;
         if (c.spawns) {
             ASSERT_EQ(spawned.size(), 1u) << c.url;
             EXPECT_EQ(spawned[0], (Argv{"xdg-open", c.url}));

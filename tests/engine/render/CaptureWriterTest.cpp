@@ -5,8 +5,9 @@
 #include "engine/core/Log.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/render/CaptureWriter.h"
-#include "engine/runtime/TaskQueue.h"
+#include "engine/core/TaskQueue.h"
 #include "tests/engine/render/RenderTestSupport.h"
+#include "tests/engine/support/SpecialFiles.h"
 
 namespace {
 
@@ -96,6 +97,25 @@ TEST_F(CaptureWriterTest, AFailedWriteReportsFailureAndLeavesNothing) {
     Outcome empty = saveAndDeliver(engine::Image{}, dir.file("empty.png"));
     EXPECT_FALSE(empty.ok);
     EXPECT_FALSE(fs::exists(dir.file("empty.png")));
+}
+
+TEST_F(CaptureWriterTest, OnlyARegularFileIsReplaced) {
+    engine::Image frame = rendertest::gradientImage(64, 64);
+    const auto special = testfiles::makeSpecialFiles(dir.path());
+    ASSERT_GE(special.size(), 3u);
+    for (const testfiles::SpecialFile& f : special) {
+        SCOPED_TRACE(f.kind);
+        engine::LogCapture logs;
+        Outcome out = saveAndDeliver(frame, f.path);
+        EXPECT_FALSE(out.ok);
+        EXPECT_TRUE(logs.contains(f.path + " is ")) << "the log says what is there";
+        EXPECT_EQ(testfiles::nodeKind(f.path), f.kind) << "the node was replaced";
+    }
+    std::vector<std::string> expected{"linked-file"};
+    for (const auto& f : special) expected.push_back(fs::path(f.path).filename().string());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(filesIn(dir.path()), expected) << "a temporary file was left";
+    EXPECT_EQ(*engine::readWholeFile(dir.file("linked-file")), "kept");
 }
 
 TEST_F(CaptureWriterTest, PendingWritesFinishWhenTheCaptureIsDestroyed) {

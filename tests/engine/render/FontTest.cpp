@@ -35,11 +35,11 @@ Ink inkOf(const TextImage& text) {
 class FontTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        files.setTrace(&trace_);
         if (!engine::fileExists(kFont)) GTEST_SKIP() << "needs fonts-dejavu-core";
         engine::setLogToStderr(false);
     }
     void TearDown() override {
-        engine::Trace::get().reset();
         engine::setLogToStderr(true);
     }
     TextStyle style(float size = 24) {
@@ -48,6 +48,7 @@ protected:
         s.size = size;
         return s;
     }
+    engine::Trace trace_;
     engine::FileSystem files;
     engine::FontCache fonts{files};
 };
@@ -142,13 +143,13 @@ TEST_F(FontTest, EmptyTextMissingFontsAndMissingGlyphsAreHandled) {
     boxed.dimensions = {50, 20};
     EXPECT_EQ(fonts.render("", boxed).size, engine::Size(50, 20));
 
-    engine::Trace::get().startCapture();
+    trace_.startCapture();
     engine::LogCapture logs;
     TextStyle missing = style();
     missing.fontFile = "fonts/NoSuchFont.ttf";
     TextImage none = fonts.render("Hello", missing);
     EXPECT_FALSE(none.texture);
-    EXPECT_EQ(engine::Trace::get().capturedOfKind("missing").size(), 1u);
+    EXPECT_EQ(trace_.capturedOfKind("missing").size(), 1u);
     EXPECT_TRUE(logs.contains("NoSuchFont.ttf"));
 
     // U+E000 is not in the font: its box is drawn and the text still renders.

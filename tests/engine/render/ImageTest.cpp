@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <libdeflate.h>
+#include <png.h>
 
 #include <array>
 #include <cstring>
@@ -96,6 +98,129 @@ TEST(PngTest, DecodesEveryColourTypeToPremultipliedRgba) {
     }
 }
 
+// A PNG written by libpng with the given colour type (RGB or RGBA), row filters, interlace
+// and image data cut into chunks of `idatBytes`, plus a text chunk before the data.
+std::string libpngFile(const Image& straight, int colorType, int filters, bool interlace, size_t idatBytes) {
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out, [](png_structp p, png_bytep d, size_t n) {
+            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(d), n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, straight.width, straight.height, 8, colorType,
+                 interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
+    png_set_compression_buffer_size(png, idatBytes);
+    png_text text{};
+    text.compression = PNG_TEXT_COMPRESSION_NONE;
+    text.key = const_cast<char*>("Comment");
+    text.text = const_cast<char*>("made by the test");
+    png_set_text(png, info, &text, 1);
+    png_write_info(png, info);
+    if (colorType == PNG_COLOR_TYPE_RGB) png_set_filler(png, 0, PNG_FILLER_AFTER);  // drop the 4th byte
+    std::vector<png_bytep> rows(straight.height);
+    for (int y = 0; y < straight.height; ++y) rows[y] = const_cast<png_bytep>(straight.row(y));
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// A PNG assembled by hand from raw rows (each led by its filter byte), for faults libpng
+// would not write.
+std::string handMadeRgba(int w, int h, const std::string& rawRows) {
+    auto chunk = [](std::string& out, const char* type, const std::string& body) {
+        std::string typed = std::string(type, 4) + body;
+        std::string length(4, '\0');
+        putBigEndian(length, 0, static_cast<uint32_t>(body.size()));
+        std::string crc(4, '\0');
+        putBigEndian(crc, 0, crc32(reinterpret_cast<const unsigned char*>(typed.data()), typed.size()));
+        out += length + typed + crc;
+    };
+    std::string header(13, '\0');
+    putBigEndian(header, 0, static_cast<uint32_t>(w));
+    putBigEndian(header, 4, static_cast<uint32_t>(h));
+    header[8] = 8;
+    header[9] = 6;
+    libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+    std::string packed(libdeflate_zlib_compress_bound(c, rawRows.size()), '\0');
+    packed.resize(libdeflate_zlib_compress(c, rawRows.data(), rawRows.size(), packed.data(), packed.size()));
+    libdeflate_free_compressor(c);
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    chunk(out, "IHDR", header);
+    chunk(out, "IDAT", packed);
+    chunk(out, "IEND", "");
+    return out;
+}
+
+TEST(PngTest, EveryRowFilterAndChunkLayoutDecodesToTheSamePixels) {
+    // Straight RGBA with every alpha from 0 to 255 and colour that changes along both axes.
+    Image straight = Image::blank(37, 23);
+    for (int y = 0; y < straight.height; ++y)
+        for (int x = 0; x < straight.width; ++x) {
+            uint8_t* p = straight.row(y) + x * 4;
+            p[0] = static_cast<uint8_t>(x * 7 + y);
+            p[1] = static_cast<uint8_t>(y * 11);
+            p[2] = static_cast<uint8_t>((x * y) ^ 0x5A);
+            p[3] = static_cast<uint8_t>((x + y * straight.width) * 255 / (straight.width * straight.height - 1));
+        }
+    struct Case {
+        const char* what;
+        int colorType, filters;
+        bool interlace;
+        size_t idatBytes;
+    };
+    const Case cases[] = {
+        {"RGBA, no filter", PNG_COLOR_TYPE_RGBA, PNG_FILTER_NONE, false, 8192},
+        {"RGBA, sub", PNG_COLOR_TYPE_RGBA, PNG_FILTER_SUB, false, 8192},
+        {"RGBA, up", PNG_COLOR_TYPE_RGBA, PNG_FILTER_UP, false, 8192},
+        {"RGBA, average", PNG_COLOR_TYPE_RGBA, PNG_FILTER_AVG, false, 8192},
+        {"RGBA, Paeth", PNG_COLOR_TYPE_RGBA, PNG_FILTER_PAETH, false, 8192},
+        {"RGBA, filters mixed, data in 64-byte chunks", PNG_COLOR_TYPE_RGBA, PNG_ALL_FILTERS, false, 64},
+        {"RGB, filters mixed", PNG_COLOR_TYPE_RGB, PNG_ALL_FILTERS, false, 8192},
+        {"RGB, Paeth, data in 100-byte chunks", PNG_COLOR_TYPE_RGB, PNG_FILTER_PAETH, false, 100},
+        {"RGBA, interlaced", PNG_COLOR_TYPE_RGBA, PNG_ALL_FILTERS, true, 8192},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Image expected = straight;
+        if (c.colorType == PNG_COLOR_TYPE_RGB)
+            for (size_t i = 3; i < expected.pixels.size(); i += 4) expected.pixels[i] = 255;
+        engine::premultiplyRgba(expected.pixels.data(), expected.pixels.size() / 4);
+        std::string error;
+        auto decoded = decodePng(libpngFile(straight, c.colorType, c.filters, c.interlace, c.idatBytes), {}, &error);
+        ASSERT_TRUE(decoded) << error;
+        EXPECT_EQ(decoded->width, 37);
+        EXPECT_EQ(decoded->height, 23);
+        EXPECT_EQ(decoded->pixels, expected.pixels);
+    }
+}
+
+TEST(PngTest, EncodedFramesDecodeToTheirPixels) {
+    // What a capture goes through: premultiplied in, straight in the file, premultiplied out.
+    // An opaque frame (every screen capture) is stored as RGB.
+    Image translucent = rendertest::gradientImage(640, 96);
+    Image opaque = translucent;
+    for (size_t i = 3; i < opaque.pixels.size(); i += 4) opaque.pixels[i] = 255;
+    for (const Image* frame : {&translucent, &opaque}) {
+        const bool isOpaque = frame == &opaque;
+        SCOPED_TRACE(isOpaque ? "opaque" : "translucent");
+        auto png = encodePng(*frame);
+        ASSERT_TRUE(png);
+        EXPECT_EQ(static_cast<uint8_t>((*png)[25]), isOpaque ? 2 : 6) << "the colour type";
+        auto back = decodePng(*png);
+        ASSERT_TRUE(back);
+        Image expected = *frame;
+        engine::unpremultiplyRgba(frame->pixels.data(), expected.pixels.data(), frame->pixels.size() / 4);
+        engine::premultiplyRgba(expected.pixels.data(), expected.pixels.size() / 4);
+        EXPECT_EQ(back->pixels, expected.pixels);
+        EXPECT_LT(png->size(), frame->pixels.size() / 2) << "the data is compressed";
+    }
+}
+
 TEST(PngTest, MalformedOrOversizedFilesFailWithAReason) {
     const std::string good = validPng();
     std::string badCrc = good;
@@ -105,6 +230,10 @@ TEST(PngTest, MalformedOrOversizedFilesFailWithAReason) {
     engine::ImageLimits small;
     small.maxWidth = 32;
     small.maxHeight = 32;
+    // Two rows of two pixels; the second row's filter byte is replaced below.
+    const std::string rows = std::string("\0", 1) + std::string(8, '\x40') + std::string("\2", 1) + std::string(8, '\x01');
+    std::string badFilter = rows;
+    badFilter[9] = 7;
 
     struct Case {
         const char* what;
@@ -124,6 +253,8 @@ TEST(PngTest, MalformedOrOversizedFilesFailWithAReason) {
         {"huge dimensions", withHeaderSize(good, 100000, 100000), {}, "exceeds"},
         {"zero width", withHeaderSize(good, 0, 30), {}, ""},
         {"over the configured limit", good, small, "exceeds"},
+        {"an unknown row filter", handMadeRgba(2, 2, badFilter), {}, "filter"},
+        {"image data a row short", handMadeRgba(2, 3, rows), {}, "image data"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

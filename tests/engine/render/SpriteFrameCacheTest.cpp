@@ -27,6 +27,7 @@ std::string frame(const std::string& name, int x, int y, int w, int h) {
 class SpriteFrameCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        files.setTrace(&trace_);
         engine::setLogToStderr(false);
         std::filesystem::create_directories(assets.file("scenes/coins"));
         auto png = engine::encodePng(rendertest::gradientImage(256, 64));
@@ -36,12 +37,12 @@ protected:
         files.addSearchPath("scenes");
     }
     void TearDown() override {
-        engine::Trace::get().reset();
         engine::setLogToStderr(true);
     }
     void writeList(const std::string& name, const std::string& text) { rendertest::writeFile(assets.file(name), text); }
 
     rendertest::TempDir assets;
+    engine::Trace trace_;
     engine::FileSystem files;
     engine::TextureCache textures{files};
     engine::SpriteFrameCache frames{textures};

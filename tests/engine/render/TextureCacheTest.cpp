@@ -22,6 +22,7 @@ void writePng(const std::string& path, int w, int h) {
 class TextureCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        files.setTrace(&trace_);
         engine::setLogToStderr(false);
         std::filesystem::create_directories(assets.file("misc"));
         writePng(assets.file("a.png"), 4, 3);
@@ -29,15 +30,15 @@ protected:
         files.setAssetRoot(assets.path());
         files.addSearchPath("misc");
         files.setWritableDir(writable.path());
-        engine::Trace::get().startCapture();
+        trace_.startCapture();
     }
     void TearDown() override {
-        engine::Trace::get().reset();
         engine::setLogToStderr(true);
     }
 
     rendertest::TempDir assets;
     rendertest::TempDir writable;
+    engine::Trace trace_;
     engine::FileSystem files;
     engine::TextureCache cache{files};
 };
@@ -60,7 +61,7 @@ TEST_F(TextureCacheTest, MissingOrUndecodableFilesAreReportedAndGiveNothing) {
     EXPECT_FALSE(cache.get("nothere.png"));
     EXPECT_FALSE(cache.get("broken.png"));
     EXPECT_EQ(cache.size(), 0u);
-    auto missing = engine::Trace::get().capturedOfKind("missing");
+    auto missing = trace_.capturedOfKind("missing");
     ASSERT_EQ(missing.size(), 2u);
     EXPECT_NE(missing[0].find("\"nothere.png\""), std::string::npos);
     EXPECT_NE(missing[1].find("\"broken.png\""), std::string::npos);

@@ -89,7 +89,7 @@ TEST_F(StageTest, FadeEntersAtStartSwitchesAtHalfAndShowsAtTheEnd) {
     EXPECT_TRUE(has("b shown", start + 15));
     EXPECT_TRUE(oldGone);
     EXPECT_NEAR(probe->position().x, 15, 1e-3);  // the incoming scene's actions ran the whole fade
-    auto scenes = Trace::get().capturedOfKind("scene");
+    auto scenes = trace().capturedOfKind("scene");
     ASSERT_GE(scenes.size(), 2u);
     EXPECT_NE(scenes.back().find("\"name\":\"b\",\"phase\":\"shown\""), std::string::npos) << scenes.back();
 }
@@ -182,7 +182,44 @@ TEST_F(StageTest, ExitRequestEndsTheLoopAndIsTraced) {
     EXPECT_EQ(engine().exitCode(), 3);
     step(3);
     EXPECT_EQ(engine().frameCount(), 0u);
-    ASSERT_EQ(Trace::get().capturedOfKind("exit").size(), 1u);
+    ASSERT_EQ(trace().capturedOfKind("exit").size(), 1u);
+}
+
+}  // namespace
+}  // namespace engine::testing
+
+namespace engine::testing {
+namespace {
+
+// Two engines alive at once keep their own trace, clock and store: an inner engine that
+// comes and goes leaves the outer one stamping its events with its own time.
+TEST(TwoEngines, EachKeepsItsOwnTraceClockAndServices) {
+    setLogToStderr(false);
+    EngineConfig config;
+    config.frameInterval = kFrame;
+    Engine outer(config, EngineServices{});
+    outer.trace().startCapture();
+    outer.stage().startLoop();
+    for (int i = 0; i < 30; ++i) outer.frame(kFrame);
+    {
+        Engine inner(config, EngineServices{});
+        inner.trace().startCapture();
+        inner.frame(kFrame);
+        inner.store().setInt("k", 2);
+        outer.store().setInt("k", 1);
+        ASSERT_EQ(inner.trace().capturedOfKind("kv_set").size(), 1u);
+        EXPECT_EQ(inner.trace().capturedOfKind("kv_set")[0].rfind("{\"t\":0.033333,", 0), 0u);
+        EXPECT_EQ(inner.store().getInt("k"), 2);
+    }
+    outer.requestExit(0);
+    auto kv = outer.trace().capturedOfKind("kv_set");
+    auto exits = outer.trace().capturedOfKind("exit");
+    ASSERT_EQ(kv.size(), 1u) << "the inner engine's write is not in the outer trace";
+    EXPECT_EQ(kv[0].rfind("{\"t\":1,", 0), 0u) << kv[0];
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_EQ(exits[0].rfind("{\"t\":1,", 0), 0u) << "after the inner engine ended: " << exits[0];
+    EXPECT_EQ(outer.store().getInt("k"), 1);
+    setLogToStderr(true);
 }
 
 }  // namespace

@@ -110,11 +110,8 @@ TYPED_TEST(StoreTest, OverwriteReplacesValueAndType) {
 
 class KvSetTraceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Trace::get().reset();
-        Trace::get().startCapture();
-    }
-    void TearDown() override { Trace::get().reset(); }
+    void SetUp() override { trace_.startCapture(); }
+    Trace trace_;
 };
 
 // Checks, from inside the write, that the event was already in the trace.
@@ -124,13 +121,14 @@ public:
 
 protected:
     void write(std::string_view key, const StoredValue& value) override {
-        eventsSeenAtWrite.push_back(Trace::get().capturedOfKind("kv_set").size());
+        eventsSeenAtWrite.push_back(trace()->capturedOfKind("kv_set").size());
         MemoryStore::write(key, value);
     }
 };
 
 TEST_F(KvSetTraceTest, EverySetEmitsKvSetBeforeStoring) {
     TraceOrderStore store;
+    store.setTrace(&trace_);
     store.setBool("soundState", true);
     store.setBool("scaleY", false);
     store.setInt("kCollectedCoins", 25);
@@ -147,16 +145,17 @@ TEST_F(KvSetTraceTest, EverySetEmitsKvSetBeforeStoring) {
         R"({"t":0,"ev":"kv_set","key":"say \"hi\"","value":"line\nbreak\\"})",
         R"({"t":0,"ev":"kv_set","key":"kCollectedCoins","value":30})",
     };
-    EXPECT_EQ(Trace::get().capturedOfKind("kv_set"), expected);
+    EXPECT_EQ(trace_.capturedOfKind("kv_set"), expected);
     EXPECT_EQ(store.eventsSeenAtWrite, (std::vector<size_t>{1, 2, 3, 4, 5, 6, 7}));
 }
 
 TEST_F(KvSetTraceTest, ReadsEmitNothing) {
     MemoryStore store;
+    store.setTrace(&trace_);
     store.getBool("a");
     store.getInt("b");
     store.getString("c");
-    EXPECT_TRUE(Trace::get().captured().empty());
+    EXPECT_TRUE(trace_.captured().empty());
 }
 
 TEST(StoredValueJson, WritesEachTypeAsJson) {

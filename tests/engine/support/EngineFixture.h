@@ -22,18 +22,16 @@ class EngineFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         setLogToStderr(false);
-        Trace::get().reset();
-        Trace::get().startCapture();
         EngineConfig config;
         config.frameInterval = kFrame;
         engine_ = std::make_unique<Engine>(config, EngineServices{});
+        engine_->trace().startCapture();
         scene_ = Scene::create();
         scene_->setClassName("TestScene");
         engine_->stage().runFirst(scene_);
     }
     void TearDown() override {
         engine_.reset();
-        Trace::get().reset();
         setLogToStderr(true);
     }
     // Runs n frames.
@@ -43,6 +41,7 @@ protected:
     // Runs whole frames until at least `seconds` have passed since now.
     void run(double seconds) { step(static_cast<int>(std::ceil(seconds / kFrame - 1e-9))); }
     Engine& engine() { return *engine_; }
+    Trace& trace() { return engine_->trace(); }
     Scene* scene() { return scene_; }
     // A plain node added to the running scene.
     Node* addNode(Vec2 pos = {}, Size size = {10, 10}) {

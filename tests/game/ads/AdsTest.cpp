@@ -64,8 +64,8 @@ TEST_F(Ads, TheOverlayFollowsTheScheduleOfItsUseCase) {
         SCOPED_TRACE(c.label);
         boot();
         wire();
-        engine::Trace::get().stopCapture();
-        engine::Trace::get().startCapture();
+        engine().trace().stopCapture();
+        engine().trace().startCapture();
         start();
         step();  // the launch scene's own requests lie before t0
         // The launch values are in; this scene's own.
@@ -74,7 +74,7 @@ TEST_F(Ads, TheOverlayFollowsTheScheduleOfItsUseCase) {
         store().setInt(keys::show, c.show);
         const double t0 = engine().time();
         rebuild();
-        auto request = sentAt("requestAdMobInterstitial", t0);
+        auto request = sentAt(trace(), "requestAdMobInterstitial", t0);
         ASSERT_EQ(request.size(), 1u);
         EXPECT_NEAR(request[0], t0, 1e-5);
         EXPECT_TRUE(overlayUp());
@@ -82,9 +82,9 @@ TEST_F(Ads, TheOverlayFollowsTheScheduleOfItsUseCase) {
         EXPECT_TRUE(store().getBool(keys::isOnLoading));
 
         runUntil(t0 + c.interstitialAt - kFrame);
-        EXPECT_TRUE(sentAt("loadAdMobInterstitial", t0).empty()) << "not before its time";
+        EXPECT_TRUE(sentAt(trace(), "loadAdMobInterstitial", t0).empty()) << "not before its time";
         runUntil(t0 + c.uncoveredAt - kFrame);
-        auto inter = sentAt("loadAdMobInterstitial", t0);
+        auto inter = sentAt(trace(), "loadAdMobInterstitial", t0);
         ASSERT_EQ(inter.size(), 1u);
         EXPECT_NEAR(inter[0], t0 + c.interstitialAt, 1e-5);
         EXPECT_TRUE(overlayUp()) << "still up one frame before";
@@ -96,7 +96,7 @@ TEST_F(Ads, TheOverlayFollowsTheScheduleOfItsUseCase) {
         EXPECT_FALSE(overlayUp());
         EXPECT_TRUE(menu()->isEnabled());
         EXPECT_FALSE(store().getBool(keys::isOnLoading));
-        auto shows = sentAt("showAd", t0 + 0.1);
+        auto shows = sentAt(trace(), "showAd", t0 + 0.1);
         ASSERT_EQ(shows.size(), 1u);
         EXPECT_NEAR(shows[0], t0 + c.showAdAt, 1e-5);
     }
@@ -156,7 +156,7 @@ TEST_F(Ads, CloseBeforeTheTimedRemovalCancelsTheRemainingSteps) {
     EXPECT_TRUE(menu()->isEnabled());
     EXPECT_FALSE(store().getBool(keys::isOnLoading));
     runUntil(8.0);
-    EXPECT_TRUE(sentAt("showAd", 0.1).empty()) << "the bar's pending steps never ran";
+    EXPECT_TRUE(sentAt(trace(), "showAd", 0.1).empty()) << "the bar's pending steps never ran";
 }
 
 TEST_F(Ads, CloseAfterTheTimedRemovalOnlyReappliesTheScaleAndState) {
@@ -207,19 +207,19 @@ TEST_F(Ads, TheAdSizeReportSetsTheScaleOfLaterScenes) {
         wire();
         engine().stage().setWindowSize({640.0f * c.window / 960, static_cast<float>(c.window)});
         ASSERT_TRUE(app_->launchInto("BridgeDemo"));  // banners allowed: it asks for one
-        EXPECT_FALSE(sentAt("loadAdMobBanner").empty());
+        EXPECT_FALSE(sentAt(trace(), "loadAdMobBanner").empty());
         host().reply(report(c.height));
         EXPECT_EQ(store().getInt(keys::adData), c.stored);
         EXPECT_TRUE(store().getBool(keys::scaleY));
         engine::LogCapture log;
-        engine::Trace::get().stopCapture();
-        engine::Trace::get().startCapture();
+        engine().trace().stopCapture();
+        engine().trace().startCapture();
         rebuild();
-        EXPECT_EQ(sentAt("loadAdMobBanner").size(), 0u) << "a height is known";
+        EXPECT_EQ(sentAt(trace(), "loadAdMobBanner").size(), 0u) << "a height is known";
         runUntil(engine().time() + 6.2);
         EXPECT_FLOAT_EQ(scene()->scaleY(), c.factor);
         EXPECT_EQ(scene()->anchor(), engine::Vec2(0, 0));
-        EXPECT_GE(sentAt("showAd").size(), 2u) << "at the build and when the overlay goes";
+        EXPECT_GE(sentAt(trace(), "showAd").size(), 2u) << "at the build and when the overlay goes";
         EXPECT_TRUE(log.contains("device scene height " + std::to_string(c.window)));
     }
 }
@@ -237,10 +237,10 @@ TEST_F(Ads, TheScaleIsSinglePrecisionAndLogged) {
 
 TEST_F(Ads, ASceneBuiltBeforeAnyReportAsksForABannerOnlyWhenBannersAreAllowed) {
     start();
-    EXPECT_TRUE(sentAt("loadAdMobBanner").empty()) << "bannerAllowed is false at launch";
+    EXPECT_TRUE(sentAt(trace(), "loadAdMobBanner").empty()) << "bannerAllowed is false at launch";
     store().setBool(keys::bannerAllowed, true);
     rebuild();
-    EXPECT_FALSE(sentAt("loadAdMobBanner").empty());
+    EXPECT_FALSE(sentAt(trace(), "loadAdMobBanner").empty());
     auto entries = hostBridge().entries();
     EXPECT_NE(std::find(entries.begin(), entries.end(), "bannerSel/returnFromBanner"), entries.end());
     // No answer: the scene keeps its full height.
@@ -251,10 +251,10 @@ TEST_F(Ads, ASceneBuiltBeforeAnyReportAsksForABannerOnlyWhenBannersAreAllowed) {
 TEST_F(Ads, LoadBannerAdAsksOnceThenAppliesTheKnownHeight) {
     start();
     scene()->loadBannerAd(scene());
-    EXPECT_EQ(sentAt("loadAdMobBanner").size(), 1u);
+    EXPECT_EQ(sentAt(trace(), "loadAdMobBanner").size(), 1u);
     host().reply(report("48"));
     scene()->loadBannerAd(scene());
-    EXPECT_EQ(sentAt("loadAdMobBanner").size(), 1u);
+    EXPECT_EQ(sentAt(trace(), "loadAdMobBanner").size(), 1u);
     EXPECT_EQ(scene()->scaleY(), 0.95f);
 }
 

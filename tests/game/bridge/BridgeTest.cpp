@@ -57,17 +57,17 @@ TEST_F(Bridge, EnvelopesAreCompactAsciiAndCarryParametersOnlyWhenThereAreSome) {
     };
     for (const EnvelopeCase& c : cases) {
         SCOPED_TRACE(c.label);
-        engine::Trace::get().startCapture();
+        engine().trace().startCapture();
         host().clear();
         sendHostMessage(c.name, c.params);
         ASSERT_EQ(host().sent().size(), 1u);
         EXPECT_EQ(host().sent()[0], c.text);
         EXPECT_EQ(hostEnvelope(c.name, c.params), c.text);
-        auto outs = hostOuts();
+        auto outs = hostOuts(trace());
         ASSERT_EQ(outs.size(), 1u);
         EXPECT_EQ(outs[0].text, c.text);
         EXPECT_EQ(outs[0].params.empty(), c.params.empty());
-        engine::Trace::get().stopCapture();
+        engine().trace().stopCapture();
     }
 }
 
@@ -153,6 +153,8 @@ TEST_F(Bridge, MalformedTextIsReportedOnTheErrorStreamAndChangesNothing) {
         {"not json", "error: on line 1: '[' or '{' expected near 'not'\n"},
         {"{\"calling_method_name\":\n\"ping\",}", "error: on line 2: string or '}' expected near '}'\n"},
         {"", "error: on line 1: '[' or '{' expected near end of file\n"},
+        // Bytes quoted from the text reach the terminal escaped.
+        {"\x1b[31mred", "error: on line 1: '[' or '{' expected near '\\x1B'\n"},
         // Parsed, but no usable name: dropped without a report.
         {R"(["ping"])", ""},
         {R"({"calling_method_name":7})", ""},
@@ -178,7 +180,7 @@ TEST_F(Bridge, BundleidMakesTheAdSizeReportAtOnceInsteadOfTheHandler) {
     app_->receiveHostMessage(R"({"calling_method_name":"returnFromBanner","calling_method_params":{"bundleid":"48"}})");
     EXPECT_EQ(store().getInt(keys::adData), 48);
     EXPECT_TRUE(store().getBool(keys::scaleY));
-    EXPECT_EQ(sentAt("hideAd").size(), 1u);
+    EXPECT_EQ(sentAt(trace(), "hideAd").size(), 1u);
     EXPECT_TRUE(log.contains("device scene height 960"));
     EXPECT_TRUE(log.contains("scale of scene 0.950000"));
     EXPECT_TRUE(log.contains("breaked here"));

@@ -3,12 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "engine/platform/Settings.h"
 #include "engine/platform/desktop/DesktopHost.h"
+#include "engine/platform/desktop/DesktopNotices.h"
 #include "engine/store/KeyValueStore.h"
 #include "game/app/Keys.h"
+#include "game/bridge/HostBridge.h"
+#include "game/bridge/HostMessages.h"
 #include "game/scene_base/loadAd.h"
 #include "tests/game/bridge/HostTestSupport.h"
 
@@ -74,6 +82,48 @@ TEST_F(Desktop, SettingsOutOfRangeKeepTheirDefaults) {
         EXPECT_DOUBLE_EQ(got.bannerDelay, c.expected.bannerDelay);
         EXPECT_DOUBLE_EQ(got.interstitialSeconds, c.expected.interstitialSeconds);
     }
+}
+
+TEST_F(Desktop, SavePhotoCopiesTheCaptureIntoThePicturesFolderAndAnswersNothing) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "sparkle-desktop-photo-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    const char* before = std::getenv("XDG_PICTURES_DIR");
+    const std::string saved = before ? before : "";
+    ::setenv("XDG_PICTURES_DIR", (dir / "Pictures").c_str(), 1);  // never the real home
+
+    engine::DesktopNotices notices(engine());
+    auto made = std::make_unique<engine::DesktopHost>(engine().scheduler(), engine::DesktopHostConfig{}, &notices);
+    made->savePhotosFrom((dir / engine::kDesktopPhotoFile).string());
+    engine().service<engine::HostChannel>().install(std::move(made));
+    std::ofstream(dir / engine::kDesktopPhotoFile, std::ios::binary) << "the captured photo";
+
+    sendHostMessage(host::savePhoto);
+    step(3);
+    const fs::path folder = dir / "Pictures" / "Sparkle Atelier";
+    std::vector<fs::path> files;
+    if (fs::exists(folder))
+        for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].filename().string().rfind("Sparkle Atelier 2", 0), 0u) << files[0];
+    EXPECT_EQ(files[0].extension(), ".png");
+    std::ifstream copy(files[0], std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), "the captured photo");
+    EXPECT_EQ(notices.showing(), std::vector<std::string>{"photo saved: " + files[0].string()});
+    EXPECT_EQ(countEvents("host_in"), 0u) << "a phone's host answers nothing to savePhoto";
+
+    // Without a capture there is nothing to save: a notice says so and no file appears.
+    fs::remove(dir / engine::kDesktopPhotoFile);
+    sendHostMessage(host::savePhoto);
+    EXPECT_EQ(notices.showing().back().rfind("photo not saved: cannot read", 0), 0u) << notices.showing().back();
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+
+    if (before)
+        ::setenv("XDG_PICTURES_DIR", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_PICTURES_DIR");
+    fs::remove_all(dir);
 }
 
 TEST_F(Desktop, AReplacedTransportKeepsItsReceiver) {

@@ -2,8 +2,6 @@
 // Reading what the game said to the host: the recording transport of the test engine and the
 // host_out events of the captured trace, with their times.
 
-#include <jansson.h>
-
 #include <cmath>
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "engine/platform/recording/RecordingHost.h"
 #include "engine/runtime/Engine.h"
 #include "tests/game/GameFixture.h"
+#include "tests/support/TraceLog.h"
 
 namespace game_testing {
 
@@ -24,32 +23,18 @@ struct HostOut {
 };
 
 // Every host_out event captured so far, oldest first.
-inline std::vector<HostOut> hostOuts() {
+inline std::vector<HostOut> hostOuts(const engine::Trace& trace) {
     std::vector<HostOut> out;
-    for (const std::string& line : engine::Trace::get().capturedOfKind("host_out")) {
-        json_error_t error;
-        json_t* j = json_loads(line.c_str(), 0, &error);
-        if (!j) continue;
-        HostOut h;
-        h.t = json_number_value(json_object_get(j, "t"));
-        h.name = json_string_value(json_object_get(j, "name"));
-        h.text = json_string_value(json_object_get(j, "text"));
-        if (json_t* p = json_object_get(j, "params")) {
-            char* s = json_dumps(p, JSON_COMPACT);
-            h.params = s;
-            free(s);
-        }
-        json_decref(j);
-        out.push_back(h);
-    }
+    test_support::TraceLog log(trace.capturedOfKind("host_out"));
+    for (const test_support::Event& e : log.events()) out.push_back({e.t, e.str("name"), e.jsonText("params"), e.str("text")});
     return out;
 }
 
 // Times (seconds) at which `name` was sent, at or after `from` (the trace writes times to
 // the microsecond).
-inline std::vector<double> sentAt(const std::string& name, double from = -1) {
+inline std::vector<double> sentAt(const engine::Trace& trace, const std::string& name, double from = -1) {
     std::vector<double> out;
-    for (const HostOut& h : hostOuts())
+    for (const HostOut& h : hostOuts(trace))
         if (h.name == name && h.t >= from - 1e-5) out.push_back(h.t);
     return out;
 }

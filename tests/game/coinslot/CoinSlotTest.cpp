@@ -14,8 +14,6 @@
 #include "engine/scene/Sprite.h"
 #include "game/activities/GamePlayScene_6.h"
 #include "game/app/Keys.h"
-#include "shell/Runner.h"
-#include "shell/Script.h"
 #include "tests/game/ActivityFixture.h"
 
 namespace game_testing {
@@ -37,28 +35,10 @@ class CoinSlot : public ActivityFixture<GamePlayScene_6, kStartCoins> {
 };
 
 TEST_F(CoinSlot, TheScriptedPlayPaysTwiceAndEndsInTheLevelFivePopup) {
-    std::string path = std::string(std::getenv("SPARKLE_FIXTURES")) + "/../e2e/coinslot_play.script";
-    std::ifstream in(path);
-    ASSERT_TRUE(in) << path;
-    std::stringstream text;
-    text << in.rdbuf();
-    sparkle::ScriptError error;
-    auto commands = sparkle::parseScript(text.str(), error);
-    ASSERT_TRUE(commands) << "line " << error.line << ": " << error.message;
-
     EXPECT_EQ(store().getInt(keys::kLevelSelected), 5);
     EXPECT_EQ(store().getInt(keys::kEarnCoin), kStartCoins);
-    const size_t writesBefore = engine::Trace::get().capturedOfKind("kv_set").size();
-    sparkle::RunnerHooks hooks;
-    hooks.shot = [](const std::string&) { return true; };
-    sparkle::Runner(engine(), hooks, 0).run(*commands);
+    const std::vector<int> paid = playScriptedCoins("coinslot_play.script");
 
-    std::vector<int> paid;
-    auto writes = engine::Trace::get().capturedOfKind("kv_set");
-    for (size_t i = writesBefore; i < writes.size(); ++i)
-        if (const std::string& line = writes[i];
-            line.find("\"key\":\"kCollectedCoins\"") != std::string::npos)
-            paid.push_back(std::atoi(line.substr(line.find("\"value\":") + 8).c_str()));
     EXPECT_EQ(paid, (std::vector<int>{45, 50}));
     EXPECT_EQ(scene->rewards.totalLabel()->text(), "50");
 
@@ -76,10 +56,8 @@ TEST_F(CoinSlot, TheScriptedPlayPaysTwiceAndEndsInTheLevelFivePopup) {
     EXPECT_FALSE(scene->skeleton.hintCircle->isVisible());
     EXPECT_EQ(scene->skeleton.nextButton->runningActionCount(), 1u) << "the next button sways";
 
-    auto trees = engine::Trace::get().capturedOfKind("tree");
-    ASSERT_EQ(trees.size(), 1u);
-    EXPECT_NE(trees[0].find("\"coinSystem/text/levelCount/5.png\""), std::string::npos);
-    EXPECT_TRUE(engine::Trace::get().capturedOfKind("missing").empty()) << "an asset is missing";
+    expectDumpedImage("coinSystem/text/levelCount/5.png");
+    EXPECT_TRUE(engine().trace().capturedOfKind("missing").empty()) << "an asset is missing";
 }
 
 TEST_F(CoinSlot, APieceLetGoAwayFromTheSlotGoesHomeAndDropsTheMomentItTouches) {
@@ -220,13 +198,14 @@ TEST_F(CoinSlot, TheBuildLogsItsStepsInTheirPlace) {
         bool keysWritten;
     };
     std::vector<Seen> seen;
-    const size_t gateBefore = engine::Trace::get().capturedOfKind("kv_set").size();
+    const size_t gateBefore = engine().trace().capturedOfKind("kv_set").size();
     int sink = engine::addLogSink([&](std::string_view line) {
         if (line.rfind("log 6 ", 0) != 0) return;
-        size_t gate = 0;
-        auto writes = engine::Trace::get().capturedOfKind("kv_set");
-        for (size_t i = gateBefore; i < writes.size(); ++i)
-            if (writes[i].find("\"key\":\"touchState\"") != std::string::npos) ++gate;
+        auto writes = engine().trace().capturedOfKind("kv_set");
+        writes.erase(writes.begin(), writes.begin() + static_cast<std::ptrdiff_t>(gateBefore));
+        const size_t gate = test_support::TraceLog(writes)
+                                .all("kv_set", [](const test_support::Event& e) { return e.str("key") == "touchState"; })
+                                .size();
         seen.push_back(
             {std::string(line), gate, engine::RenderServices::get().textures().find("star.png") != nullptr,
              store().getInt(keys::kLevelSelected) == 5 && store().getInt(keys::kEarnCoin) == kStartCoins});

@@ -16,9 +16,8 @@
 #include "engine/scene/ScreenCapture.h"
 #include "engine/scene/Sprite.h"
 #include "game/activities/GamePlaySceneDressUp.h"
-#include "shell/Runner.h"
-#include "shell/Script.h"
 #include "tests/game/GameFixture.h"
+#include "tests/support/ScriptedPlay.h"
 
 namespace game_testing {
 namespace {
@@ -29,8 +28,6 @@ class DressUp : public GameFixture {
   protected:
     void SetUp() override {
         engine::setLogToStderr(false);
-        engine::Trace::get().reset();
-        engine::Trace::get().startCapture();
         writable = fs::temp_directory_path() /
                    ("dressup-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -47,6 +44,7 @@ class DressUp : public GameFixture {
             return std::make_unique<engine::RecordingAudio>(e.files());
         };
         engine_ = std::make_unique<engine::Engine>(config, std::move(services));
+        engine_->trace().startCapture();
         app_ = std::make_unique<SparkleApplication>();
         ASSERT_TRUE(app_->launchInto("Policy"));
         engine().stage().replace(GamePlaySceneDressUp::createScene(), 0);
@@ -262,24 +260,13 @@ TEST_F(DressUp, HomeAndBackLeadOnceWhereTheyShould) {
 }
 
 TEST_F(DressUp, TheScriptedPlayDressesTheGirlAndEndsAtThePhoto) {
-    std::string path = std::string(std::getenv("SPARKLE_FIXTURES")) + "/../e2e/dressup_play.script";
-    std::ifstream in(path);
-    ASSERT_TRUE(in) << path;
-    std::stringstream text;
-    text << in.rdbuf();
-    sparkle::ScriptError error;
-    auto commands = sparkle::parseScript(text.str(), error);
-    ASSERT_TRUE(commands) << "line " << error.line << ": " << error.message;
-
     // As in a headless run: a renderer is attached but nothing draws, so the capture draws
     // the frame itself.
     engine::PixmanCanvas canvas;
     engine::SceneRenderer renderer(canvas);
     renderer.attach();
     engine::RefPtr<GamePlaySceneDressUp> keep(scene);
-    sparkle::RunnerHooks hooks;
-    hooks.shot = [](const std::string&) { return true; };
-    sparkle::Runner(engine(), hooks, 0).run(*commands);
+    EXPECT_EQ(test_support::runPlay(engine(), "dressup_play.script").error, "");
     // The file is written in the background; its completion comes at the next frame, then
     // the 0.8 s fade.
     engine::ScreenCapture::get().waitIdle();

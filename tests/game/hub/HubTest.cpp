@@ -142,8 +142,8 @@ TEST_F(Hub, APressInTheFirstFourSecondsCancelsTheInterstitial) {
         wire();
         ASSERT_TRUE(app_->launchInto("Policy"));
         step();
-        engine::Trace::get().stopCapture();
-        engine::Trace::get().startCapture();
+        engine().trace().stopCapture();
+        engine().trace().startCapture();
         open(1.0);  // the main menu's fade
         if (c.pressAt >= 0) {
             runUntil(t0 + c.pressAt);
@@ -151,7 +151,7 @@ TEST_F(Hub, APressInTheFirstFourSecondsCancelsTheInterstitial) {
             ASSERT_EQ(hub->selectedActivity, 6);
         }
         runUntil(t0 + 9.0);
-        auto sent = sentAt("requestAdMobInterstitial", t0);
+        auto sent = sentAt(trace(), "requestAdMobInterstitial", t0);
         ASSERT_EQ(sent.size(), c.requests);
         if (c.requests == 1) {
             EXPECT_NEAR(sent[0], t0 + 4.0, 1e-5);
@@ -171,8 +171,8 @@ TEST_F(Hub, APressWhileTheAdCoverIsDueNeverStrandsItOrTheNextButton) {
             ASSERT_TRUE(app_->launchInto("Policy"));
             step();
             store().setInt(keys::useCase, useCase);
-            engine::Trace::get().stopCapture();
-            engine::Trace::get().startCapture();
+            engine().trace().stopCapture();
+            engine().trace().startCapture();
             open(1.0);
             runUntil(t0 + pressAt);
             tapActivity(6);  // the press takes effect on the release, a frame later
@@ -187,8 +187,8 @@ TEST_F(Hub, APressWhileTheAdCoverIsDueNeverStrandsItOrTheNextButton) {
             }
             EXPECT_TRUE(hub->navigationMenu->isEnabled());
             EXPECT_FALSE(store().getBool(keys::isOnLoading));
-            EXPECT_EQ(sentAt("requestAdMobInterstitial", t0).size(), cancelled ? 0u : 1u);
-            auto shown = sentAt("loadAdMobInterstitial", t0);
+            EXPECT_EQ(sentAt(trace(), "requestAdMobInterstitial", t0).size(), cancelled ? 0u : 1u);
+            auto shown = sentAt(trace(), "loadAdMobInterstitial", t0);
             EXPECT_EQ(shown.size(), cancelled ? 0u : 1u);
             if (!cancelled && shown.size() == 1) {
                 // Defaults "load" 5 and "show" 1: at 4.0 + 0.2 s or 4.0 + 2 s.

@@ -3,7 +3,6 @@
 // the entrance.
 
 #include <cmath>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,19 +15,14 @@
 #include "game/app/Keys.h"
 #include "game/front/MainMenu.h"
 #include "tests/game/GameFixture.h"
+#include "tests/support/TraceLog.h"
 
 namespace game_testing {
 namespace {
 
 // One string field of every captured event of a kind, in order.
-std::vector<std::string> fieldOf(const char* kind, const char* field) {
-    std::vector<std::string> out;
-    std::regex pattern(std::string("\"") + field + "\":\"((?:[^\"\\\\]|\\\\.)*)\"");
-    for (const std::string& line : engine::Trace::get().capturedOfKind(kind)) {
-        std::smatch m;
-        if (std::regex_search(line, m, pattern)) out.push_back(m[1]);
-    }
-    return out;
+std::vector<std::string> fieldOf(const engine::Trace& trace, const char* kind, const char* field) {
+    return test_support::TraceLog(trace.capturedOfKind(kind)).strings(kind, field);
 }
 
 class MainMenuScene : public GameFixture {
@@ -70,7 +64,7 @@ protected:
         stepTo(frames_ * kFrame + 0.55);
         ASSERT_TRUE(menu_->menu->isEnabled());
     }
-    std::vector<std::string> urls() { return fieldOf("url", "url"); }
+    std::vector<std::string> urls() { return fieldOf(trace(), "url", "url"); }
 
     MainMenu* menu_ = nullptr;
     int frames_ = 0;
@@ -118,9 +112,9 @@ TEST_F(MainMenuScene, BuildPlacesEveryPieceAndWritesItsKeysInOrder) {
     EXPECT_EQ(menu_->menu->children()[0], menu_->moreFunButton);
     EXPECT_EQ(menu_->menu->children()[1], menu_->playButton);
 
-    EXPECT_EQ(fieldOf("music", "file"), std::vector<std::string>{"sounds/bg.mp3"});
+    EXPECT_EQ(fieldOf(trace(), "music", "file"), std::vector<std::string>{"sounds/bg.mp3"});
     // "bannerAllowed" before the popup; "isOnMain" after it, so the popup read the old value.
-    std::vector<std::string> writes = fieldOf("kv_set", "key");
+    std::vector<std::string> writes = fieldOf(trace(), "kv_set", "key");
     auto at = [&](const char* key, bool last) {
         auto it = last ? std::find(writes.rbegin(), writes.rend(), key).base() - 1
                        : std::find(writes.begin(), writes.end(), key);
@@ -131,21 +125,20 @@ TEST_F(MainMenuScene, BuildPlacesEveryPieceAndWritesItsKeysInOrder) {
     EXPECT_TRUE(store().getBool(keys::isOnMain));
     EXPECT_FALSE(store().getBool(keys::isAdShowing));
     EXPECT_TRUE(store().getBool(keys::bannerAllowed));
-    EXPECT_EQ(fieldOf("host_out", "name").back(), "hideAd");
+    EXPECT_EQ(fieldOf(trace(), "host_out", "name").back(), "hideAd");
 }
 
 TEST_F(MainMenuScene, EachBuildStartsTheLoopingMusicOnlyWhileMusicIsOn) {
     for (bool musicOn : {true, false}) {
         boot();
-        engine::Trace::get().reset();
-        engine::Trace::get().startCapture();
+        engine().trace().startCapture();
         ASSERT_TRUE(app_->launchInto("Policy"));  // writes the start-up values
         store().setBool(keys::soundState, musicOn);
         for (int visit = 0; visit < 2; ++visit) {
             engine().stage().replace(MainMenu::createScene(), 0);
             step(2);
         }
-        EXPECT_EQ(fieldOf("music", "file").size(), musicOn ? 2u : 0u) << musicOn;
+        EXPECT_EQ(fieldOf(trace(), "music", "file").size(), musicOn ? 2u : 0u) << musicOn;
         if (musicOn) {
             ASSERT_FALSE(audio().musicFile().empty());
             EXPECT_TRUE(audio().musicLooping());
@@ -179,7 +172,7 @@ TEST_F(MainMenuScene, EntranceStagesTheArtworkOnItsTimeLine) {
     EXPECT_EQ(menu_->artwork[1]->opacity(), 0);
     EXPECT_FLOAT_EQ(menu_->eye->position().x, 173);
     EXPECT_EQ(menu_->eye->localZ(), 10);
-    EXPECT_EQ(fieldOf("effect", "file").front(), "sounds/main-page/main-page.mp3");
+    EXPECT_EQ(fieldOf(trace(), "effect", "file").front(), "sounds/main-page/main-page.mp3");
     EXPECT_GT(menu_->playButton->runningActionCount(), 0u);
 }
 
@@ -213,27 +206,24 @@ TEST_F(MainMenuScene, PlayDuringTheEntranceStopsItAndLeadsToTheHubAfterOneSecond
     show();
     closePrivacyPanel();  // done 0.6 s in, before step B
     ASSERT_LT(frames_ * kFrame, 1.0);
-    const size_t sentBefore = fieldOf("host_out", "name").size();
+    const size_t sentBefore = fieldOf(trace(), "host_out", "name").size();
     tapAt({350, 342});
     const double pressed = frames_ * kFrame;
     EXPECT_FALSE(menu_->playButton->isEnabled());
     EXPECT_TRUE(menu_->playBurst->isActive());
     EXPECT_FALSE(store().getBool(keys::isOnMain));
     // The banner request and "showAd" come first; the hub's own build follows.
-    std::vector<std::string> sent = fieldOf("host_out", "name");
+    std::vector<std::string> sent = fieldOf(trace(), "host_out", "name");
     ASSERT_GE(sent.size(), sentBefore + 2);
     EXPECT_EQ(sent[sentBefore], "loadAdMobBanner");
     EXPECT_EQ(sent[sentBefore + 1], "showAd");
-    EXPECT_EQ(fieldOf("effect", "file").back(), "sounds/selection.mp3");
+    EXPECT_EQ(fieldOf(trace(), "effect", "file").back(), "sounds/selection.mp3");
     MainMenu* left = menu_;
     engine::Sprite* grower = left->artwork[1];
     // The hub is entered at once under a 1.0 s fade and shown when it ends.
-    auto hubShown = [] {
-        for (const std::string& line : engine::Trace::get().capturedOfKind("scene"))
-            if (line.find("\"GamePlaySceneSelection\"") != std::string::npos &&
-                line.find("\"shown\"") != std::string::npos)
-                return true;
-        return false;
+    auto hubShown = [this] {
+        return test_support::TraceLog(engine().trace().capturedOfKind("scene")).scene("GamePlaySceneSelection", "shown") !=
+               nullptr;
     };
     stepTo(pressed + 0.9);
     EXPECT_FALSE(hubShown());

@@ -12,8 +12,6 @@
 #include "engine/scene/Sprite.h"
 #include "game/activities/GamePlayScene_7.h"
 #include "game/app/Keys.h"
-#include "shell/Runner.h"
-#include "shell/Script.h"
 #include "tests/game/ActivityFixture.h"
 
 namespace game_testing {
@@ -35,28 +33,10 @@ class Mirror : public ActivityFixture<GamePlayScene_7, kStartCoins> {
 };
 
 TEST_F(Mirror, TheScriptedPlayPaysThreeTimesAndEndsInTheLevelSixPopup) {
-    std::string path = std::string(std::getenv("SPARKLE_FIXTURES")) + "/../e2e/mirror_play.script";
-    std::ifstream in(path);
-    ASSERT_TRUE(in) << path;
-    std::stringstream text;
-    text << in.rdbuf();
-    sparkle::ScriptError error;
-    auto commands = sparkle::parseScript(text.str(), error);
-    ASSERT_TRUE(commands) << "line " << error.line << ": " << error.message;
-
     EXPECT_EQ(store().getInt(keys::kLevelSelected), 6);
     EXPECT_EQ(store().getInt(keys::kEarnCoin), kStartCoins);
-    const size_t writesBefore = engine::Trace::get().capturedOfKind("kv_set").size();
-    sparkle::RunnerHooks hooks;
-    hooks.shot = [](const std::string&) { return true; };
-    sparkle::Runner(engine(), hooks, 0).run(*commands);
+    const std::vector<int> paid = playScriptedCoins("mirror_play.script");
 
-    std::vector<int> paid;
-    auto writes = engine::Trace::get().capturedOfKind("kv_set");
-    for (size_t i = writesBefore; i < writes.size(); ++i)
-        if (const std::string& line = writes[i];
-            line.find("\"key\":\"kCollectedCoins\"") != std::string::npos)
-            paid.push_back(std::atoi(line.substr(line.find("\"value\":") + 8).c_str()));
     EXPECT_EQ(paid, (std::vector<int>{25, 30, 35}));
     EXPECT_EQ(scene->rewards.totalLabel()->text(), "35");
 
@@ -72,10 +52,8 @@ TEST_F(Mirror, TheScriptedPlayPaysThreeTimesAndEndsInTheLevelSixPopup) {
     EXPECT_FALSE(scene->skeleton.hintCircle->isVisible());
     EXPECT_EQ(scene->skeleton.nextButton->runningActionCount(), 1u) << "the next button sways";
 
-    auto trees = engine::Trace::get().capturedOfKind("tree");
-    ASSERT_EQ(trees.size(), 1u);
-    EXPECT_NE(trees[0].find("\"coinSystem/text/levelCount/6.png\""), std::string::npos);
-    EXPECT_TRUE(engine::Trace::get().capturedOfKind("missing").empty()) << "an asset is missing";
+    expectDumpedImage("coinSystem/text/levelCount/6.png");
+    EXPECT_TRUE(engine().trace().capturedOfKind("missing").empty()) << "an asset is missing";
 }
 
 TEST_F(Mirror, TheAdCoverKeepsBackAndNextOffForTheFirstSixSeconds) {

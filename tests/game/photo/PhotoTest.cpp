@@ -30,8 +30,6 @@ class Photo : public GameFixture {
   protected:
     void SetUp() override {
         engine::setLogToStderr(false);
-        engine::Trace::get().reset();
-        engine::Trace::get().startCapture();
         dir_ = std::filesystem::temp_directory_path() /
                ("photo_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -44,6 +42,7 @@ class Photo : public GameFixture {
         services.makeStore = [](engine::Engine&) { return std::make_unique<engine::MemoryStore>(); };
         services.makeAudio = [](engine::Engine& e) { return std::make_unique<engine::RecordingAudio>(e.files()); };
         engine_ = std::make_unique<engine::Engine>(config, std::move(services));
+        engine_->trace().startCapture();
         app_ = std::make_unique<SparkleApplication>();
         ASSERT_TRUE(app_->launchInto("Policy"));
     }
@@ -118,7 +117,7 @@ TEST_F(Photo, ThePictureFillsTheDesignAreaAndThePanelIsCentredOnAnyWindow) {
         ASSERT_NE(scene->scorePanel, nullptr);
         EXPECT_EQ(scene->scorePanel->position(), engine::Vec2(320, 480));
     }
-    EXPECT_TRUE(engine::Trace::get().capturedOfKind("missing").empty()) << "an asset is missing";
+    EXPECT_TRUE(engine().trace().capturedOfKind("missing").empty()) << "an asset is missing";
 }
 
 TEST_F(Photo, AMissingPictureLeavesAnEmptyPhotoAndTheSceneWorks) {
@@ -167,10 +166,10 @@ TEST_F(Photo, SaveCapturesWithoutTheButtonsAndSendsSavePhotoOnce) {
     EXPECT_FALSE(scene->menu->isVisible());
     EXPECT_EQ(effectsOf(kSelection), 1u);
     EXPECT_EQ(effectsOf(kCamera), 1u);
-    ASSERT_TRUE(drawUntil([] { return !sentAt("savePhoto").empty(); }));
+    ASSERT_TRUE(drawUntil([this] { return !sentAt(trace(), "savePhoto").empty(); }));
     EXPECT_TRUE(scene->menu->isVisible());
     std::vector<HostOut> saves;
-    for (const HostOut& h : hostOuts())
+    for (const HostOut& h : hostOuts(trace()))
         if (h.name == "savePhoto") saves.push_back(h);
     ASSERT_EQ(saves.size(), 1u);
     EXPECT_EQ(saves[0].params, "");  // no parameters
@@ -192,7 +191,7 @@ TEST_F(Photo, SaveCapturesWithoutTheButtonsAndSendsSavePhotoOnce) {
     // A second press does nothing: the item stays disabled.
     tap(100, 350);
     drawUntil([] { return false; }, 10);
-    EXPECT_EQ(sentAt("savePhoto").size(), 1u);
+    EXPECT_EQ(sentAt(trace(), "savePhoto").size(), 1u);
     EXPECT_EQ(effectsOf(kCamera), 1u);
 }
 
@@ -202,7 +201,7 @@ TEST_F(Photo, AFailedSaveCaptureSendsNothingAndKeepsTheMenuHidden) {
     tap(100, 350);  // no renderer: the capture fails
     drawUntil([] { return engine::ScreenCapture::get().pending() == 0; }, 10);
     step(3);
-    EXPECT_TRUE(sentAt("savePhoto").empty());
+    EXPECT_TRUE(sentAt(trace(), "savePhoto").empty());
     EXPECT_FALSE(scene->menu->isVisible());
 }
 

@@ -12,8 +12,6 @@
 #include "engine/scene/Sprite.h"
 #include "game/activities/GamePlayScene_5.h"
 #include "game/app/Keys.h"
-#include "shell/Runner.h"
-#include "shell/Script.h"
 #include "tests/game/ActivityFixture.h"
 
 namespace game_testing {
@@ -37,29 +35,11 @@ class Pouring : public ActivityFixture<GamePlayScene_5, kStartCoins> {
 };
 
 TEST_F(Pouring, TheScriptedPlayPaysSixTimesAndEndsInTheLevelFourPopup) {
-    std::string path = std::string(std::getenv("SPARKLE_FIXTURES")) + "/../e2e/pouring_play.script";
-    std::ifstream in(path);
-    ASSERT_TRUE(in) << path;
-    std::stringstream text;
-    text << in.rdbuf();
-    sparkle::ScriptError error;
-    auto commands = sparkle::parseScript(text.str(), error);
-    ASSERT_TRUE(commands) << "line " << error.line << ": " << error.message;
-
     EXPECT_EQ(store().getInt(keys::kLevelSelected), 4);
     EXPECT_EQ(store().getInt(keys::kEarnCoin), kStartCoins);
-    const size_t writesBefore = engine::Trace::get().capturedOfKind("kv_set").size();
-    sparkle::RunnerHooks hooks;
-    hooks.shot = [](const std::string&) { return true; };
-    sparkle::Runner(engine(), hooks, 0).run(*commands);
+    const std::vector<int> paid = playScriptedCoins("pouring_play.script");
 
     // Six payments of 5, in order, and the bar shows the last.
-    std::vector<int> paid;
-    auto writes = engine::Trace::get().capturedOfKind("kv_set");
-    for (size_t i = writesBefore; i < writes.size(); ++i)
-        if (const std::string& line = writes[i];
-            line.find("\"key\":\"kCollectedCoins\"") != std::string::npos)
-            paid.push_back(std::atoi(line.substr(line.find("\"value\":") + 8).c_str()));
     EXPECT_EQ(paid, (std::vector<int>{45, 50, 55, 60, 65, 70}));
     EXPECT_EQ(coins(), kStartCoins + 30);
     EXPECT_EQ(scene->rewards.totalLabel()->text(), "70");
@@ -77,10 +57,8 @@ TEST_F(Pouring, TheScriptedPlayPaysSixTimesAndEndsInTheLevelFourPopup) {
     EXPECT_FALSE(scene->bowlArmed || scene->fifthArmed);
     EXPECT_EQ(scene->skeleton.nextButton->runningActionCount(), 1u) << "the next button sways";
 
-    auto trees = engine::Trace::get().capturedOfKind("tree");
-    ASSERT_EQ(trees.size(), 1u);
-    EXPECT_NE(trees[0].find("\"coinSystem/text/levelCount/4.png\""), std::string::npos);
-    EXPECT_TRUE(engine::Trace::get().capturedOfKind("missing").empty()) << "an asset is missing";
+    expectDumpedImage("coinSystem/text/levelCount/4.png");
+    EXPECT_TRUE(engine().trace().capturedOfKind("missing").empty()) << "an asset is missing";
 }
 
 TEST_F(Pouring, ABottleLetGoShortOfTheCircleGoesHomeAndIsDroppedTheMomentItTouches) {

@@ -192,8 +192,8 @@ TEST_F(ExitMenuTest, TheBannerStaysHiddenOnTheMainMenuAndUnderTheAdOverlay) {
         SCOPED_TRACE(testing::Message() << c.onMain << c.loadingAtBuild << c.loadingAtClose);
         boot(false);
         seenMessages_ = 0;
-        engine::Trace::get().stopCapture();
-        engine::Trace::get().startCapture();
+        engine().trace().stopCapture();
+        engine().trace().startCapture();
         store().setBool(keys::isOnMain, c.onMain);
         store().setBool(keys::isOnLoading, c.loadingAtBuild);
         showScene();
@@ -224,8 +224,8 @@ TEST_F(ExitMenuTest, ClosingReappliesTheBannerState) {
         SCOPED_TRACE(c.what);
         boot(false);
         seenMessages_ = 0;
-        engine::Trace::get().stopCapture();
-        engine::Trace::get().startCapture();
+        engine().trace().stopCapture();
+        engine().trace().startCapture();
         store().setBool(keys::scaleY, c.heightKnown);
         store().setInt(keys::adData, c.heightKnown ? 48 : 0);
         store().setBool(keys::bannerAllowed, c.bannersAllowed);

@@ -13,7 +13,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -38,6 +37,7 @@
 #include "game/app/Keys.h"
 #include "game/app/SparkleApplication.h"
 #include "game/app/StartupValues.h"
+#include "tests/support/TraceLog.h"
 #include "tools/promo-server/PromoServer.h"
 
 namespace promotion_testing {
@@ -76,8 +76,6 @@ class PromotionFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::setLogToStderr(false);
-        engine::Trace::get().reset();
-        engine::Trace::get().startCapture();
         std::string pattern = (fs::temp_directory_path() / "sparkle-promotion-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dataDir_ = pattern;
@@ -89,7 +87,6 @@ protected:
         server_.stop();
         std::error_code ec;
         fs::remove_all(dataDir_, ec);
-        engine::Trace::get().reset();
         engine::setLogToStderr(true);
     }
 
@@ -124,6 +121,7 @@ protected:
         services.makeHttpClient = [](engine::Engine& e) { return engine::makeCurlHttpClient(e.tasks(), quickNet()); };
         services.makeDownloader = [](engine::Engine& e) { return engine::makeCurlDownloader(e.tasks(), quickNet()); };
         engine_ = std::make_unique<engine::Engine>(config, std::move(services));
+        engine_->trace().startCapture();
         app_ = std::make_unique<SparkleApplication>();
         engine::Stage& stage = engine_->stage();
         stage.setFrameInterval(kFrame);
@@ -177,16 +175,10 @@ protected:
     engine::RecordingUrlOpener& opener() { return static_cast<engine::RecordingUrlOpener&>(engine_->urlOpener()); }
     std::string url(const std::string& path) const { return server_.baseUrl() + path; }
 
-    static size_t countEvents(const char* kind) { return engine::Trace::get().capturedOfKind(kind).size(); }
+    size_t countEvents(const char* kind) { return engine().trace().capturedOfKind(kind).size(); }
     // One string field of every captured event of a kind.
-    static std::vector<std::string> eventField(const char* kind, const char* field) {
-        std::vector<std::string> out;
-        std::regex pattern(std::string("\"") + field + "\":\"((?:[^\"\\\\]|\\\\.)*)\"");
-        for (const std::string& line : engine::Trace::get().capturedOfKind(kind)) {
-            std::smatch m;
-            if (std::regex_search(line, m, pattern)) out.push_back(m[1]);
-        }
-        return out;
+    std::vector<std::string> eventField(const char* kind, const char* field) {
+        return test_support::TraceLog(engine().trace().capturedOfKind(kind)).strings(kind, field);
     }
     // The files of the writable directory.
     std::set<std::string> writableFiles() const {

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -250,7 +251,7 @@ TEST_F(PromotionNet, RulesOutsideTheirFormatKeepEveryDefault) {
         boot();
         Promotion* p = Promotion::instance();
         p->callForLinks();
-        ASSERT_TRUE(pumpUntil([] { return countEvents("http_done") == 2; }));
+        ASSERT_TRUE(pumpUntil([this] { return countEvents("http_done") == 2; }));
         ASSERT_TRUE(settle());
         EXPECT_FALSE(p->exitRulesRead());
         EXPECT_EQ(store().getString(keys::rulesExitMetaResponce), "NULL");
@@ -269,8 +270,8 @@ TEST_F(PromotionNet, RulesOutsideTheirFormatKeepEveryDefault) {
             EXPECT_EQ(store().getInt(keys::show), 1);
         }
         EXPECT_FALSE(store().getBool(keys::laodingImages));
-        engine::Trace::get().stopCapture();
-        engine::Trace::get().startCapture();
+        engine().trace().stopCapture();
+        engine().trace().startCapture();
     }
 }
 
@@ -344,7 +345,7 @@ TEST_F(PromotionNet, FailedRuleRequestsLeaveTheResetValues) {
         boot();
         Promotion* p = Promotion::instance();
         p->callForLinks();
-        ASSERT_TRUE(pumpUntil([] { return countEvents("http_done") == 2; }));
+        ASSERT_TRUE(pumpUntil([this] { return countEvents("http_done") == 2; }));
         EXPECT_FALSE(store().getBool(keys::laodingImages));
         EXPECT_EQ(store().getString(keys::rulesMetaResponce), "NULL");
         EXPECT_EQ(store().getString(keys::rulesExitMetaResponce), "NULL");
@@ -352,8 +353,8 @@ TEST_F(PromotionNet, FailedRuleRequestsLeaveTheResetValues) {
         EXPECT_FALSE(p->startRulesRead() || p->exitRulesRead());
         EXPECT_EQ(countEvents("download"), 0u);
         EXPECT_TRUE(writableFiles().empty());
-        engine::Trace::get().stopCapture();
-        engine::Trace::get().startCapture();
+        engine().trace().stopCapture();
+        engine().trace().startCapture();
     }
 }
 
@@ -427,8 +428,8 @@ TEST_F(PromotionNet, RuleTextsBeyondTheRulesLimitCountAsNoAnswer) {
             EXPECT_TRUE(store().getBool(keys::downloadExitImageComplete)) << "the image limit is apart";
         }
         for (const std::string& f : writableFiles()) fs::remove(dataDir_ / f);
-        engine::Trace::get().stopCapture();
-        engine::Trace::get().startCapture();
+        engine().trace().stopCapture();
+        engine().trace().startCapture();
     }
     std::error_code ec;
     fs::remove_all(root, ec);
@@ -462,8 +463,8 @@ TEST_F(PromotionNet, AFailedImageResetsTheKeysOfThatImageOnlyAndLeavesNoFile) {
             p->callForLinks();
             ASSERT_TRUE(settle());
             EXPECT_EQ(server_.hits(image.served), 1);
-            engine::Trace::get().stopCapture();
-            engine::Trace::get().startCapture();
+            engine().trace().stopCapture();
+            engine().trace().startCapture();
             app_.reset();
             engine_.reset();
             for (const std::string& f : writableFiles()) fs::remove(dataDir_ / f);

@@ -2,7 +2,6 @@
 // promotion keys, the promotion answers it waits for (and those it abandons), and input
 // ignored while it runs.
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "game/front/Splash.h"
 #include "tests/game/GameFixture.h"
 #include "tests/game/promotion/PromotionFixture.h"
+#include "tests/support/TraceLog.h"
 
 namespace {
 
@@ -22,14 +22,8 @@ constexpr const char* kLeaveLog = "load next scene crash";
 constexpr const char* kJingle = "allPubSounds/brightfern-Studio.mp3";
 
 // One string field of every captured event of a kind, in order.
-std::vector<std::string> eventField(const char* kind, const char* field) {
-    std::vector<std::string> out;
-    std::regex pattern(std::string("\"") + field + "\":\"((?:[^\"\\\\]|\\\\.)*)\"");
-    for (const std::string& line : engine::Trace::get().capturedOfKind(kind)) {
-        std::smatch m;
-        if (std::regex_search(line, m, pattern)) out.push_back(m[1]);
-    }
-    return out;
+std::vector<std::string> eventField(const engine::Trace& trace, const char* kind, const char* field) {
+    return test_support::TraceLog(trace.capturedOfKind(kind)).strings(kind, field);
 }
 
 size_t countOf(const std::vector<std::string>& values, const std::string& value) {
@@ -63,7 +57,7 @@ class SplashScene : public GameFixture {
             ++stepped_;
         }
     }
-    size_t jingles() const { return countOf(eventField("effect", "file"), kJingle); }
+    size_t jingles() { return countOf(eventField(trace(), "effect", "file"), kJingle); }
     size_t leaveLogs() const { return countOf(log_.lines(), kLeaveLog); }
 
     engine::LogCapture log_;
@@ -125,7 +119,7 @@ TEST_F(SplashScene, TheTimeLineOfOneLaunch) {
          [&] {
              EXPECT_TRUE(splash_->candyBurst->isActive() && splash_->podiumBurst->isActive());
              EXPECT_EQ(jingles(), 1u);
-             EXPECT_EQ(eventField("effect", "file").size(), 1u) << "the jingle is the only sound";
+             EXPECT_EQ(eventField(trace(), "effect", "file").size(), 1u) << "the jingle is the only sound";
          }},
         {"HTTP client shut down, leaving scheduled", 150,
          [&] {
@@ -163,7 +157,7 @@ TEST_F(SplashScene, TheTimeLineOfOneLaunch) {
     EXPECT_EQ(leaveLogs(), 1u);
     EXPECT_EQ(jingles(), 1u);
     // The scene trace: the splash entered and shown, then the main menu, nothing else.
-    std::vector<std::string> names = eventField("scene", "name"), phases = eventField("scene", "phase");
+    std::vector<std::string> names = eventField(trace(), "scene", "name"), phases = eventField(trace(), "scene", "phase");
     ASSERT_GE(names.size(), 4u);
     std::vector<std::string> lastFour(names.end() - 4, names.end());
     EXPECT_EQ(lastFour[0], "Splash");
@@ -185,7 +179,7 @@ TEST_F(SplashScene, LeavingIsScheduledOnce) {
     EXPECT_TRUE(isMainMenu(running()->className())) << running()->className();
     stepTo(250);
     EXPECT_EQ(leaveLogs(), 1u);
-    EXPECT_EQ(countOf(eventField("scene", "phase"), "enter"), 3u) << "policy, splash, main menu";
+    EXPECT_EQ(countOf(eventField(trace(), "scene", "phase"), "enter"), 3u) << "policy, splash, main menu";
 }
 
 TEST_F(SplashScene, WithNoNetworkThePromotionKeysHoldTheirResetValues) {
@@ -209,7 +203,7 @@ TEST_F(SplashScene, WithNoNetworkThePromotionKeysHoldTheirResetValues) {
                                             keys::downloadAdImageComplete,
                                             keys::downloadExitImageComplete,
                                             keys::downloadThumbImageComplete};
-    std::vector<std::string> written = eventField("kv_set", "key");
+    std::vector<std::string> written = eventField(trace(), "kv_set", "key");
     ASSERT_GE(written.size(), order.size());
     EXPECT_EQ(std::vector<std::string>(written.end() - order.size(), written.end()), order);
     stepTo(195);
@@ -244,7 +238,7 @@ TEST_F(SplashScene, TouchesAndTheBackKeyChangeNothing) {
     stepTo(180);
     EXPECT_TRUE(isMainMenu(running()->className()));
     EXPECT_EQ(jingles(), 1u);
-    EXPECT_EQ(eventField("effect", "file").size(), 1u);
+    EXPECT_EQ(eventField(trace(), "effect", "file").size(), 1u);
 }
 
 }  // namespace
@@ -270,7 +264,7 @@ TEST_F(SplashPromotion, APromptAnswerIsReadBeforeTheSplashLeaves) {
     boot();
     startSplash();
     EXPECT_EQ(countEvents("http"), 2u);
-    ASSERT_TRUE(pumpUntil([] { return countEvents("http_done") == 2; }, 140));
+    ASSERT_TRUE(pumpUntil([this] { return countEvents("http_done") == 2; }, 140));
     EXPECT_LT(engine().time(), 5.0);
     EXPECT_NE(store().getString(keys::rulesMetaResponce), "NULL");
     EXPECT_NE(store().getString(keys::rulesExitMetaResponce), "NULL");

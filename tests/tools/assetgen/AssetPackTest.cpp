@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -237,6 +238,51 @@ TEST(AssetPack, ParticleFilesNameTexturesAndBlendsThatExist) {
         EXPECT_LE(plistValue(dict, "life").text().as_double(), 2.0) << name;
     }
     EXPECT_EQ(particleFiles, 12);
+}
+
+// --- Scene layouts ---------------------------------------------------------------------------
+
+// A picture placed as a sprite with a centred anchor at a scene point (y up).
+struct Placed {
+    Image img;
+    double cx, cy;
+    unsigned char alphaAt(int x, int y) const {
+        int px = x - static_cast<int>(cx - img.w / 2.0), py = static_cast<int>(cy + img.h / 2.0) - 1 - y;
+        if (px < 0 || py < 0 || px >= static_cast<int>(img.w) || py >= static_cast<int>(img.h)) return 0;
+        return img.alpha(px, py);
+    }
+};
+
+Placed place(const std::string& rel, double cx, double cy) { return {decodePng(assetRoot() / rel), cx, cy}; }
+
+// The coin-slot machine's opening screen: the bracelet waits wholly behind the front panel,
+// the slot beside the panel is uncovered, and the three charms do not overlap.
+TEST(AssetPack, CoinSlotOpensWithEveryPieceInTheClear) {
+    Placed panel = place("Scene6/item4.png", 334, 400), bracelet = place("Scene6/item5.png", 364, 508);
+    Placed charms[3] = {place("Scene6/item1.png", 355, 150), place("Scene6/item2.png", 391, 104),
+                        place("Scene6/item3.png", 305, 106)};
+    ASSERT_TRUE(panel.img.ok && bracelet.img.ok);
+    int peeking = 0, shown = 0;
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 640; ++x) {
+            if (bracelet.alphaAt(x, y) == 0) continue;
+            ++shown;
+            if (panel.alphaAt(x, y) < 255) ++peeking;
+        }
+    EXPECT_GT(shown, 0);
+    EXPECT_EQ(peeking, 0) << "pixels of the bracelet show above or beside the panel";
+    int covered = 0;
+    for (int y = 511 - 40; y <= 511 + 40; ++y)  // the slot at (167, 511) and its plate
+        for (int x = 167 - 36; x <= 167 + 36; ++x) covered += panel.alphaAt(x, y) > 0;
+    EXPECT_EQ(covered, 0) << "the panel covers the slot";
+    for (int a = 0; a < 3; ++a)
+        for (int b = a + 1; b < 3; ++b) {
+            ASSERT_TRUE(charms[a].img.ok && charms[b].img.ok);
+            int both = 0;
+            for (int y = 0; y < 300; ++y)
+                for (int x = 200; x < 500; ++x) both += charms[a].alphaAt(x, y) > 0 && charms[b].alphaAt(x, y) > 0;
+            EXPECT_EQ(both, 0) << "charms " << a + 1 << " and " << b + 1 << " overlap";
+        }
 }
 
 // --- Timeline files ---------------------------------------------------------------------
@@ -512,18 +558,41 @@ TEST(AssetPack, PromotionSheetsHaveTheirTileLayout) {
 
 // --- Determinism ----------------------------------------------------------------------------
 
+// Runs the generator into tmp/assets and tmp/promo with extra options; returns its exit status.
+int generate(const fs::path& tmp, const std::string& extra) {
+    std::string cmd = std::string("\"") + ASSETGEN_EXE + "\" --assets \"" + (tmp / "assets").string() +
+                      "\" --promo \"" + (tmp / "promo").string() + "\" --font \"" + ASSETGEN_FONT +
+                      "\" --font-license \"" + ASSETGEN_FONT_LICENSE + "\" " + extra + " > /dev/null 2>&1";
+    int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST(AssetPack, GeneratingAgainGivesTheSameBytes) {
     fs::path tmp = fs::temp_directory_path() / ("assetgen-test-" + std::to_string(::getpid()));
     fs::remove_all(tmp);
-    std::string cmd = std::string("\"") + ASSETGEN_EXE + "\" --assets \"" + (tmp / "assets").string() +
-                      "\" --promo \"" + (tmp / "promo").string() + "\" --font \"" + ASSETGEN_FONT +
-                      "\" --font-license \"" + ASSETGEN_FONT_LICENSE + "\" > /dev/null && bash \"" +
-                      ASSETGEN_SOUNDS + "\" \"" + (tmp / "assets").string() + "\" > /dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_EQ(generate(tmp, ""), 0);
+    std::string sounds = "bash \"" + std::string(ASSETGEN_SOUNDS) + "\" \"" + (tmp / "assets").string() + "\" > /dev/null";
+    ASSERT_EQ(std::system(sounds.c_str()), 0);
     for (const auto& name : manifest())
         EXPECT_TRUE(readFile(tmp / "assets" / name) == readFile(assetRoot() / name)) << name << " differs";
     for (const char* name : {"start_promo.png", "new_apps.png", "exit_apps.png"})
         EXPECT_TRUE(readFile(tmp / "promo" / name) == readFile(buildDir() / "promo-images" / name)) << name;
+    fs::remove_all(tmp);
+}
+
+// Role captions are a debugging aid: the shipped pack has none, and --captions adds them to
+// the pictures that name a role, leaving pictures without one alone.
+TEST(AssetPack, RoleCaptionsAppearOnlyWithTheCaptionsOption) {
+    fs::path tmp = fs::temp_directory_path() / ("assetgen-captions-" + std::to_string(::getpid()));
+    fs::remove_all(tmp);
+    ASSERT_EQ(generate(tmp, "--captions"), 0);
+    for (const char* name : {"JewaryShop/item2.png", "JewaryShop/item3.png", "dressup/dresses/2.png", "frame.png",
+                             "Selection/bg.png", "Scene6/item5.png", "JewMaking/frige/bg.png"})
+        EXPECT_FALSE(readFile(tmp / "assets" / name) == readFile(assetRoot() / name)) << name << " has no caption";
+    for (const char* name : {"black.png", "circle.png", "coinSystem/text/c_02.png"})
+        EXPECT_TRUE(readFile(tmp / "assets" / name) == readFile(assetRoot() / name)) << name;
+    EXPECT_EQ(generate(tmp, "--caption"), 2) << "a misspelt option is refused";
+    EXPECT_EQ(generate(tmp, "--font"), 2) << "an option without its value is refused";
     fs::remove_all(tmp);
 }
 

@@ -1,0 +1,95 @@
+#pragma once
+// The grown-up gate that stands before a link out of the game while the parental_gate
+// setting is on. It covers the running scene with a panel asking for the answer to a sum
+// written in words ("forty-two plus seventeen"), entered on a keypad of digits: a child
+// who cannot read yet cannot pass it by chance, and the sum is drawn anew from the engine's
+// seeded random source at every opening, so it cannot be learnt. A spoken line asks the
+// child to fetch a grown-up.
+//
+// The right answer closes the gate and only then runs what was waiting (the link). A wrong
+// answer, the close button or the back key close it and run nothing. The gate writes no
+// stored key and touches no node of the scene: it takes every touch and every key through
+// listeners of its own that come before all others, so the scene under it (its touch gate
+// "touchState", its menus, its panels) stays exactly as it was.
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "engine/core/Ref.h"
+#include "engine/media/Audio.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+class KeyListener;
+class Label;
+class Sprite;
+class TouchListener;
+enum class KeyCode;
+}  // namespace engine
+
+class ParentalGate : public engine::Layer {
+public:
+    using Passed = std::function<void()>;
+
+    // The pictures and the voice line, in the asset pack.
+    static constexpr const char* kShadeImage = "gate/shade.png";
+    static constexpr const char* kPanelImage = "gate/panel.png";
+    static constexpr const char* kSlotImage = "gate/slot.png";
+    static constexpr const char* kCloseImage = "gate/close.png";
+    static constexpr const char* kKeyImagePattern = "gate/key_%d.png";
+    static constexpr const char* kVoiceLine = "sounds/gate/ask_grown_up.mp3";
+    // The node name of the gate in the scene.
+    static constexpr const char* kNodeName = "parentalGate";
+    // Key indices: the digits 0 to 9, then the close button.
+    static constexpr int kCloseKey = 10;
+
+    // Puts a new gate over the running scene; `passed` runs once, if and when the right
+    // answer is given. nullptr (logged, and `passed` never runs) when no scene is running or
+    // a gate is already up in it.
+    static ParentalGate* open(Passed passed);
+    // The gate over the running scene, or nullptr.
+    static ParentalGate* current();
+
+    explicit ParentalGate(Passed passed);
+    ~ParentalGate() override;
+    bool init() override;
+    void onExit() override;
+    const char* typeName() const override { return "ParentalGate"; }
+
+    // What a tap on a key does: a digit is entered (the answer is checked once it has as many
+    // digits as the right one); the close key closes the gate.
+    void press(int key);
+
+    // ---- state, for tests
+    int first() const { return first_; }
+    int second() const { return second_; }
+    int answer() const { return first_ + second_; }
+    const std::string& question() const { return question_; }
+    const std::string& typed() const { return typed_; }
+    // The centre of a key in design points.
+    engine::Vec2 keyCentre(int key) const;
+
+private:
+    // The key under a point in design points, or -1.
+    int keyAt(engine::Vec2 point) const;
+    // Removes the gate from the scene; with `pass` the waiting work runs afterwards.
+    void finish(bool pass, const char* why);
+    void removeListeners();
+    void showTyped();
+
+    Passed passed_;
+    int first_ = 0, second_ = 0;
+    std::string question_;
+    std::string typed_;
+    bool finished_ = false;
+    int pressedKey_ = -1;
+    std::array<engine::Sprite*, 11> keys_{};
+    engine::Label* typedLabel_ = nullptr;
+    engine::EffectId voice_ = 0;
+    engine::RefPtr<engine::TouchListener> touchListener_;
+    engine::RefPtr<engine::KeyListener> keyListener_;
+};
+
+// A number from 0 to 99 in English words ("forty-two").
+std::string numberInWords(int n);
