@@ -364,6 +364,7 @@ bool Monkey::begin(MonkeyGame& game) {
                      settings_.replayFile.c_str(), why.c_str());
         return false;
     }
+    started_ = true;
     armCrashReport(replayFd_, settings_.seed, settings_.replayFile);
     std::ostringstream header;
     header << "# Events fed by the sparkle exerciser, seed " << settings_.seed << ".\n"
@@ -378,7 +379,7 @@ bool Monkey::begin(MonkeyGame& game) {
 }
 
 bool Monkey::finish() {
-    if (!failure_.failed() && game_ && !engine().stage().ended()) checkStore("at the end");
+    if (!failure_.failed() && game_) checkStore("at the end");
     if (game_) playTime_ += engine().time();
     runner_.reset();
     passed_ = !failure_.failed();
@@ -702,7 +703,9 @@ std::string Monkey::summary() const {
     out << "\nmonkey: scenes entered:";
     for (const auto& [name, n] : scenes_) out << " " << name << " " << n;
     out << "\n";
-    if (failure_.failed())
+    if (!started_)
+        out << "monkey: nothing ran: the replay script cannot be written\n";
+    else if (failure_.failed())
         out << "monkey: failed at event " << failure_.event << ": " << failure_.kind << ": "
             << failure_.detail << "\n";
     else

@@ -112,7 +112,8 @@ class Monkey {
     // Every trace line of the run, as the program writes it (the trace's sink calls this).
     void traceLine(const std::string& line);
     // Feeds the settings' number of random events; true when every check held. A run that
-    // passes removes its replay script; a failing one ends it with the failure.
+    // passes removes its replay script; a failing one ends it with the failure. False with no
+    // failure when the replay script cannot be written (nothing ran).
     bool explore(MonkeyGame& game);
     // Feeds these events in order (escapes run afresh) with the same checks; true when they held.
     bool replay(MonkeyGame& game, const std::vector<MonkeyEvent>& events);
@@ -160,7 +161,8 @@ class Monkey {
     double sceneSince_ = 0;  // the engine time at which the current scene was entered
     int64_t coins_ = -1;     // the last coin total seen; -1 before the first look
     long exits_ = 0, relaunches_ = 0;
-    double playTime_ = 0;  // virtual seconds of the launches that have ended
+    double playTime_ = 0;   // virtual seconds of the launches that have ended
+    bool started_ = false;  // the replay script is open and events may be fed
     bool passed_ = false;
 };
 

@@ -164,7 +164,8 @@ int main(int argc, char** argv) {
                 MonkeyGame game{[&]() -> engine::Engine& { return *eng; }, relaunch, hooks, networkWait};
                 bool held = monkeyJob.replay ? monkey->replay(game, monkeyJob.events) : monkey->explore(game);
                 if (!monkeyJob.quiet) std::fputs(monkey->summary().c_str(), stdout);
-                status = held ? 0 : 1;
+                // 1 for a fault found; 2 when the run could not start (no replay script).
+                status = held ? 0 : monkey->failure().failed() ? 1 : 2;
             } else if (std::optional<ScriptError> e =
                            runAcrossLaunches(commands, *eng, hooks, networkWait, relaunch)) {
                 status = fail(options->script + ":" + std::to_string(e->line) + ": " + e->message);
