@@ -1,5 +1,13 @@
 # Shared target settings: include root, warnings, and small helpers for tests and benches.
 
+# LeakSanitizer cannot run under user-mode emulation (it stops with a fatal error), so a
+# cross sanitizer build runs its programs with leak detection off; the other checks stay.
+# The sanitizers read the process's own environment, so the emulator's -E would not do.
+if(SPARKLE_SANITIZE AND CMAKE_CROSSCOMPILING_EMULATOR)
+    find_program(SPARKLE_ENV_PROGRAM env REQUIRED)
+    list(PREPEND CMAKE_CROSSCOMPILING_EMULATOR ${SPARKLE_ENV_PROGRAM} LSAN_OPTIONS=detect_leaks=0)
+endif()
+
 function(sparkle_target_defaults target)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
@@ -32,6 +40,10 @@ function(sparkle_test name)
     target_compile_definitions(${name} PRIVATE SPARKLE_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
                                                SPARKLE_BUILD_DIR="${PROJECT_BINARY_DIR}")
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    if(CMAKE_CROSSCOMPILING_EMULATOR)
+        # Lets the few tests that cannot hold under user-mode emulation skip with a reason.
+        target_compile_definitions(${name} PRIVATE SPARKLE_UNDER_EMULATION=1)
+    endif()
     include(GoogleTest)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()
@@ -54,4 +66,28 @@ function(sparkle_add_subfolders)
             add_subdirectory(${entry})
         endif()
     endforeach()
+endfunction()
+
+# sparkle_program_path(VAR TARGET): a path that starts the built program TARGET on the build
+# machine, for tests that run programs: the program itself, or in a cross build a script
+# beside it that runs it under the emulator.
+function(sparkle_program_path var target)
+    if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+        set(${var} "$<TARGET_FILE:${target}>" PARENT_SCOPE)
+        return()
+    endif()
+    set(words "")
+    foreach(word IN LISTS CMAKE_CROSSCOMPILING_EMULATOR)
+        string(APPEND words "'${word}' ")
+    endforeach()
+    set(script ${PROJECT_BINARY_DIR}/emulated/${target})
+    set(${var} ${script} PARENT_SCOPE)
+    get_property(done GLOBAL PROPERTY SPARKLE_EMULATED_PROGRAMS)
+    if(target IN_LIST done)
+        return()
+    endif()
+    set_property(GLOBAL APPEND PROPERTY SPARKLE_EMULATED_PROGRAMS ${target})
+    file(GENERATE OUTPUT ${script}
+         CONTENT "#!/bin/sh\nexec ${words}'$<TARGET_FILE:${target}>' \"$@\"\n"
+         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endfunction()

@@ -15,6 +15,7 @@
 
 #include "engine/platform/FileSystem.h"
 #include "engine/render/FontCache.h"
+#include "engine/render/pixman/Blit.h"
 #include "engine/render/pixman/PixmanCanvas.h"
 
 namespace {
@@ -24,6 +25,7 @@ using engine::DrawItem;
 using engine::Image;
 using engine::RefPtr;
 using engine::Texture;
+using engine::raster::KernelPath;
 
 // One thing to draw, described independently of either renderer.
 struct Quad {
@@ -199,8 +201,22 @@ void BM_FramebufferMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_FramebufferMemcpy)->Unit(benchmark::kMillisecond);
 
+// Draws with the blending and resampling loops on one instruction set for as long as it
+// lives; the canvas benchmarks are registered once per path this build and processor offer.
+class OnKernelPath {
+public:
+    explicit OnKernelPath(KernelPath path) { engine::raster::setKernelPath(path); }
+    ~OnKernelPath() { engine::raster::setKernelPath(usual_); }
+    OnKernelPath(const OnKernelPath&) = delete;
+    OnKernelPath& operator=(const OnKernelPath&) = delete;
+
+private:
+    const KernelPath usual_ = engine::raster::kernelPath();
+};
+
 // The same frame every time (the quad cache is warm after the first frame).
-void BM_CanvasTypicalFrame(benchmark::State& state) {
+void canvasTypicalFrame(benchmark::State& state, KernelPath path) {
+    OnKernelPath on(path);
     Scene scene;
     std::vector<DrawItem> items = itemsOf(scene);
     engine::PixmanCanvas canvas;
@@ -210,10 +226,10 @@ void BM_CanvasTypicalFrame(benchmark::State& state) {
     state.counters["drawn"] = static_cast<double>(canvas.stats().drawn);
     state.counters["cacheMisses"] = static_cast<double>(canvas.stats().cacheMisses);
 }
-BENCHMARK(BM_CanvasTypicalFrame)->Arg(1)->Arg(0)->ArgName("quadCache")->Unit(benchmark::kMillisecond);
 
 // One 400 x 400 sprite, rotated by 30 degrees or only scaled, to read the per-pixel cost.
-void BM_CanvasOneLargeSprite(benchmark::State& state) {
+void canvasOneLargeSprite(benchmark::State& state, KernelPath path) {
+    OnKernelPath on(path);
     RefPtr<Texture> t = Texture::create(straightToPremultiplied(roundedPicture(400, 400, 1)));
     Quad q{0, 320, 480, 400, 400, 1.1f, 1.1f, state.range(0) ? 30.0f : 0.0f};
     DrawItem item = DrawItem::fromTexture(t, transformOf(q));
@@ -225,7 +241,6 @@ void BM_CanvasOneLargeSprite(benchmark::State& state) {
     }
     state.counters["px"] = benchmark::Counter(440.0 * 440.0, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_CanvasOneLargeSprite)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"rotated", "pixman"});
 
 // How many framebuffer pixels each kind of item covers (on screen), for reading the timings.
 void BM_FramePixelCounts(benchmark::State& state) {
@@ -246,7 +261,8 @@ void BM_FramePixelCounts(benchmark::State& state) {
 BENCHMARK(BM_FramePixelCounts)->Iterations(1);
 
 // Particles move, resize, spin and fade every frame, as in a running activity.
-void BM_CanvasAnimatedFrame(benchmark::State& state) {
+void canvasAnimatedFrame(benchmark::State& state, KernelPath path) {
+    OnKernelPath on(path);
     Scene scene;
     engine::PixmanCanvas canvas;
     int frame = 0;
@@ -261,7 +277,6 @@ void BM_CanvasAnimatedFrame(benchmark::State& state) {
     }
     state.counters["missesPerFrame"] = static_cast<double>(misses) / std::max(1, frame);
 }
-BENCHMARK(BM_CanvasAnimatedFrame)->Unit(benchmark::kMillisecond);
 
 struct SdlFrame {
     SDL_Surface* surface = nullptr;
@@ -430,4 +445,25 @@ BENCHMARK(BM_DecodePngGameArt)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The canvas benchmarks run once per kernel path, named after it: for example
+// --benchmark_filter='BM_CanvasTypicalFrame/(portable|neon)/'.
+int main(int argc, char** argv) {
+    for (KernelPath path : engine::raster::availableKernelPaths()) {
+        const std::string name = engine::raster::kernelPathName(path);
+        benchmark::RegisterBenchmark(("BM_CanvasTypicalFrame/" + name).c_str(), canvasTypicalFrame, path)
+            ->Arg(1)
+            ->Arg(0)
+            ->ArgName("quadCache")
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_CanvasOneLargeSprite/" + name).c_str(), canvasOneLargeSprite, path)
+            ->ArgsProduct({{0, 1}, {0, 1}})
+            ->ArgNames({"rotated", "pixman"});
+        benchmark::RegisterBenchmark(("BM_CanvasAnimatedFrame/" + name).c_str(), canvasAnimatedFrame, path)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -18,6 +18,13 @@ find "$out" -type f -name '*.mp3' -delete
 rate=44100  # synthesis rate (pluck needs 44.1 kHz); lame resamples to 22.05 kHz
 sx() { sox -R -D -q "$@"; }
 
+# espeak-ng draws its voices' breath noise from the C library's rand(), and it opens an audio
+# device even when it only writes a file. Where the sound server's per-user runtime folder
+# does not exist yet (a fresh machine or home folder), libpulse creates one under a random
+# name drawn from that same rand(), and the first voice line of the run came out different.
+# Pointed at a socket that does not exist, libpulse gives up at once and draws nothing.
+speak() { PULSE_SERVER="unix:$work/no-sound-server" espeak-ng "$@"; }
+
 # Temporary file name for an asset path.
 tmp() { printf '%s/%s' "$work" "${1//[\/ ]/_}"; }
 
@@ -30,7 +37,7 @@ encode() {  # WAV REL [KBPS]
 voice() {  # REL TEXT
     local w
     w=$(tmp "$1")
-    espeak-ng -v en-us+f3 -s 145 -p 70 -w "$w.raw.wav" "$2"
+    speak -v en-us+f3 -s 145 -p 70 -w "$w.raw.wav" "$2"
     sx "$w.raw.wav" -c 1 "$w.wav" gain -n -3 pad 0.05 0.15
     encode "$w.wav" "$1"
 }
@@ -51,7 +58,7 @@ jingle() {  # REL
     w=$(tmp "$1")
     sx -r $rate -c 4 -n "$w.notes.wav" synth 1.6 pluck C5 pluck E5 pluck G5 pluck C6 \
         delay 0 0.15 0.3 0.45 remix - fade 0 1.6 0.6 gain -n -6
-    espeak-ng -v en-us+f3 -s 140 -p 60 -w "$w.raw.wav" "Brightfern Studio"
+    speak -v en-us+f3 -s 140 -p 60 -w "$w.raw.wav" "Brightfern Studio"
     sx "$w.raw.wav" -r $rate -c 1 "$w.voice.wav" gain -n -4 pad 0.5
     sx -m "$w.notes.wav" "$w.voice.wav" "$w.wav" gain -n -2
     encode "$w.wav" "$1"

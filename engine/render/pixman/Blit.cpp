@@ -1,20 +1,11 @@
 #include "engine/render/pixman/Blit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 
-// Build with -DSPARKLE_NO_SIMD to run the portable loops (what processors without SSE2
-// use) on any machine.
-#if defined(__SSE2__) && !defined(SPARKLE_NO_SIMD)
-#define SPARKLE_SSE2 1
-#include <emmintrin.h>
-#endif
-// Build with -DSPARKLE_NO_AVX2 to exercise the SSE2 path on a machine with AVX2.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(SPARKLE_NO_AVX2) && !defined(SPARKLE_NO_SIMD)
-#include <immintrin.h>
-#define SPARKLE_BLIT_AVX2 1
-#endif
+#include "engine/render/pixman/Simd.h"
 
 namespace engine::raster {
 
@@ -131,8 +122,8 @@ inline __m128i alphaOf(__m128i v16) {
 }
 #endif
 
-#if defined(SPARKLE_BLIT_AVX2)
-// Eight pixels at a time where the processor has AVX2 (chosen at run time). The 256-bit
+#if defined(SPARKLE_AVX2)
+// Eight pixels at a time where the processor has AVX2. The 256-bit
 // unpack and pack work within 128-bit halves, so pixel order comes back unchanged.
 // Returns how many pixels of the row it handled.
 template <bool Add>
@@ -179,61 +170,137 @@ __attribute__((target("avx2"))) int blitRowAvx2(uint8_t* d, const uint8_t* s, in
     return x;
 }
 
-const bool haveAvx2 = [] {
+bool processorHasAvx2() {
     __builtin_cpu_init();  // static initialisers may run before the compiler's own detection
     return __builtin_cpu_supports("avx2") != 0;
-}();
+}
 #endif
 
-template <bool Add>
-void blitSimple(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride, int w, int h, Multiplier m) {
-    const bool identity = m.identity();
-    const bool uniform = m.r == m.a && m.g == m.a && m.b == m.a;
 #if defined(SPARKLE_SSE2)
+// Four pixels at a time; returns how many pixels of the row it handled.
+template <bool Add>
+int blitRowSse2(uint8_t* d, const uint8_t* s, int w, const Multiplier& m, bool identity) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i mv = _mm_set_epi16(static_cast<short>(m.a), static_cast<short>(m.b), static_cast<short>(m.g),
                                      static_cast<short>(m.r), static_cast<short>(m.a), static_cast<short>(m.b),
                                      static_cast<short>(m.g), static_cast<short>(m.r));
     const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const __m128i ff = _mm_set1_epi16(0xFF);
+    int x = 0;
+    for (; x + 4 <= w; x += 4, d += 16, s += 16) {
+        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        // Four fully transparent source pixels change nothing.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, alphaMask), zero)) == 0xFFFF) continue;
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        __m128i slo = _mm_unpacklo_epi8(sv, zero), shi = _mm_unpackhi_epi8(sv, zero);
+        if (!identity) {
+            slo = _mm_srli_epi16(_mm_mullo_epi16(slo, mv), 8);
+            shi = _mm_srli_epi16(_mm_mullo_epi16(shi, mv), 8);
+        }
+        if constexpr (Add) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_adds_epu8(dv, _mm_packus_epi16(slo, shi)));
+        } else {
+            if (identity && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, alphaMask), alphaMask)) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), sv);  // four opaque pixels
+                continue;
+            }
+            __m128i dlo = _mm_unpacklo_epi8(dv, zero), dhi = _mm_unpackhi_epi8(dv, zero);
+            __m128i ialo = _mm_sub_epi16(ff, alphaOf(slo)), iahi = _mm_sub_epi16(ff, alphaOf(shi));
+            dlo = _mm_add_epi16(slo, div255x8(_mm_mullo_epi16(dlo, ialo)));
+            dhi = _mm_add_epi16(shi, div255x8(_mm_mullo_epi16(dhi, iahi)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(dlo, dhi));
+        }
+    }
+    return x;
+}
 #endif
+
+#if defined(SPARKLE_NEON)
+// Four pixels at a time, with the same arithmetic (and so the same bytes) as the SSE2 loop.
+// Returns how many pixels of the row it handled.
+template <bool Add>
+int blitRowNeon(uint8_t* d, const uint8_t* s, int w, const Multiplier& m, bool identity) {
+    const uint16_t lanes[8] = {m.r, m.g, m.b, m.a, m.r, m.g, m.b, m.a};
+    const uint16x8_t mv = vld1q_u16(lanes);
+    // Byte k of the result takes byte alphaIndex[k] of the source: each pixel's alpha in all
+    // four of its bytes.
+    static constexpr uint8_t alphaIndex[16] = {3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15};
+    const uint8x16_t spread = vld1q_u8(alphaIndex);
+    int x = 0;
+    for (; x + 4 <= w; x += 4, d += 16, s += 16) {
+        const uint8x16_t sv = vld1q_u8(s);
+        const uint32x4_t alpha = vshrq_n_u32(vreinterpretq_u32_u8(sv), 24);
+        if (vmaxvq_u32(alpha) == 0) continue;  // four fully transparent pixels change nothing
+        if (!Add && identity && vminvq_u32(alpha) == 255) {
+            vst1q_u8(d, sv);  // four opaque pixels
+            continue;
+        }
+        uint8x16_t src = sv;
+        if (!identity) {
+            // c * m / 256 on 16-bit lanes (at most 255 * 256), narrowed back to bytes.
+            const uint8x8_t lo = vshrn_n_u16(vmulq_u16(vmovl_u8(vget_low_u8(sv)), mv), 8);
+            const uint8x8_t hi = vshrn_n_u16(vmulq_u16(vmovl_high_u8(sv), mv), 8);
+            src = vcombine_u8(lo, hi);
+        }
+        const uint8x16_t dv = vld1q_u8(d);
+        if constexpr (Add) {
+            vst1q_u8(d, vqaddq_u8(dv, src));
+        } else {
+            // d * (255 - alpha) / 255, rounded as div255: with t = d * ia, raddhn gives
+            // (t + ((t + 128) >> 8) + 128) >> 8.
+            const uint8x16_t ia = vmvnq_u8(vqtbl1q_u8(src, spread));
+            const uint16x8_t tlo = vmull_u8(vget_low_u8(dv), vget_low_u8(ia));
+            const uint16x8_t thi = vmull_high_u8(dv, ia);
+            const uint8x16_t kept = vcombine_u8(vraddhn_u16(tlo, vrshrq_n_u16(tlo, 8)),
+                                                vraddhn_u16(thi, vrshrq_n_u16(thi, 8)));
+            vst1q_u8(d, vqaddq_u8(src, kept));
+        }
+    }
+    return x;
+}
+#endif
+
+KernelPath bestKernelPath() {
+#if defined(SPARKLE_NEON)
+    return KernelPath::Neon;
+#else
+#if defined(SPARKLE_AVX2)
+    if (processorHasAvx2()) return KernelPath::Avx2;
+#endif
+#if defined(SPARKLE_SSE2)
+    return KernelPath::Sse2;
+#else
+    return KernelPath::Portable;
+#endif
+#endif
+}
+
+std::atomic<KernelPath>& currentPath() {
+    static std::atomic<KernelPath> path{bestKernelPath()};
+    return path;
+}
+
+template <bool Add>
+void blitSimple(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride, int w, int h, Multiplier m) {
+    const bool identity = m.identity();
+    const bool uniform = m.r == m.a && m.g == m.a && m.b == m.a;
+    [[maybe_unused]] const KernelPath path = kernelPath();
     for (int y = 0; y < h; ++y) {
         uint8_t* d = dst + y * dstStride;
         const uint8_t* s = src + y * srcStride;
         int x = 0;
-#if defined(SPARKLE_BLIT_AVX2)
-        if (haveAvx2 && w >= 8) {
-            x = blitRowAvx2<Add>(d, s, w, m, identity);
-            d += x * 4;
-            s += x * 4;
-        }
+#if defined(SPARKLE_AVX2)
+        if (path == KernelPath::Avx2 && w >= 8) x = blitRowAvx2<Add>(d, s, w, m, identity);
 #endif
 #if defined(SPARKLE_SSE2)
-        for (; x + 4 <= w; x += 4, d += 16, s += 16) {
-            __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-            // Four fully transparent source pixels change nothing.
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, alphaMask), zero)) == 0xFFFF) continue;
-            __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-            __m128i slo = _mm_unpacklo_epi8(sv, zero), shi = _mm_unpackhi_epi8(sv, zero);
-            if (!identity) {
-                slo = _mm_srli_epi16(_mm_mullo_epi16(slo, mv), 8);
-                shi = _mm_srli_epi16(_mm_mullo_epi16(shi, mv), 8);
-            }
-            if constexpr (Add) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_adds_epu8(dv, _mm_packus_epi16(slo, shi)));
-            } else {
-                if (identity && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, alphaMask), alphaMask)) == 0xFFFF) {
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), sv);  // four opaque pixels
-                    continue;
-                }
-                __m128i dlo = _mm_unpacklo_epi8(dv, zero), dhi = _mm_unpackhi_epi8(dv, zero);
-                __m128i ialo = _mm_sub_epi16(ff, alphaOf(slo)), iahi = _mm_sub_epi16(ff, alphaOf(shi));
-                dlo = _mm_add_epi16(slo, div255x8(_mm_mullo_epi16(dlo, ialo)));
-                dhi = _mm_add_epi16(shi, div255x8(_mm_mullo_epi16(dhi, iahi)));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(dlo, dhi));
-            }
-        }
+        if (path == KernelPath::Sse2 || path == KernelPath::Avx2)
+            x += blitRowSse2<Add>(d + x * 4, s + x * 4, w - x, m, identity);
 #endif
+#if defined(SPARKLE_NEON)
+        if (path == KernelPath::Neon) x = blitRowNeon<Add>(d, s, w, m, identity);
+#endif
+        d += x * 4;
+        s += x * 4;
         for (; x < w; ++x, d += 4, s += 4) {
             if (s[3] == 0) continue;
             if constexpr (std::endian::native == std::endian::little) {
@@ -287,6 +354,39 @@ void multiply(uint8_t* pixels, size_t stride, int w, int h, Multiplier m) {
             p[3] = static_cast<uint8_t>((p[3] * m.a) >> 8);
         }
     }
+}
+
+std::vector<KernelPath> availableKernelPaths() {
+    std::vector<KernelPath> paths{KernelPath::Portable};
+#if defined(SPARKLE_SSE2)
+    paths.push_back(KernelPath::Sse2);
+#endif
+#if defined(SPARKLE_AVX2)
+    if (processorHasAvx2()) paths.push_back(KernelPath::Avx2);
+#endif
+#if defined(SPARKLE_NEON)
+    paths.push_back(KernelPath::Neon);
+#endif
+    return paths;
+}
+
+KernelPath kernelPath() { return currentPath().load(std::memory_order_relaxed); }
+
+bool setKernelPath(KernelPath path) {
+    const std::vector<KernelPath> paths = availableKernelPaths();
+    if (std::find(paths.begin(), paths.end(), path) == paths.end()) return false;
+    currentPath().store(path, std::memory_order_relaxed);
+    return true;
+}
+
+const char* kernelPathName(KernelPath path) {
+    switch (path) {
+        case KernelPath::Portable: return "portable";
+        case KernelPath::Sse2: return "sse2";
+        case KernelPath::Avx2: return "avx2";
+        case KernelPath::Neon: return "neon";
+    }
+    return "portable";
 }
 
 }  // namespace engine::raster

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/render/Canvas.h"
 
@@ -27,5 +28,19 @@ void blit(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride, 
 
 // Multiplies a block in place (used to pre-tint a copy before a transformed draw).
 void multiply(uint8_t* pixels, size_t stride, int w, int h, Multiplier m);
+
+// The instruction sets that blit() and the resampler can run on. Every path gives the same
+// bytes; the best one this build and processor offer is used unless another is chosen.
+enum class KernelPath { Portable, Sse2, Avx2, Neon };
+
+// The paths this build can run on this processor, the portable one first and the best last.
+std::vector<KernelPath> availableKernelPaths();
+// The path in use, for the whole process.
+KernelPath kernelPath();
+// Switches every later draw to `path` (tests and benchmarks compare the paths); returns false
+// and changes nothing when the path is not available.
+bool setKernelPath(KernelPath path);
+// "portable", "sse2", "avx2" or "neon".
+const char* kernelPathName(KernelPath path);
 
 }  // namespace engine::raster

@@ -6,12 +6,7 @@
 #include <limits>
 #include <vector>
 
-// Build with -DSPARKLE_NO_SIMD to run the portable loops (what processors without SSE2
-// use) on any machine.
-#if defined(__SSE2__) && !defined(SPARKLE_NO_SIMD)
-#define SPARKLE_SSE2 1
-#include <emmintrin.h>
-#endif
+#include "engine/render/pixman/Simd.h"
 
 namespace engine::raster {
 
@@ -95,6 +90,85 @@ inline uint32_t sampleEdge(const SourceView& s, const Edge& e, int32_t uf, int32
     return coverage >= 256 ? sample : lerp(0, sample, coverage);
 }
 
+// The taps of the first pixel of a span (16.16, shifted by half a texel) and their step per pixel.
+struct Walk {
+    int32_t uf, vf, du, dv;
+};
+
+// Inner pixels, whose four taps are all on the source, sampled without checks: the two taps
+// of each column are blended first (vertical weight), then the two columns (horizontal
+// weight), on 16-bit lanes that cannot overflow. Every path computes exactly this.
+inline void innerPortable(uint32_t* out, int n, Walk w, const SourceView& src) {
+    for (int k = 0; k < n; ++k, w.uf += w.du, w.vf += w.dv) {
+        const int i = w.uf >> 16, j = w.vf >> 16;
+        const uint32_t fu = (static_cast<uint32_t>(w.uf) >> 8) & 0xFF, fv = (static_cast<uint32_t>(w.vf) >> 8) & 0xFF;
+        const uint8_t* p = src.pixels + static_cast<size_t>(j) * src.stride + static_cast<size_t>(i) * 4;
+        const uint32_t left = lerp(load32(p), load32(p + src.stride), fv);
+        const uint32_t right = lerp(load32(p + 4), load32(p + src.stride + 4), fv);
+        out[k] = lerp(left, right, fu);
+    }
+}
+
+#if defined(SPARKLE_SSE2)
+// Two 8-byte loads fetch the four taps. A rotated walk defeats the hardware prefetcher, so
+// each step also fetches what the row after next will read at this place (`ahead` bytes on);
+// that address may lie outside the texture (prefetching never faults), so it is formed as an
+// integer.
+inline void innerSse2(uint32_t* out, int n, Walk w, const SourceView& src, ptrdiff_t ahead) {
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < n; ++k, w.uf += w.du, w.vf += w.dv) {
+        const int i = w.uf >> 16, j = w.vf >> 16;
+        const int fu = (w.uf >> 8) & 0xFF, fv = (w.vf >> 8) & 0xFF;
+        const uint8_t* p = src.pixels + static_cast<size_t>(j) * src.stride + static_cast<size_t>(i) * 4;
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + ahead), _MM_HINT_T0);
+        const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+        const __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + src.stride)), zero);
+        const Weights& wv = weights[fv];
+        __m128i v = _mm_add_epi16(_mm_mullo_epi16(top, wv.keep), _mm_mullo_epi16(bottom, wv.take));
+        v = _mm_srli_epi16(v, 8);
+        __m128i h = _mm_mullo_epi16(v, weights[fu].split);
+        h = _mm_srli_epi16(_mm_add_epi16(h, _mm_srli_si128(h, 8)), 8);
+        out[k] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(h, zero)));
+    }
+}
+#endif
+
+#if defined(SPARKLE_NEON)
+// Per fraction f (0..255): eight bytes of 255 - f, then eight of f. Weights of 256 - f do not
+// fit a byte, so a tap t is weighted as t * (255 - f) + t.
+struct ByteWeights {
+    uint8_t keep[8], take[8];
+};
+const ByteWeights* const byteWeights = [] {
+    static ByteWeights table[256];
+    for (int f = 0; f < 256; ++f)
+        for (int k = 0; k < 8; ++k) {
+            table[f].keep[k] = static_cast<uint8_t>(255 - f);
+            table[f].take[k] = static_cast<uint8_t>(f);
+        }
+    return table;
+}();
+
+// As the SSE2 loop, on 8-bit lanes widened by the multiplies: bytes 0-3 hold the left column,
+// 4-7 the right one.
+inline void innerNeon(uint32_t* out, int n, Walk w, const SourceView& src, ptrdiff_t ahead) {
+    for (int k = 0; k < n; ++k, w.uf += w.du, w.vf += w.dv) {
+        const int i = w.uf >> 16, j = w.vf >> 16;
+        const int fu = (w.uf >> 8) & 0xFF, fv = (w.vf >> 8) & 0xFF;
+        const uint8_t* p = src.pixels + static_cast<size_t>(j) * src.stride + static_cast<size_t>(i) * 4;
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) + ahead));
+        const uint8x8_t top = vld1_u8(p), bottom = vld1_u8(p + src.stride);
+        const uint8x8x2_t wv = vld1_u8_x2(byteWeights[fv].keep), wu = vld1_u8_x2(byteWeights[fu].keep);
+        // (top * (256 - fv) + bottom * fv) >> 8 for both columns.
+        const uint8x8_t v = vshrn_n_u16(vaddw_u8(vmlal_u8(vmull_u8(top, wv.val[0]), bottom, wv.val[1]), top), 8);
+        // (left * (256 - fu) + right * fu) >> 8 in bytes 0-3.
+        const uint8x8_t right = vext_u8(v, v, 4);
+        const uint8x8_t h = vshrn_n_u16(vaddw_u8(vmlal_u8(vmull_u8(v, wu.val[0]), right, wu.val[1]), v), 8);
+        out[k] = vget_lane_u32(vreinterpret_u32_u8(h), 0);
+    }
+}
+#endif
+
 }  // namespace
 
 namespace {
@@ -114,6 +188,7 @@ void drawRows(uint8_t* dst, size_t dstStride, int x0, int y0, int x1, int y1, co
     [[maybe_unused]] const ptrdiff_t ahead =
         static_cast<ptrdiff_t>(std::lround(2.0 * m.d)) * static_cast<ptrdiff_t>(src.stride) +
         static_cast<ptrdiff_t>(std::lround(2.0 * m.c)) * 4;
+    [[maybe_unused]] const KernelPath path = kernelPath();
     thread_local std::vector<uint32_t> row;
     row.resize(static_cast<size_t>(x1 - x0));
 
@@ -152,37 +227,24 @@ void drawRows(uint8_t* dst, size_t dstStride, int x0, int y0, int x1, int y1, co
         uint32_t* out = row.data();
         int x = ox0;
         for (; x < ix0; ++x, uf += du, vf += dv) *out++ = sampleEdge(src, edge, uf, vf);
+        if (x <= ix1) {
+            const int n = ix1 - x + 1;
+            const Walk walk{uf, vf, du, dv};
+            switch (path) {
 #if defined(SPARKLE_SSE2)
-        // Two 8-byte loads fetch the four taps; the weights are applied on 16-bit lanes.
-        const __m128i zero = _mm_setzero_si128();
-        for (; x <= ix1; ++x, uf += du, vf += dv) {
-            const int i = uf >> 16, j = vf >> 16;
-            const int fu = (uf >> 8) & 0xFF, fv = (vf >> 8) & 0xFF;
-            const uint8_t* p = src.pixels + static_cast<size_t>(j) * src.stride + static_cast<size_t>(i) * 4;
-            // A rotated walk defeats the hardware prefetcher: fetch what the row after
-            // next will read at this place. The address may lie outside the texture
-            // (prefetching never faults), so it is formed as an integer.
-            _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + ahead), _MM_HINT_T0);
-            const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
-            const __m128i bottom =
-                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + src.stride)), zero);
-            const Weights& wv = weights[fv];
-            __m128i v = _mm_add_epi16(_mm_mullo_epi16(top, wv.keep), _mm_mullo_epi16(bottom, wv.take));
-            v = _mm_srli_epi16(v, 8);
-            __m128i h = _mm_mullo_epi16(v, weights[fu].split);
-            h = _mm_srli_epi16(_mm_add_epi16(h, _mm_srli_si128(h, 8)), 8);
-            *out++ = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(h, zero)));
-        }
-#else
-        for (; x <= ix1; ++x, uf += du, vf += dv) {
-            const int i = uf >> 16, j = vf >> 16;
-            const uint32_t fu = (static_cast<uint32_t>(uf) >> 8) & 0xFF, fv = (static_cast<uint32_t>(vf) >> 8) & 0xFF;
-            const uint8_t* p = src.pixels + static_cast<size_t>(j) * src.stride + static_cast<size_t>(i) * 4;
-            const uint32_t top = lerp(load32(p), load32(p + 4), fu);
-            const uint32_t bottom = lerp(load32(p + src.stride), load32(p + src.stride + 4), fu);
-            *out++ = lerp(top, bottom, fv);
-        }
+                case KernelPath::Sse2:
+                case KernelPath::Avx2: innerSse2(out, n, walk, src, ahead); break;
 #endif
+#if defined(SPARKLE_NEON)
+                case KernelPath::Neon: innerNeon(out, n, walk, src, ahead); break;
+#endif
+                default: innerPortable(out, n, walk, src); break;
+            }
+            out += n;
+            x += n;
+            uf += n * du;
+            vf += n * dv;
+        }
         for (; x <= ox1; ++x, uf += du, vf += dv) *out++ = sampleEdge(src, edge, uf, vf);
         blit(dst + static_cast<size_t>(y) * dstStride + static_cast<size_t>(ox0) * 4, 0,
              reinterpret_cast<const uint8_t*>(row.data()), 0, ox1 - ox0 + 1, 1, mul, blend);

@@ -90,6 +90,9 @@ TEST(SpawnDetached, ChildRunsWithoutAShellAndIsReaped) {
 }
 
 TEST(SpawnDetached, UnknownProgramIsLoggedAndReturnsMinusOne) {
+#if defined(SPARKLE_UNDER_EMULATION)
+    GTEST_SKIP() << "qemu's user-mode emulation runs vfork as fork, so the failed exec cannot reach the parent";
+#endif
     setLogToStderr(false);
     LogCapture logs;
     EXPECT_EQ(spawnDetached({"sparkle-no-such-program-xyz"}), -1);

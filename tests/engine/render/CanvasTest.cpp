@@ -5,6 +5,7 @@
 #include "engine/platform/FileSystem.h"
 #include "engine/render/FontCache.h"
 #include "engine/render/none/NullCanvas.h"
+#include "engine/render/pixman/Blit.h"
 #include "engine/render/pixman/PixmanCanvas.h"
 #include "tests/engine/render/RenderTestSupport.h"
 
@@ -54,7 +55,24 @@ protected:
     const engine::Color4F slate{0.25f, 0.25f, 0.3f, 1};
 };
 
-TEST_F(CanvasTest, GoldenRotatedAndScaledSprites) {
+// The goldens hold on every instruction set the blending and resampling loops can use.
+class CanvasGoldenTest : public CanvasTest, public ::testing::WithParamInterface<engine::raster::KernelPath> {
+protected:
+    void SetUp() override { ASSERT_TRUE(engine::raster::setKernelPath(GetParam())); }
+    void TearDown() override { engine::raster::setKernelPath(usual_); }
+
+private:
+    const engine::raster::KernelPath usual_ = engine::raster::kernelPath();
+};
+
+std::string pathName(const ::testing::TestParamInfo<engine::raster::KernelPath>& param) {
+    return engine::raster::kernelPathName(param.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKernelPath, CanvasGoldenTest, ::testing::ValuesIn(engine::raster::availableKernelPaths()),
+                         pathName);
+
+TEST_P(CanvasGoldenTest, GoldenRotatedAndScaledSprites) {
     canvas.beginFrame(slate);
     canvas.draw(itemOf(gradient, placed({70, 180}, 64, 48, 30, 1.5f, 0.8f)));         // small: cached resample
     canvas.draw(itemOf(bigGradient, placed({140, 90}, 120, 90, -20, 1.6f, 1.2f)));    // large: direct resample
@@ -62,7 +80,7 @@ TEST_F(CanvasTest, GoldenRotatedAndScaledSprites) {
     rendertest::expectMatchesGolden("rotated_scaled", region(canvas), kGoldenTolerance);
 }
 
-TEST_F(CanvasTest, GoldenOpacity) {
+TEST_P(CanvasGoldenTest, GoldenOpacity) {
     canvas.beginFrame(slate);
     canvas.draw(itemOf(board, at(0, 0)));
     DrawItem half = itemOf(bigGradient, placed({90, 160}, 120, 90));
@@ -74,7 +92,7 @@ TEST_F(CanvasTest, GoldenOpacity) {
     rendertest::expectMatchesGolden("opacity", region(canvas), kGoldenTolerance);
 }
 
-TEST_F(CanvasTest, GoldenTint) {
+TEST_P(CanvasGoldenTest, GoldenTint) {
     canvas.beginFrame(slate);
     canvas.draw(itemOf(board, at(0, 0)));
     DrawItem orange = itemOf(bigGradient, placed({80, 180}, 120, 90));
@@ -87,7 +105,7 @@ TEST_F(CanvasTest, GoldenTint) {
     rendertest::expectMatchesGolden("tint", region(canvas), kGoldenTolerance);
 }
 
-TEST_F(CanvasTest, GoldenAdditiveParticles) {
+TEST_P(CanvasGoldenTest, GoldenAdditiveParticles) {
     canvas.beginFrame({0.05f, 0.05f, 0.1f, 1});
     uint32_t seed = 12345;
     auto next = [&seed] {
@@ -95,9 +113,13 @@ TEST_F(CanvasTest, GoldenAdditiveParticles) {
         return (seed >> 8) / 16777216.0f;
     };
     for (int i = 0; i < 60; ++i) {
-        float size = 16 + next() * 54;
-        DrawItem p = itemOf(dot, placed({20 + next() * 216, 20 + next() * 216}, 32, 32, next() * 360,
-                                        size / 32, size / 32));
+        // One draw per statement: the order in which a call's arguments are evaluated is
+        // left to the compiler, and differs between targets.
+        const float size = 16 + next() * 54;
+        const float degrees = next() * 360;
+        const float x = 20 + next() * 216;
+        const float y = 20 + next() * 216;
+        DrawItem p = itemOf(dot, placed({x, y}, 32, 32, degrees, size / 32, size / 32));
         p.color = {0.4f + next() * 0.6f, 0.2f + next() * 0.5f, next(), 0.5f + next() * 0.5f};
         p.blend = BlendFunc::additive();
         canvas.draw(p);
@@ -115,7 +137,7 @@ TEST_F(CanvasTest, GoldenAdditiveParticles) {
     rendertest::expectMatchesGolden("additive", region(canvas), kGoldenTolerance);
 }
 
-TEST_F(CanvasTest, GoldenTextImage) {
+TEST_P(CanvasGoldenTest, GoldenTextImage) {
     const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     if (!engine::fileExists(font)) GTEST_SKIP() << "needs fonts-dejavu-core";
     engine::FileSystem files;
@@ -137,7 +159,7 @@ TEST_F(CanvasTest, GoldenTextImage) {
     rendertest::expectMatchesGolden("text", region(canvas), 24);
 }
 
-TEST_F(CanvasTest, GoldenBlackOverlayAtHalf) {
+TEST_P(CanvasGoldenTest, GoldenBlackOverlayAtHalf) {
     canvas.beginFrame(slate);
     canvas.draw(itemOf(board, at(0, 0)));
     canvas.draw(itemOf(bigGradient, placed({128, 128}, 120, 90, 10)));

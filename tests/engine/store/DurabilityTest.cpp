@@ -71,11 +71,20 @@ std::string compare(KeyValueStore& store, const Model& model) {
     return diff;
 }
 
+// Under user-mode emulation the writer starts and writes many times slower (its start-up
+// alone can outlast a 25 ms window): the kill windows widen so that kills still land among
+// its writes.
+#if defined(SPARKLE_UNDER_EMULATION)
+constexpr int kSlowdown = 10;
+#else
+constexpr int kSlowdown = 1;
+#endif
+
 TEST(SqliteStoreDurability, AcknowledgedWritesSurviveSigkill) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> delayMicros(0, 25000);
+    std::uniform_int_distribution<int> delayMicros(0, 25000 * kSlowdown);
     setLogToStderr(false);
 
     TempDir dir;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -547,10 +548,10 @@ TEST(AssetPack, PromotionSheetsHaveTheirTileLayout) {
             continue;
         }
         // Each 2 x 2 tile shows its own colour near its top edge.
-        std::set<std::vector<unsigned char>> colours;
+        std::set<uint32_t> colours;  // RGBA packed into one number
         for (unsigned k = 0; k < 4; ++k) {
             const unsigned char* p = img.px(s.tile * (k % 2) + s.tile / 2, s.tile * (k / 2) + s.tile / 10);
-            colours.insert({p[0], p[1], p[2], p[3]});
+            colours.insert(uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]);
         }
         EXPECT_EQ(colours.size(), 4u);
     }
@@ -558,20 +559,26 @@ TEST(AssetPack, PromotionSheetsHaveTheirTileLayout) {
 
 // --- Determinism ----------------------------------------------------------------------------
 
-// Runs the generator into tmp/assets and tmp/promo with extra options; returns its exit status.
+// Runs the generator and the sounds into tmp/assets and tmp/promo with extra options, as on a
+// fresh machine (an empty home folder and no per-user runtime folder, which audio libraries
+// create on first use); returns the exit status.
 int generate(const fs::path& tmp, const std::string& extra) {
-    std::string cmd = std::string("\"") + ASSETGEN_EXE + "\" --assets \"" + (tmp / "assets").string() +
+    fs::create_directories(tmp / "home");
+    const std::string freshUser = "env -u XDG_RUNTIME_DIR HOME=\"" + (tmp / "home").string() + "\" ";
+    std::string cmd = freshUser + "\"" + ASSETGEN_EXE + "\" --assets \"" + (tmp / "assets").string() +
                       "\" --promo \"" + (tmp / "promo").string() + "\" --font \"" + ASSETGEN_FONT +
                       "\" --font-license \"" + ASSETGEN_FONT_LICENSE + "\" " + extra + " > /dev/null 2>&1";
     int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The build made the pack once; making it again as a fresh user must give the same files.
 TEST(AssetPack, GeneratingAgainGivesTheSameBytes) {
     fs::path tmp = fs::temp_directory_path() / ("assetgen-test-" + std::to_string(::getpid()));
     fs::remove_all(tmp);
     ASSERT_EQ(generate(tmp, ""), 0);
-    std::string sounds = "bash \"" + std::string(ASSETGEN_SOUNDS) + "\" \"" + (tmp / "assets").string() + "\" > /dev/null";
+    const std::string freshUser = "env -u XDG_RUNTIME_DIR HOME=\"" + (tmp / "home").string() + "\" ";
+    std::string sounds = freshUser + "bash \"" + std::string(ASSETGEN_SOUNDS) + "\" \"" + (tmp / "assets").string() + "\" > /dev/null";
     ASSERT_EQ(std::system(sounds.c_str()), 0);
     for (const auto& name : manifest())
         EXPECT_TRUE(readFile(tmp / "assets" / name) == readFile(assetRoot() / name)) << name << " differs";
