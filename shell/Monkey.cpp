@@ -555,6 +555,9 @@ void Monkey::randomEvent() {
         const MonkeySpot* s = random_.chance(onSpot) ? anySpot() : nullptr;
         return s ? inside(*s) : somewhere();
     };
+    // Every draw stands in a statement of its own: the order in which the operands of one
+    // expression are worked out is left to the compiler, and the same seed must give the same
+    // events whatever compiled the program.
     std::string lines;
     // A piece to play with: mostly one that moves (an armed piece pulses).
     auto piece = [&]() -> const MonkeySpot* {
@@ -564,6 +567,11 @@ void Monkey::randomEvent() {
         if (!moving.empty() && random_.chance(0.7)) return moving[random_.below(moving.size())];
         return pick(spots, {K::Piece, K::Hint});
     };
+    auto near = [&](engine::Vec2 p, double reach) {
+        const float dx = static_cast<float>(random_.between(-reach, reach));
+        const float dy = static_cast<float>(random_.between(-reach, reach));
+        return engine::Vec2{p.x + dx, p.y + dy};
+    };
     if (k == "tap") {
         const double c = random_.unit();
         const double nav = settled ? 0.2 : 0.03;
@@ -572,24 +580,28 @@ void Monkey::randomEvent() {
                               : c < 0.42 + nav ? pick(spots, {K::Panel})
                                                : piece();
         if (!s) s = anySpot();
-        lines = "tap " + point(s ? inside(*s) : somewhere()) + "\n" + pause();
+        const engine::Vec2 at = s ? inside(*s) : somewhere();
+        lines = "tap " + point(at) + "\n" + pause();
     } else if (k == "nav") {
         const MonkeySpot* s = pick(spots, {K::Nav});
         if (!s) s = pick(spots, {K::Button});
-        lines = "tap " + point(s ? inside(*s) : somewhere()) + "\nwait " +
-                seconds(random_.between(0.3, 1.2)) + "\n";
+        const engine::Vec2 at = s ? inside(*s) : somewhere();
+        const double rest = random_.between(0.3, 1.2);
+        lines = "tap " + point(at) + "\nwait " + seconds(rest) + "\n";
     } else if (k == "tap-anywhere") {
-        lines = "tap " + point(somewhere()) + "\n" + pause();
+        const engine::Vec2 at = somewhere();
+        lines = "tap " + point(at) + "\n" + pause();
     } else if (k == "long-press") {
         const engine::Vec2 p = spotOrSomewhere(0.6);
+        const double hold = random_.between(0.5, 2.5);
+        lines = "down " + point(p) + "\nwait " + seconds(hold) + "\n";
         engine::Vec2 q = p;
-        lines = "down " + point(p) + "\nwait " + seconds(random_.between(0.5, 2.5)) + "\n";
         if (random_.chance(0.5)) {
-            q = {p.x + static_cast<float>(random_.between(-20, 20)),
-                 p.y + static_cast<float>(random_.between(-20, 20))};
+            q = near(p, 20);
             lines += "move " + point(q) + "\n";
         }
-        lines += "up " + point(q) + "\n" + pause();
+        lines += "up " + point(q) + "\n";
+        lines += pause();
     } else if (k == "drag-piece") {
         const double c = random_.unit();
         const MonkeySpot* from = c < 0.75 ? piece() : c < 0.85 ? pick(spots, {K::Button, K::Nav}) : nullptr;
@@ -602,24 +614,19 @@ void Monkey::randomEvent() {
                 if (s.kind == K::Hint) hints.push_back(&s);
         engine::Vec2 end = somewhere();
         if (!hints.empty() && random_.chance(0.75)) end = hints[random_.below(hints.size())]->center();
-        lines = "drag " + point(start) + " " + point(end) + " " + seconds(random_.between(0.3, 1.5)) + "\n" +
-                pause();
+        const double length = random_.between(0.3, 1.5);
+        lines = "drag " + point(start) + " " + point(end) + " " + seconds(length) + "\n";
+        lines += pause();
     } else if (k == "drag") {
         const engine::Vec2 start = spotOrSomewhere(0.5);
-        if (random_.chance(0.5)) {
-            const engine::Vec2 end{start.x + static_cast<float>(random_.between(-60, 60)),
-                                   start.y + static_cast<float>(random_.between(-60, 60))};
-            lines =
-                "drag " + point(start) + " " + point(end) + " " + seconds(random_.between(0.03, 0.2)) + "\n";
-        } else {
-            lines = "drag " + point(start) + " " + point(somewhere()) + " " +
-                    seconds(random_.between(0.4, 2.0)) + "\n";
-        }
+        const bool shortOne = random_.chance(0.5);
+        const engine::Vec2 end = shortOne ? near(start, 60) : somewhere();
+        const double length = shortOne ? random_.between(0.03, 0.2) : random_.between(0.4, 2.0);
+        lines = "drag " + point(start) + " " + point(end) + " " + seconds(length) + "\n";
         lines += pause();
     } else if (k == "two-touches") {
         const engine::Vec2 p = spotOrSomewhere(0.6);
-        const engine::Vec2 q{p.x + static_cast<float>(random_.between(-40, 40)),
-                             p.y + static_cast<float>(random_.between(-40, 40))};
+        const engine::Vec2 q = near(p, 40);
         if (random_.chance(0.7))
             lines = "tap " + point(p) + "\ntap " + point(q) + "\n";
         else
@@ -629,26 +636,26 @@ void Monkey::randomEvent() {
         lines = random_.chance(0.2) ? "key back\nkey back\n" : "key back\n";
         lines += pause();
     } else if (k == "wait") {
-        lines = "wait " +
-                seconds(random_.chance(0.9) ? random_.between(0.1, 3.0) : random_.between(3.0, 10.0)) + "\n";
+        const double length = random_.chance(0.9) ? random_.between(0.1, 3.0) : random_.between(3.0, 10.0);
+        lines = "wait " + seconds(length) + "\n";
     } else {  // host
         const double c = random_.unit();
-        std::string text;
         auto height = [&] { return std::to_string(random_.chance(0.9) ? 32 + random_.below(169) : 0); };
-        if (c < 0.35)
+        std::string text;
+        if (c < 0.35) {
             text = "{\"calling_method_name\":\"onCloseReturn\"}";
-        else if (c < 0.5)
+        } else if (c < 0.5) {
             text = "{\"calling_method_name\":\"returnFromAD\"}";
-        else if (c < 0.6)
+        } else if (c < 0.6) {
             text = "{\"calling_method_name\":\"returnFromBanner\"}";
-        else if (c < 0.9)
-            text =
-                "{\"calling_method_name\":\"returnFromBanner\",\"calling_method_params\":{\"bundleid\":\"" +
-                height() + "\"}}";
-        else
-            text = "{\"calling_method_name\":\"onCloseReturn\",\"calling_method_params\":{\"bundleid\":\"" +
-                   height() + "\"}}";
-        lines = "host " + text + "\n" + pause();
+        } else {
+            const char* name = c < 0.9 ? "returnFromBanner" : "onCloseReturn";
+            const std::string h = height();
+            text = std::string("{\"calling_method_name\":\"") + name +
+                   "\",\"calling_method_params\":{\"bundleid\":\"" + h + "\"}}";
+        }
+        lines = "host " + text + "\n";
+        lines += pause();
     }
     startEvent(k);
     feed(lines);

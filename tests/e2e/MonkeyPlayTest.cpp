@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/store/sqlite/SqliteStore.h"
 #include "tests/e2e/E2eSupport.h"
 #include "tools/promo-server/PromoServer.h"
 
@@ -47,19 +48,23 @@ int runCaptured(const std::vector<std::string>& args, const fs::path& cwd) {
 struct Seed {
     uint64_t seed;
     bool network;
+    bool coinsAtTop = false;  // the store starts a few coins short of the largest 32-bit total
 };
 void PrintTo(const Seed& s, std::ostream* os) {
-    *os << "seed " << s.seed << (s.network ? " with network" : "");
+    *os << "seed " << s.seed << (s.network ? " with network" : "")
+        << (s.coinsAtTop ? " at the top coin total" : "");
 }
 
 class MonkeySeed : public ::testing::TestWithParam<Seed> {};
 
 // A few short seeds; the long run (scripts/monkey) does many long ones.
 constexpr long kEvents = 1500;
+constexpr long long kTopCoins = 2147483647;
 
 TEST_P(MonkeySeed, HoldsEveryCheck) {
     const Seed s = GetParam();
     fs::path dir = freshDir("monkey-" + std::to_string(s.seed) + (s.network ? "-network" : ""));
+    if (s.coinsAtTop) engine::SqliteStore((dir / "data").string()).setInt("kCollectedCoins", kTopCoins - 12);
     std::vector<std::string> args = {"--headless",
                                      "--monkey",
                                      std::to_string(kEvents),
@@ -100,7 +105,11 @@ TEST_P(MonkeySeed, HoldsEveryCheck) {
     for (const Event* e :
          trace.all("kv_set", [](const Event& e) { return e.str("key") == "kCollectedCoins"; })) {
         EXPECT_GE(e->integer("value"), coins);
+        EXPECT_LE(e->integer("value"), kTopCoins);
         coins = e->integer("value");
+    }
+    if (s.coinsAtTop) {
+        EXPECT_EQ(coins, kTopCoins) << "the collections stop at the largest total";
     }
     std::set<std::string> scenes;
     for (const Event* e : trace.all("scene")) scenes.insert(e->str("name"));
@@ -111,10 +120,11 @@ TEST_P(MonkeySeed, HoldsEveryCheck) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, MonkeySeed,
                          ::testing::Values(Seed{1, false}, Seed{2, false}, Seed{3, false}, Seed{4, false},
-                                           Seed{5, true}, Seed{6, true}),
+                                           Seed{5, true}, Seed{6, true}, Seed{7, false, true}),
                          [](const ::testing::TestParamInfo<Seed>& p) {
                              return "seed" + std::to_string(p.param.seed) +
-                                    (p.param.network ? "_network" : "");
+                                    (p.param.network ? "_network" : "") +
+                                    (p.param.coinsAtTop ? "_top_coins" : "");
                          });
 
 // The events of an exerciser's script, counted by their marks.
