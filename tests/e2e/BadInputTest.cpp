@@ -119,6 +119,11 @@ TEST_F(BadInput, NothingButARegularFileIsWrittenOver) {
 }
 
 TEST_F(BadInput, ATraceThatCannotBeWrittenWholeFailsTheRun) {
+#if defined(SPARKLE_UNDER_EMULATION) && defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's runtime stops on the emulator's memory map once a file-size
+    // limit is set; the plain emulated build and both native builds run this test.
+    GTEST_SKIP() << "a file-size limit stops the sanitizer's runtime under emulation";
+#endif
     const std::string script = file("s", "wait 0.5\ndump\ndump\ndump\ndump\n");
     Result whole = run({"--trace", (dir_ / "whole.jsonl").string(), "--script", script});
     ASSERT_EQ(whole.status, 0) << whole.err;
