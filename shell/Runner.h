@@ -51,7 +51,7 @@ public:
     // Whether a hook stopped the script (the window was closed).
     bool stopped() const { return stopped_; }
 
-  private:
+private:
     void touchFrame(int phase, double x, double y);
     void waitForBackgroundWork();
     bool shot(const Command& c);

@@ -46,7 +46,7 @@ public:
     // check and passes.
     virtual bool checkIntegrity(std::string& problem) { return true; }
 
-  protected:
+protected:
     virtual void write(std::string_view key, const StoredValue& value) = 0;
 
 private:
