@@ -21,7 +21,8 @@ bool wholeNumber(std::string_view text, T& out) {
 std::string usage() {
     return "usage: sparkle [--headless] [--assets DIR] [--data DIR] [--start-scene CLASS]\n"
            "               [--script FILE] [--trace FILE] [--host none|desktop]\n"
-           "               [--promo-host URL] [--privacy-host URL] [--seed N] [--size WxH]\n";
+           "               [--promo-host URL] [--privacy-host URL] [--seed N] [--size WxH]\n"
+           "               [--monkey N [--monkey-shrink] [--monkey-replay FILE]]\n";
 }
 
 std::string helpText() {
@@ -55,12 +56,23 @@ std::string helpText() {
            "  --seed N             the seed of every random draw (default 1): the same seed and\n"
            "                       script give the same run.\n"
            "  --size WxH           the window's size in pixels, 64 to 8192 each (default 640x960).\n"
+           "  --monkey N           with --headless, instead of a script: N random events (taps, long\n"
+           "                       presses, drags, two touches, the back key, waits, host answers),\n"
+           "                       checking that nothing crashes, the trace stays JSON, no asset is\n"
+           "                       missing, the coins never fall, the store stays whole and no screen\n"
+           "                       is stuck; a game that quits is launched again. The same --seed gives\n"
+           "                       the same events. A failure names the seed and the event and leaves\n"
+           "                       the events as a script that --script replays (exit status 1).\n"
+           "  --monkey-replay FILE where that script goes (default: monkey-SEED.script).\n"
+           "  --monkey-shrink      cuts a failing run's script down to the fewest events that still\n"
+           "                       fail the same way.\n"
            "  -h, --help           this text.\n"
            "\n"
            "Other settings (the grown-up gate before links out, the simulated host's timings) come\n"
            "from the environment or settings.conf: see docs/settings.md.\n"
            "Exit status: 0 at the end of the script or when the game quits (its exit panel's yes);\n"
-           "2 for a bad option, script or start scene, or when the program cannot start.\n";
+           "1 when a --monkey check failed; 2 for a bad option, script or start scene, or when the\n"
+           "program cannot start.\n";
 }
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -117,10 +129,28 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             }
             o.width = w;
             o.height = h;
+        } else if (a == "--monkey") {
+            if (!value(v)) return std::nullopt;
+            if (!wholeNumber(v, o.monkey) || o.monkey < 1 || o.monkey > 100000000) {
+                error = "--monkey takes a number of events from 1 to 100000000, not '" + v + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--monkey-shrink") {
+            o.monkeyShrink = true;
+        } else if (a == "--monkey-replay") {
+            if (!value(o.monkeyReplay)) return std::nullopt;
         } else {
             error = "unknown option '" + a + "'";
             return std::nullopt;
         }
+    }
+    if (o.monkey > 0 && (!o.headless || !o.script.empty())) {
+        error = "--monkey runs headless and feeds its own events: add --headless, leave out --script";
+        return std::nullopt;
+    }
+    if (o.monkey == 0 && (o.monkeyShrink || !o.monkeyReplay.empty())) {
+        error = "--monkey-shrink and --monkey-replay go with --monkey N";
+        return std::nullopt;
     }
     return o;
 }

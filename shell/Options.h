@@ -21,6 +21,9 @@ struct Options {
     uint64_t seed = 1;
     int width = 640, height = 960;  // window pixels
     bool help = false;
+    long monkey = 0;            // random events to feed instead of a script (headless)
+    bool monkeyShrink = false;  // cut a failing run's replay down to the shortest that still fails
+    std::string monkeyReplay;   // where the events fed are written; empty: monkey-<seed>.script
 };
 
 // Parses argv; on a bad option returns nothing and sets `error`.

@@ -144,10 +144,31 @@ bool Runner::run(const std::vector<Command>& commands) {
                 engine_.trace().emit(
                     TraceEvent("kv").str("key", c.text).raw("value", engine::storedValueJson(engine_.store().read(c.text))));
                 break;
+            case K::Relaunch:
+                // Only whoever owns the game's lifetime can start it again (runAcrossLaunches).
+                error_ =
+                    ScriptError{c.line, "relaunch: the game cannot be started again here (only headless)"};
+                break;
         }
     }
     collectShots();
     return !error_;
+}
+
+std::optional<ScriptError> runAcrossLaunches(const std::vector<Command>& commands, engine::Engine& first,
+                                             const RunnerHooks& hooks, double networkWait,
+                                             const std::function<engine::Engine&()>& relaunch) {
+    engine::Engine* current = &first;
+    auto from = commands.begin();
+    for (;;) {
+        auto to = std::find_if(from, commands.end(),
+                               [](const Command& c) { return c.kind == Command::Kind::Relaunch; });
+        Runner runner(*current, hooks, networkWait);
+        if (!runner.run(std::vector<Command>(from, to))) return runner.error();
+        if (to == commands.end() || runner.stopped()) return std::nullopt;
+        current = &relaunch();
+        from = to + 1;
+    }
 }
 
 }  // namespace sparkle

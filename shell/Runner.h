@@ -48,6 +48,8 @@ public:
     void frames(long n);
     // Whole frames covering `seconds`.
     long framesFor(double seconds) const;
+    // Whether a hook stopped the script (the window was closed).
+    bool stopped() const { return stopped_; }
 
 private:
     void touchFrame(int phase, double x, double y);
@@ -62,5 +64,13 @@ private:
     std::optional<ScriptError> error_;
     ShotWriter shots_;
 };
+
+// Runs a script whose `relaunch` lines end the game and launch it again on the same store:
+// each stretch between them runs on a Runner of its own, over the engine `relaunch` returns.
+// The first line that failed, or nothing. (A lone Runner fails a relaunch line: it cannot
+// start a game.)
+std::optional<ScriptError> runAcrossLaunches(const std::vector<Command>& commands, engine::Engine& first,
+                                             const RunnerHooks& hooks, double networkWait,
+                                             const std::function<engine::Engine&()>& relaunch);
 
 }  // namespace sparkle

@@ -98,6 +98,9 @@ std::optional<std::vector<Command>> parseScript(const std::string& text, ScriptE
             c.kind = Command::Kind::Kv;
             if (args.size() != 1) return fail("kv takes one key");
             c.text = args[0];
+        } else if (verb == "relaunch") {
+            c.kind = Command::Kind::Relaunch;
+            if (!args.empty()) return fail("relaunch takes nothing");
         } else {
             return fail("unknown command '" + verb + "'");
         }

@@ -9,7 +9,7 @@
 namespace sparkle {
 
 struct Command {
-    enum class Kind { Wait, Tap, Down, Move, Up, Drag, KeyBack, Host, Shot, Dump, Kv };
+    enum class Kind { Wait, Tap, Down, Move, Up, Drag, KeyBack, Host, Shot, Dump, Kv, Relaunch };
     Kind kind;
     int line = 0;
     double x = 0, y = 0, x2 = 0, y2 = 0, seconds = 0;

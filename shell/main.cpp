@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include "game/app/SceneCatalog.h"
 #include "game/app/SparkleApplication.h"
 #include "game/demos/DemoCatalog.h"
+#include "shell/Monkey.h"
+#include "shell/MonkeyShrink.h"
 #include "shell/Options.h"
 #include "shell/Runner.h"
 #include "shell/Script.h"
@@ -67,7 +70,7 @@ int main(int argc, char** argv) {
         auto parsed = parseScript(*text, se);
         if (!parsed) return fail(options->script + ":" + std::to_string(se.line) + ": " + se.message);
         commands = std::move(*parsed);
-    } else if (options->headless) {
+    } else if (options->headless && options->monkey == 0) {
         std::fprintf(stderr,
                      "sparkle: --headless without --script: running the launch for %g s of game time, then "
                      "ending (give --script FILE to play; see docs/script.md)\n",
@@ -78,6 +81,15 @@ int main(int argc, char** argv) {
         commands.push_back(wait);
     }
 
+    // The exerciser feeds random events instead of a script; under --monkey-shrink the run and
+    // the replays of its shrinking each go in a child process, which carries on from here.
+    MonkeyJob monkeyJob;
+    if (options->monkey > 0 && options->monkeyShrink) {
+        if (std::optional<int> status = superviseMonkey(*options, monkeyJob)) return *status;
+    }
+    std::unique_ptr<Monkey> monkey;
+    if (options->monkey > 0) monkey = std::make_unique<Monkey>(monkeySettingsFor(*options));
+
     engine::OutputFile traceFile;
     engine::Trace::Sink traceSink;
     if (!options->trace.empty()) {
@@ -85,6 +97,16 @@ int main(int argc, char** argv) {
         traceSink = [&traceFile](const std::string& line) {
             traceFile.write(line);
             traceFile.write("\n");
+        };
+    }
+    if (monkey) {
+        // The exerciser checks every trace line as it is written.
+        traceSink = [&traceFile, &monkey](const std::string& line) {
+            if (traceFile.isOpen()) {
+                traceFile.write(line);
+                traceFile.write("\n");
+            }
+            monkey->traceLine(line);
         };
     }
     if (options->headless) engine::setLogToStderr(false);
@@ -98,8 +120,8 @@ int main(int argc, char** argv) {
 
     int status = 0;
     {
-        auto eng = bootEngine(*options, argv[0], desktopModule ? desktopModule->openAudio : nullptr,
-                              std::move(traceSink));
+        auto eng =
+            bootEngine(*options, argv[0], desktopModule ? desktopModule->openAudio : nullptr, traceSink);
         // One software canvas draws the window's frames, the runner's shots and the game's captures.
         engine::PixmanCanvas canvas(eng->stage().designSize());
         engine::SceneRenderer renderer(canvas);
@@ -124,12 +146,39 @@ int main(int argc, char** argv) {
             return false;
         };
         bool launched = options->startScene.empty() ? app->launchFinished() : app->launchInto(options->startScene);
+        // Ends the game and launches it again on the same store, as reopening the app does
+        // (the script's relaunch line, and the exerciser after the game has ended itself).
+        auto relaunch = [&]() -> engine::Engine& {
+            renderer.detach();
+            app.reset();
+            eng.reset();
+            eng = bootEngine(*options, argv[0], nullptr, traceSink);
+            renderer.attach(*eng);
+            app = std::make_unique<SparkleApplication>(*eng);
+            app->addScenes(makeDemoCatalog());
+            connectHost(*eng, *app);
+            bool again =
+                options->startScene.empty() ? app->launchFinished() : app->launchInto(options->startScene);
+            if (!again) engine::log("relaunch: the application did not start");
+            return *eng;
+        };
         if (!launched) {
             status = fail("the application did not start" +
                           (options->startScene.empty() ? std::string() : " (scene " + options->startScene + ")"));
         } else if (options->headless) {
-            Runner runner(*eng, hooks, eng->settings().getNumber("headless_network_wait", 10));
-            if (runScript(runner) && eng->exitRequested()) status = eng->exitCode();
+            const double networkWait = eng->settings().getNumber("headless_network_wait", 10);
+            if (monkey) {
+                MonkeyGame game{[&]() -> engine::Engine& { return *eng; }, relaunch, hooks, networkWait};
+                bool held = monkeyJob.replay ? monkey->replay(game, monkeyJob.events) : monkey->explore(game);
+                if (!monkeyJob.quiet) std::fputs(monkey->summary().c_str(), stdout);
+                // 1 for a fault found; 2 when the run could not start (no replay script).
+                status = held ? 0 : monkey->failure().failed() ? 1 : 2;
+            } else if (std::optional<ScriptError> e =
+                           runAcrossLaunches(commands, *eng, hooks, networkWait, relaunch)) {
+                status = fail(options->script + ":" + std::to_string(e->line) + ": " + e->message);
+            } else if (eng->exitRequested()) {
+                status = eng->exitCode();
+            }
         } else {
             std::unique_ptr<DesktopWindow> made = desktopModule->makeWindow(*eng, *app, renderer);
             DesktopWindow& window = *made;

@@ -41,6 +41,11 @@ public:
     // The stored value as it is, or nothing when the key was never written.
     virtual std::optional<StoredValue> read(std::string_view key) = 0;
 
+    // Whether what is kept is whole and holds every value this run wrote; false, with the
+    // reason in `problem`, when not. A store that keeps nothing beyond the run has nothing to
+    // check and passes.
+    virtual bool checkIntegrity(std::string& problem) { return true; }
+
 protected:
     virtual void write(std::string_view key, const StoredValue& value) = 0;
 

@@ -313,8 +313,15 @@ void GamePlaySceneDressUp::forwardButtonTapped() {
 }
 
 void GamePlaySceneDressUp::onScreenShot(bool succeeded, const std::string&) {
-    if (!succeeded) return;
-    engine().stage().replace(sceneNamed("GamePlaySceneSnapShot"), kPhotoFade);
+    engine::Stage& stage = engine().stage();
+    if (succeeded) {
+        stage.replace(sceneNamed("GamePlaySceneSnapShot"), kPhotoFade);
+        return;
+    }
+    // The photo could not be written (a full disk, say). The camera took every listener and
+    // the menu with it, so rather than leave the child on a screen with no way on, dress-up
+    // starts afresh, where home, back and the camera work again.
+    if (parent() == stage.runningScene()) stage.replace(sceneNamed("GamePlaySceneDressUp"), kLeaveFade);
 }
 
 void GamePlaySceneDressUp::eventHandler(engine::MenuItem* sender) {

@@ -69,6 +69,7 @@ TEST(Script, MalformedLinesAreReportedWithTheirNumber) {
         {"kv\n", 1},
         {"wait 1\nwait 2\njump 3\n", 3},
         {"tap nan 3\n", 1},
+        {"relaunch now\n", 1},
         // Times must be finite and at most an hour.
         {"wait 1e19\n", 1},
         {"wait 3600.001\n", 1},
@@ -124,25 +125,37 @@ TEST(Options, ParsesAndRejects) {
     EXPECT_EQ(o->seed, 42u);
     EXPECT_EQ(o->width, 320);
     EXPECT_EQ(o->startScene, "X");
+    auto m = parseOptions({"--headless", "--monkey", "500", "--monkey-shrink", "--monkey-replay", "r.script"},
+                          error);
+    ASSERT_TRUE(m) << error;
+    EXPECT_EQ(m->monkey, 500);
+    EXPECT_TRUE(m->monkeyShrink);
+    EXPECT_EQ(m->monkeyReplay, "r.script");
     auto top = parseOptions({"--seed", "18446744073709551615", "--size", "8192X64"}, error);
     ASSERT_TRUE(top) << error;
     EXPECT_EQ(top->seed, 18446744073709551615u);
     EXPECT_EQ(top->width, 8192);
-    for (auto bad : std::vector<std::vector<std::string>>{{"--size", "0x0"},
-                                                          {"--size", "640"},
-                                                          {"--size", "99999999999x640"},
-                                                          {"--size", "640x960x"},
-                                                          {"--size", "+640x960"},
-                                                          {"--seed", "-3"},
-                                                          {"--seed", "99999999999999999999999"},
-                                                          {"--seed", "18446744073709551616"},
-                                                          {"--seed", " 5"},
-                                                          {"--seed", "+5"},
-                                                          {"--seed", "5x"},
-                                                          {"--seed", ""},
-                                                          {"--host", "android"},
-                                                          {"--bogus"},
-                                                          {"--trace"}}) {
+    for (auto bad :
+         std::vector<std::vector<std::string>>{{"--size", "0x0"},
+                                               {"--size", "640"},
+                                               {"--size", "99999999999x640"},
+                                               {"--size", "640x960x"},
+                                               {"--size", "+640x960"},
+                                               {"--seed", "-3"},
+                                               {"--seed", "99999999999999999999999"},
+                                               {"--seed", "18446744073709551616"},
+                                               {"--seed", " 5"},
+                                               {"--seed", "+5"},
+                                               {"--seed", "5x"},
+                                               {"--seed", ""},
+                                               {"--host", "android"},
+                                               {"--bogus"},
+                                               {"--trace"},
+                                               {"--headless", "--monkey", "0"},
+                                               {"--headless", "--monkey", "12x"},
+                                               {"--monkey", "10"},
+                                               {"--headless", "--monkey", "10", "--script", "a.script"},
+                                               {"--headless", "--monkey-shrink"}}) {
         SCOPED_TRACE(bad.back());
         error.clear();
         EXPECT_FALSE(parseOptions(bad, error));
@@ -251,6 +264,34 @@ TEST_F(RunnerTest, KvAndDumpWriteTraceEvents) {
         sceneNode = sceneNode || test_support::Event{0, "", node}.str("type") == "Scene";
     }
     EXPECT_TRUE(sceneNode);
+}
+
+TEST_F(RunnerTest, RelaunchLinesRunWhatFollowsOnTheGameLaunchedAgain) {
+    ScriptError err;
+    auto cmds = parseScript("wait 0.1\nrelaunch\nwait 0.2\nrelaunch\nwait 0.1\n", err);
+    ASSERT_TRUE(cmds) << err.message;
+    std::vector<std::unique_ptr<engine::Engine>> launches;
+    std::vector<uint64_t> frames;
+    auto failed = runAcrossLaunches(*cmds, engine(), {}, 0, [&]() -> engine::Engine& {
+        frames.push_back(launches.empty() ? engine().frameCount() : launches.back()->frameCount());
+        engine::EngineConfig config;
+        config.frameInterval = 1.0 / 30;
+        launches.push_back(std::make_unique<engine::Engine>(config, engine::EngineServices{}));
+        launches.back()->stage().runFirst(engine::Scene::create());
+        return *launches.back();
+    });
+    EXPECT_FALSE(failed) << failed->message;
+    ASSERT_EQ(launches.size(), 2u);
+    frames.push_back(launches.back()->frameCount());
+    EXPECT_EQ(frames, (std::vector<uint64_t>{3, 6, 3}));
+    while (!launches.empty()) launches.pop_back();
+
+    // A runner on its own cannot start a game: the line fails and the script stops there.
+    Runner alone(engine(), {});
+    EXPECT_FALSE(alone.run(*cmds));
+    ASSERT_TRUE(alone.error());
+    EXPECT_EQ(alone.error()->line, 2);
+    EXPECT_EQ(engine().frameCount(), 3u + 3u);
 }
 
 TEST_F(RunnerTest, AnExitRequestStopsTheScript) {

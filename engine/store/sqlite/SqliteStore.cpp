@@ -182,6 +182,53 @@ void SqliteStore::write(std::string_view key, const StoredValue& value) {
     }
 }
 
+bool SqliteStore::checkIntegrity(std::string& problem) {
+    if (!db_) {
+        problem = path_ + " is not being written: this run's values are kept in memory only";
+        return false;
+    }
+    std::string check;
+    int rc = queryText(db_, "PRAGMA integrity_check", check);
+    if (rc != SQLITE_OK) {
+        problem = "the integrity check of " + path_ + " could not run: " + describe(db_, rc);
+        return false;
+    }
+    if (check != "ok") {
+        std::replace(check.begin(), check.end(), '\n', ' ');
+        problem = path_ + " is damaged: " + check;
+        return false;
+    }
+    std::vector<Row> rows;
+    Failure loaded = loadRows(db_, rows);
+    if (loaded.code != SQLITE_OK) {
+        problem = path_ + " cannot be read back: " + loaded.reason;
+        return false;
+    }
+    std::map<std::string, StoredValue, std::less<>> inFile(std::make_move_iterator(rows.begin()),
+                                                           std::make_move_iterator(rows.end()));
+    for (const auto& [key, value] : values_) {
+        auto it = inFile.find(key);
+        if (it == inFile.end()) {
+            problem = path_ + " lacks \"" + key + "\", which this run holds as " + storedValueJson(value);
+            return false;
+        }
+        if (it->second != value) {
+            problem = path_ + " holds \"" + key + "\" as " + storedValueJson(it->second) + ", this run as " +
+                      storedValueJson(value);
+            return false;
+        }
+    }
+    if (inFile.size() != values_.size()) {
+        for (const auto& [key, value] : inFile) {
+            if (values_.find(key) == values_.end()) {
+                problem = path_ + " holds \"" + key + "\", which this run does not know";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 void SqliteStore::open() {
     if (directory_.empty()) {
         log("store: no directory was given for %s; values are kept in memory and nothing will be "

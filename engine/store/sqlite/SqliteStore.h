@@ -35,6 +35,11 @@ public:
     // The stored value, or nothing when the key was never written.
     std::optional<StoredValue> read(std::string_view key) override;
 
+    // The file passes SQLite's integrity check and holds exactly the values of the copy in
+    // memory (so nothing written during the run was lost); a store that is not writing its
+    // file fails, since this run's values will not be kept.
+    bool checkIntegrity(std::string& problem) override;
+
     // The database file's path.
     const std::string& path() const { return path_; }
     // True when writes reach the file; false when this run keeps its values in memory only.

@@ -310,6 +310,47 @@ TEST_F(SqliteStoreTest, UnwritablePlacesKeepThisRunInMemory) {
     EXPECT_FALSE(fs::exists(empty.file(SqliteStore::kDefaultFileName)));
 }
 
+TEST_F(SqliteStoreTest, IntegrityCheckFindsWhatTheFileNoLongerHolds) {
+    struct Case {
+        const char* name;
+        const char* sql;  // run on the file behind the open store's back
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"untouched", nullptr, nullptr},
+        {"a value changed", "UPDATE kv SET value = 5 WHERE key = 'kCollectedCoins'",
+         "holds \"kCollectedCoins\" as 5, this run as 40"},
+        {"a row gone", "DELETE FROM kv WHERE key = 'isOnMain'",
+         "lacks \"isOnMain\", which this run holds as true"},
+        {"a row more", "INSERT INTO kv VALUES ('stray', 1, 3)",
+         "holds \"stray\", which this run does not know"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        SqliteStore store(dir.path());
+        store.setInt("kCollectedCoins", 35);
+        store.setInt("kCollectedCoins", 40);
+        store.setBool("isOnMain", true);
+        store.setString("rulesMetaResponce", "NULL");
+        if (c.sql) {
+            ASSERT_EQ(querySql(dir.file(SqliteStore::kDefaultFileName), c.sql), "");
+        }
+        std::string problem;
+        EXPECT_EQ(store.checkIntegrity(problem), c.problem == nullptr);
+        if (c.problem) {
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        }
+    }
+    // A store that is not writing its file will not keep this run.
+    writeFile(dir_.file("plain"), "x");
+    SqliteStore memoryOnly(dir_.file("plain/data"));
+    memoryOnly.setInt("kCollectedCoins", 5);
+    std::string problem;
+    EXPECT_FALSE(memoryOnly.checkIntegrity(problem));
+    EXPECT_NE(problem.find("kept in memory only"), std::string::npos) << problem;
+}
+
 TEST_F(SqliteStoreTest, DirectoryThatCannotBeMadeKeepsThisRunInMemory) {
     // A regular file where a directory should be: fails even for root.
     writeFile(dir_.file("plain"), "x");

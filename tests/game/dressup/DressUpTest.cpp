@@ -218,16 +218,21 @@ TEST_F(DressUp, TheCameraWritesThePhotoThenLeadsToThePhotoScene) {
     renderer.detach();
 }
 
-TEST_F(DressUp, AFailedCaptureStaysAndTakesNoMoreInput) {
+TEST_F(DressUp, AFailedCaptureStartsDressUpAfreshWhereEveryButtonWorksAgain) {
     // No renderer attached: the capture fails at the next frame.
+    GamePlaySceneDressUp* first = scene;
+    engine::RefPtr<GamePlaySceneDressUp> keep(first);
     tapNode(scene->cameraButton);
-    step(60);
-    EXPECT_TRUE(runningIs("GamePlaySceneDressUp"));
-    EXPECT_FALSE(fs::exists(writable / "GalleryImageName.png"));
-    // Every listener is gone; a direct press on a button does not lead on either.
-    scene->eventHandler(scene->homeButton);
     step(30);
-    EXPECT_TRUE(runningIs("GamePlaySceneDressUp"));
+    EXPECT_FALSE(fs::exists(writable / "GalleryImageName.png"));
+    ASSERT_TRUE(runningIs("GamePlaySceneDressUp"));
+    scene = layer<GamePlaySceneDressUp>();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_NE(scene, first) << "a fresh dress-up, not the one whose listeners the camera took";
+    EXPECT_TRUE(scene->menu->isVisible());
+    tapNode(scene->homeButton);
+    step(30);
+    EXPECT_TRUE(runningIs("MainMenu"));
 }
 
 TEST_F(DressUp, HomeAndBackLeadOnceWhereTheyShould) {
