@@ -3,6 +3,8 @@
 #include "engine/action/Action.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/runtime/Engine.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/RenderServices.h"
 #include "engine/scene/Sprite.h"
@@ -13,6 +15,7 @@ using namespace engine::act;
 
 namespace {
 constexpr int kPanelGlobalZ = 20;
+constexpr int kPanelKeyPriority = 3;
 constexpr double kReopenDelay = 0.5;
 
 bool under(engine::Node* button, engine::Vec2 inText) { return button && button->boundingBox().contains(inText); }
@@ -34,6 +37,13 @@ engine::LoadedTimeline addPanelTimeline(engine::Node* parent, const char* file) 
     loaded.root->runAction(loaded.timeline);
     loaded.timeline->gotoFrameAndPause(0);
     return loaded;
+}
+
+engine::KeyListener* listenAtPanelPriority(engine::Engine& engine, std::function<void(engine::KeyCode)> onKey) {
+    engine::KeyListener* listener = engine::KeyListener::create();
+    listener->onReleased = std::move(onKey);
+    engine.events().add(listener, kPanelKeyPriority);
+    return listener;
 }
 
 bool ExitPanel::build(engine::Node* parent, const char* file) {

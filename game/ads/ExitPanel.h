@@ -15,7 +15,10 @@
 #include "engine/scene/Timeline.h"
 
 namespace engine {
+class Engine;
+class KeyListener;
 class TimedAction;
+enum class KeyCode;
 class Node;
 class Random;
 class Sprite;
@@ -26,6 +29,10 @@ class Timeline;
 // the screen, global z 20, added at z 0, its timeline run on it and paused at frame 0 (the
 // rest state, out of sight). Nothing (logged) when the file cannot be loaded.
 engine::LoadedTimeline addPanelTimeline(engine::Node* parent, const char* file);
+
+// Registers a key listener at the fixed priority the overlays' panels answer the back key at;
+// released keys go to `onKey`. The caller keeps it and removes it when it goes.
+engine::KeyListener* listenAtPanelPriority(engine::Engine& engine, std::function<void(engine::KeyCode)> onKey);
 
 class ExitPanel {
 public:

@@ -1,7 +1,5 @@
 #include "game/ads/exitMenu.h"
 
-#include <new>
-
 #include "engine/action/Action.h"
 #include "engine/core/Log.h"
 #include "engine/input/EventDispatcher.h"
@@ -11,6 +9,7 @@
 #include "engine/store/KeyValueStore.h"
 #include "game/ads/Promotion.h"
 #include "game/bridge/HostBridge.h"
+#include "game/scene_base/SceneFactory.h"
 #include "game/common/HostMessages.h"
 #include "game/common/Keys.h"
 
@@ -18,21 +17,11 @@ using namespace engine::act;
 
 namespace {
 
-constexpr int kKeyPriority = 3;
 constexpr double kTouchBlockTime = 1.0;
 
 }  // namespace
 
-exitMenu* exitMenu::create(engine::Menu* menu, engine::Layer* layer) {
-    exitMenu* made = new (std::nothrow) exitMenu();
-    if (!made) return nullptr;
-    if (!made->init(menu, layer)) {
-        made->release();
-        return nullptr;
-    }
-    made->autorelease();
-    return made;
-}
+exitMenu* exitMenu::create(engine::Menu* menu, engine::Layer* layer) { return createOverlayOf<exitMenu>(menu, layer); }
 
 exitMenu* exitMenu::createExitMenu(engine::Menu* menu, engine::Layer* layer) { return create(menu, layer); }
 
@@ -87,12 +76,9 @@ void exitMenu::restoreBannerState() {
 void exitMenu::listenToBackKey() {
     if (keyListener_) return;
     engine::WeakRef<exitMenu> self(this);
-    engine::KeyListener* listener = engine::KeyListener::create();
-    listener->onReleased = [self](engine::KeyCode key) {
+    keyListener_ = listenAtPanelPriority(engine(), [self](engine::KeyCode key) {
         if (exitMenu* m = self.get()) m->onKeyReleased(key);
-    };
-    keyListener_ = listener;
-    engine().events().add(listener, kKeyPriority);
+    });
 }
 
 void exitMenu::loadDefault() {

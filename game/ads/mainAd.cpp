@@ -1,7 +1,5 @@
 #include "game/ads/mainAd.h"
 
-#include <new>
-
 #include "engine/action/Action.h"
 #include "engine/core/Log.h"
 #include "engine/input/EventDispatcher.h"
@@ -14,6 +12,7 @@
 #include "engine/scene/Timeline.h"
 #include "engine/store/KeyValueStore.h"
 #include "game/ads/Promotion.h"
+#include "game/scene_base/SceneFactory.h"
 #include "game/common/HostMessages.h"
 #include "game/common/Keys.h"
 
@@ -22,7 +21,6 @@ using namespace engine::act;
 namespace {
 
 constexpr const char* kPopupFile = "mainAdPort.csb";
-constexpr int kKeyPriority = 3;
 constexpr double kTouchBlockTime = 2.0;
 constexpr double kSlideDelay = 0.1;
 constexpr double kGateDelay = 0.5;
@@ -54,16 +52,7 @@ void showOpaque(engine::Node* node) {
 
 }  // namespace
 
-mainAd* mainAd::create(engine::Menu* menu, engine::Layer* layer) {
-    mainAd* made = new (std::nothrow) mainAd();
-    if (!made) return nullptr;
-    if (!made->init(menu, layer)) {
-        made->release();
-        return nullptr;
-    }
-    made->autorelease();
-    return made;
-}
+mainAd* mainAd::create(engine::Menu* menu, engine::Layer* layer) { return createOverlayOf<mainAd>(menu, layer); }
 
 mainAd* mainAd::createmainAd(engine::Menu* menu, engine::Layer* layer) { return create(menu, layer); }
 
@@ -192,12 +181,9 @@ void mainAd::setPrivacyByRule() {
 void mainAd::listenToBackKey() {
     if (keyListener_) return;
     engine::WeakRef<mainAd> self(this);
-    engine::KeyListener* listener = engine::KeyListener::create();
-    listener->onReleased = [self](engine::KeyCode key) {
+    keyListener_ = listenAtPanelPriority(engine(), [self](engine::KeyCode key) {
         if (mainAd* m = self.get()) m->onKeyReleased(key);
-    };
-    keyListener_ = listener;
-    engine().events().add(listener, kKeyPriority);
+    });
 }
 
 void mainAd::loadDefault() {

@@ -7,6 +7,10 @@
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 
+namespace engine {
+class Menu;
+}
+
 // Makes a T and runs its build step; nullptr if memory is short or the build step fails.
 template <class T>
 T* createLayerOf() {
@@ -18,6 +22,20 @@ T* createLayerOf() {
     }
     layer->autorelease();
     return layer;
+}
+
+// Makes an overlay T for a scene (`menu`: its buttons, `layer`: the scene layer) and runs its
+// build step; nullptr if memory is short or the build step fails.
+template <class T>
+T* createOverlayOf(engine::Menu* menu, engine::Layer* layer) {
+    T* overlay = new (std::nothrow) T();
+    if (!overlay) return nullptr;
+    if (!overlay->init(menu, layer)) {
+        overlay->release();
+        return nullptr;
+    }
+    overlay->autorelease();
+    return overlay;
 }
 
 // A new scene holding one new T as its only child, named after the class for the trace.

@@ -2,6 +2,7 @@
 // What the end-to-end tests share: running the sparkle program, reading its trace back as
 // events with typed fields, and putting screenshots side by side in a contact sheet.
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,11 +26,19 @@ constexpr double kTolerance = kFrame + 1e-6;
 using test_support::Event;
 using TraceFile = test_support::TraceLog;
 
-// Runs the program in `cwd` and returns its exit status.
-inline int runSparkle(const std::vector<std::string>& args, const fs::path& cwd) {
+// Runs the program in `cwd` and returns its exit status (128 + the signal when a signal ended
+// it). With `captureOutput` its output and error streams go to stdout.txt and stderr.txt there.
+inline int runSparkle(const std::vector<std::string>& args, const fs::path& cwd, bool captureOutput = false) {
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0) _exit(126);
+        if (captureOutput) {
+            int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || err < 0) _exit(126);
+            dup2(out, 1);
+            dup2(err, 2);
+        }
         std::vector<std::string> copy = args;
         std::string program = SPARKLE_BIN;
         std::vector<char*> argv{program.data()};
@@ -40,7 +49,7 @@ inline int runSparkle(const std::vector<std::string>& args, const fs::path& cwd)
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 inline std::string readText(const fs::path& file) {

@@ -19,28 +19,15 @@
 #include "game/ads/ParentalGate.h"
 #include "tools/promo-server/PromoServer.h"
 
+#include "tests/e2e/E2eSupport.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 const char* const kOwnStorePage = "market://details?id=net.rezuduvevovezore.SparkleAtelier";
 
-int runSparkle(const std::vector<std::string>& args, const fs::path& cwd) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        std::vector<std::string> copy = args;
-        std::string program = SPARKLE_BIN;
-        std::vector<char*> argv{program.data()};
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using e2e::runSparkle;
 
 struct Event {
     double t;

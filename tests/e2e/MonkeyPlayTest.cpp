@@ -22,28 +22,8 @@ namespace {
 
 using namespace e2e;
 
-// Runs the program in `cwd` with its output and error streams in files; its exit status.
-int runCaptured(const std::vector<std::string>& args, const fs::path& cwd) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0) _exit(126);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<std::string> copy = args;
-        std::string program = SPARKLE_BIN;
-        std::vector<char*> argv{program.data()};
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+// The program's output and error streams go to stdout.txt and stderr.txt in `cwd`.
+int runCaptured(const std::vector<std::string>& args, const fs::path& cwd) { return runSparkle(args, cwd, true); }
 
 struct Seed {
     uint64_t seed;

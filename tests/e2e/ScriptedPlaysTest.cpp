@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/E2eSupport.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -23,22 +25,7 @@ struct Play {
     int level;
 };
 
-int runSparkle(const std::vector<std::string>& args, const fs::path& cwd) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        std::vector<std::string> copy = args;
-        std::string program = SPARKLE_BIN;
-        std::vector<char*> argv{program.data()};
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using e2e::runSparkle;
 
 class ScriptedPlay : public ::testing::TestWithParam<Play> {};
 

@@ -18,6 +18,8 @@
 #include "engine/platform/FileSystem.h"
 #include "engine/render/Image.h"
 
+#include "tests/e2e/E2eSupport.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -87,24 +89,7 @@ private:
     std::vector<std::string> bad_;
 };
 
-// Runs the program and returns its exit status.
-int runSparkle(const std::vector<std::string>& args, const fs::path& cwd) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        std::vector<char*> argv;
-        std::string program = SPARKLE_BIN;
-        argv.push_back(program.data());
-        std::vector<std::string> copy = args;
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using e2e::runSparkle;
 
 // Puts the pictures side by side at half size, in one row.
 bool writeContactSheet(const std::vector<fs::path>& shots, const fs::path& out) {
