@@ -31,7 +31,7 @@ public:
             log("demo touch at %.1f %.1f", t.location.x, t.location.y);
             return true;
         };
-        Engine::get().events().add(l, this);
+        engine().events().add(l, this);
         return true;
     }
 };
@@ -45,7 +45,7 @@ Scene* makeDemoScene() {
 
 }  // namespace
 
-DemoApplication::DemoApplication() {
+DemoApplication::DemoApplication(Engine& engine) : engine_(engine) {
     log("demo application created");
     scenes_.add("EngineDemo", makeDemoScene);
 }
@@ -53,7 +53,7 @@ DemoApplication::DemoApplication() {
 bool DemoApplication::launchFinished() { return launchInto("EngineDemo"); }
 
 bool DemoApplication::launchInto(const std::string& sceneClass) {
-    Engine& e = Engine::get();
+    Engine& e = engine_;
     Scene* first = scenes_.make(sceneClass);
     if (!first) {
         log("unknown scene class '%s'", sceneClass.c_str());
@@ -63,7 +63,7 @@ bool DemoApplication::launchInto(const std::string& sceneClass) {
     return true;
 }
 
-void DemoApplication::enteredBackground() { Engine::get().stage().stopLoop(); }
-void DemoApplication::enteredForeground() { Engine::get().stage().startLoop(); }
+void DemoApplication::enteredBackground() { engine_.stage().stopLoop(); }
+void DemoApplication::enteredForeground() { engine_.stage().startLoop(); }
 
 }  // namespace sparkle

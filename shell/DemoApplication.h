@@ -5,17 +5,23 @@
 #include "engine/runtime/Application.h"
 #include "engine/runtime/SceneRegistry.h"
 
+namespace engine {
+class Engine;
+}
+
 namespace sparkle {
 
 class DemoApplication : public engine::Application {
 public:
-    DemoApplication();
+    // Runs its scenes on `engine`, which outlives it.
+    explicit DemoApplication(engine::Engine& engine);
     bool launchFinished() override;
     bool launchInto(const std::string& sceneClass) override;
     void enteredBackground() override;
     void enteredForeground() override;
 
 private:
+    engine::Engine& engine_;
     engine::SceneRegistry scenes_;
 };
 

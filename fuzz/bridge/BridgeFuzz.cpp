@@ -27,10 +27,10 @@ engine::Engine& fuzzEngine() {
             volatile size_t n = data.size();
             (void)n;
         };
-        AddSelector("AdSelectors", "onCloseReturn", handler, target.get());
-        AddSelector("bannerSel", "returnFromBanner", handler, nullptr);
+        AddSelector(*made, "AdSelectors", "onCloseReturn", handler, target.get());
+        AddSelector(*made, "bannerSel", "returnFromBanner", handler, nullptr);
         engine::Node* gone = engine::Node::create();
-        AddSelector("g", "gone", handler, gone);
+        AddSelector(*made, "g", "gone", handler, gone);
         engine::AutoreleasePool::current().drain();  // `gone` dies here
         return made;
     }();
@@ -41,7 +41,7 @@ engine::Engine& fuzzEngine() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::Engine& e = fuzzEngine();
-    receiveHostText(std::string(reinterpret_cast<const char*>(data), size));
+    receiveHostText(e, std::string(reinterpret_cast<const char*>(data), size));
     e.frame(1.0 / 30);
     // The default wire records what was sent; keep it from growing over a long run.
     static_cast<engine::RecordingHost&>(e.service<engine::HostChannel>().transport()).clear();

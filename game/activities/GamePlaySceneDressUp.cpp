@@ -315,13 +315,13 @@ void GamePlaySceneDressUp::forwardButtonTapped() {
 void GamePlaySceneDressUp::onScreenShot(bool succeeded, const std::string&) {
     engine::Stage& stage = engine().stage();
     if (succeeded) {
-        stage.replace(sceneNamed("GamePlaySceneSnapShot"), kPhotoFade);
+        stage.replace(sceneNamed(engine(), "GamePlaySceneSnapShot"), kPhotoFade);
         return;
     }
     // The photo could not be written (a full disk, say). The camera took every listener and
     // the menu with it, so rather than leave the child on a screen with no way on, dress-up
     // starts afresh, where home, back and the camera work again.
-    if (parent() == stage.runningScene()) stage.replace(sceneNamed("GamePlaySceneDressUp"), kLeaveFade);
+    if (parent() == stage.runningScene()) stage.replace(sceneNamed(engine(), "GamePlaySceneDressUp"), kLeaveFade);
 }
 
 void GamePlaySceneDressUp::eventHandler(engine::MenuItem* sender) {
@@ -334,9 +334,9 @@ void GamePlaySceneDressUp::eventHandler(engine::MenuItem* sender) {
     e.events().removeAll();
     if (sender == homeButton) {
         leaving = true;
-        e.stage().replace(sceneNamed("MainMenu"), kLeaveFade);
+        e.stage().replace(sceneNamed(engine(), "MainMenu"), kLeaveFade);
     } else if (sender == backButton) {
         leaving = true;
-        e.stage().replace(sceneNamed("GamePlayScene_7"), kLeaveFade);
+        e.stage().replace(sceneNamed(engine(), "GamePlayScene_7"), kLeaveFade);
     }
 }

@@ -31,11 +31,11 @@ constexpr float kDoorClosedScaleX = 0.2f;
 constexpr float kOffLeftX = -1000;
 constexpr float kOffRightX = 1400;
 
-engine::Scene* makeShop() {
+engine::Scene* makeShop(engine::Engine&) {
     return GamePlaySceneJewleryShop::createScene();
 }
-engine::Scene* makeMachine() {
-    return sceneNamed("GamePlayScene_4");
+engine::Scene* makeMachine(engine::Engine& e) {
+    return sceneNamed(e, "GamePlayScene_4");
 }
 
 // A move with the bounce-in-out easing every prop of this scene slides with.

@@ -20,8 +20,8 @@ constexpr const char* kDesignChosen = "sounds/3rd-scene-call/selection-on-design
 constexpr const char* kPleaseMakeThis = "sounds/3rd-scene-call/speaking-popups/plz_make_this.mp3";
 constexpr float kBookAwayX = -1500;
 
-engine::Scene* makeHub() { return sceneNamed("GamePlaySceneSelection"); }
-engine::Scene* makeJewelryMaking() { return sceneNamed("GamePlaySceneJewleryMaking"); }
+engine::Scene* makeHub(engine::Engine& e) { return sceneNamed(e, "GamePlaySceneSelection"); }
+engine::Scene* makeJewelryMaking(engine::Engine& e) { return sceneNamed(e, "GamePlaySceneJewleryMaking"); }
 
 }  // namespace
 

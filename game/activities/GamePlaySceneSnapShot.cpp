@@ -138,7 +138,7 @@ void GamePlaySceneSnapShot::eventHandler(engine::MenuItem* sender) {
         playEffect(kSelection);
         e.events().removeAll();
         homeItem->setEnabled(false);
-        e.stage().replace(sceneNamed("MainMenu"), kLeaveFade);
+        e.stage().replace(sceneNamed(engine(), "MainMenu"), kLeaveFade);
     } else if (sender == saveItem) {
         stopAllEffect();
         playEffect(kSelection);
@@ -158,6 +158,6 @@ void GamePlaySceneSnapShot::onScreenShot(bool succeeded, const std::string& file
         engine::log("photo scene: the capture into %s failed", file.c_str());
         return;
     }
-    sendHostMessage(host::savePhoto);
+    sendHostMessage(engine(), host::savePhoto);
     menu->setVisible(true);
 }

@@ -16,11 +16,11 @@ namespace {
 constexpr const char* kSelection = "sounds/selection.mp3";
 constexpr const char* kFinalLine = "sounds/4rth-scene-machine/speaking/start.mp3";
 
-engine::Scene* makeJewelryMaking() {
-    return sceneNamed("GamePlaySceneJewleryMaking");
+engine::Scene* makeJewelryMaking(engine::Engine& e) {
+    return sceneNamed(e, "GamePlaySceneJewleryMaking");
 }
-engine::Scene* makeLiquidPouring() {
-    return sceneNamed("GamePlayScene_5");
+engine::Scene* makeLiquidPouring(engine::Engine& e) {
+    return sceneNamed(e, "GamePlayScene_5");
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ const engine::Vec2 kTubeStreamAt{300, 823};
 const engine::Vec2 kBowlStreamAt{300, 378};
 const engine::Vec2 kHintAway{-300, 480};
 
-engine::Scene* makeTwoButtonMachine() { return sceneNamed("GamePlayScene_4"); }
-engine::Scene* makeCoinSlotMachine() { return sceneNamed("GamePlayScene_6"); }
+engine::Scene* makeTwoButtonMachine(engine::Engine& e) { return sceneNamed(e, "GamePlayScene_4"); }
+engine::Scene* makeCoinSlotMachine(engine::Engine& e) { return sceneNamed(e, "GamePlayScene_6"); }
 
 std::string numbered(const char* folder, const char* stem, int n) {
     return std::string(folder) + stem + std::to_string(n) + ".png";

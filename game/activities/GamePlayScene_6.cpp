@@ -24,8 +24,8 @@ constexpr double kReturnTime = 0.3;  // a piece let go away from the slot goes h
 constexpr int kLastSlotPiece = 2;    // pieces 1 to 3 go into the slot
 constexpr int kOutputPiece = 4;      // piece 5 slides out of the machine
 
-engine::Scene* makeLiquidPouring() { return sceneNamed("GamePlayScene_5"); }
-engine::Scene* makeMirrorTryOn() { return sceneNamed("GamePlayScene_7"); }
+engine::Scene* makeLiquidPouring(engine::Engine& e) { return sceneNamed(e, "GamePlayScene_5"); }
+engine::Scene* makeMirrorTryOn(engine::Engine& e) { return sceneNamed(e, "GamePlayScene_7"); }
 
 }  // namespace
 

@@ -24,11 +24,11 @@ constexpr int kPieceZ = 15;
 constexpr int kEyelidsZ = 3;         // on the girl, above the worn pieces
 constexpr double kReturnTime = 0.4;  // a piece let go away from the circle goes home in this time
 
-engine::Scene* makeCoinSlotMachine() {
-    return sceneNamed("GamePlayScene_6");
+engine::Scene* makeCoinSlotMachine(engine::Engine& e) {
+    return sceneNamed(e, "GamePlayScene_6");
 }
-engine::Scene* makeDressUp() {
-    return sceneNamed("GamePlaySceneDressUp");
+engine::Scene* makeDressUp(engine::Engine& e) {
+    return sceneNamed(e, "GamePlaySceneDressUp");
 }
 
 }  // namespace

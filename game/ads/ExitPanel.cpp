@@ -116,15 +116,15 @@ void ExitPanel::slideOut() {
     if (timeline_) timeline_->play("exitOut");
 }
 
-engine::TimedAction* ExitPanel::closeSteps(Button pressed, std::function<void()> onTileStep,
-                                      std::function<void()> reopen) const {
-    if (pressed == Button::RateUs) promotion::openStorePage(promotion::kOwnPackage);
+engine::TimedAction* ExitPanel::closeSteps(engine::Engine& engine, Button pressed, std::function<void()> onTileStep,
+                                           std::function<void()> reopen) const {
+    if (pressed == Button::RateUs) promotion::openStorePage(engine, promotion::kOwnPackage);
     auto later = call([reopen = std::move(reopen)] { reopen(); });
     if (pressed != Button::App0 && pressed != Button::App1) return sequence(wait(kReopenDelay), later);
     std::string name = appName(pressed == Button::App1 ? 1 : 0);
-    return sequence(call([onTileStep = std::move(onTileStep), name] {
+    return sequence(call([&engine, onTileStep = std::move(onTileStep), name] {
                         if (onTileStep) onTileStep();
-                        promotion::openStorePage(name);
+                        promotion::openStorePage(engine, name);
                     }),
                     wait(kReopenDelay), later);
 }

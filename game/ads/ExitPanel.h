@@ -73,7 +73,7 @@ public:
     // the panel (None for the back key): rate us opens this app's store page at once; an app
     // tile runs `onTileStep` and opens its store page as the first step. After 0.5 s
     // `reopen` runs.
-    engine::TimedAction* closeSteps(Button pressed, std::function<void()> onTileStep, std::function<void()> reopen) const;
+    engine::TimedAction* closeSteps(engine::Engine& engine, Button pressed, std::function<void()> onTileStep, std::function<void()> reopen) const;
 
     engine::Node* text() const { return text_; }
     engine::Node* root() const { return root_; }

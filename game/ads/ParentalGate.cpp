@@ -58,23 +58,22 @@ std::string numberInWords(int n) {
     return words;
 }
 
-ParentalGate* ParentalGate::current() {
-    if (!engine::Engine::exists()) return nullptr;
-    engine::Scene* scene = engine::Engine::get().stage().runningScene();
+ParentalGate* ParentalGate::current(engine::Engine& engine) {
+    engine::Scene* scene = engine.stage().runningScene();
     return scene ? dynamic_cast<ParentalGate*>(scene->childByName(kNodeName)) : nullptr;
 }
 
-ParentalGate* ParentalGate::open(Passed passed) {
-    engine::Scene* scene = engine::Engine::get().stage().runningScene();
+ParentalGate* ParentalGate::open(engine::Engine& engine, Passed passed) {
+    engine::Scene* scene = engine.stage().runningScene();
     if (!scene) {
         engine::log("grown-up gate: no scene is running; nothing opens");
         return nullptr;
     }
-    if (current()) {
+    if (current(engine)) {
         engine::log("grown-up gate: already waiting for an answer; this link is dropped");
         return nullptr;
     }
-    ParentalGate* gate = engine::createNode<ParentalGate>(std::move(passed));
+    ParentalGate* gate = engine::createNodeIn<ParentalGate>(engine, std::move(passed));
     if (!gate) return nullptr;
     scene->addChild(gate, kLocalZ, kNodeName);
     return gate;

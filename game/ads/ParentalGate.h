@@ -21,6 +21,7 @@
 #include "engine/scene/Scene.h"
 
 namespace engine {
+class Engine;
 class KeyListener;
 class Label;
 class Sprite;
@@ -44,12 +45,12 @@ public:
     // Key indices: the digits 0 to 9, then the close button.
     static constexpr int kCloseKey = 10;
 
-    // Puts a new gate over the running scene; `passed` runs once, if and when the right
+    // Puts a new gate over the engine's running scene; `passed` runs once, if and when the right
     // answer is given. nullptr (logged, and `passed` never runs) when no scene is running or
     // a gate is already up in it.
-    static ParentalGate* open(Passed passed);
-    // The gate over the running scene, or nullptr.
-    static ParentalGate* current();
+    static ParentalGate* open(engine::Engine& engine, Passed passed);
+    // The gate over the engine's running scene, or nullptr.
+    static ParentalGate* current(engine::Engine& engine);
 
     explicit ParentalGate(Passed passed);
     ~ParentalGate() override;

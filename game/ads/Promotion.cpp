@@ -112,56 +112,54 @@ bool isPackageName(std::string_view name) {
     return true;
 }
 
-bool openStorePage(std::string_view packageName) {
+bool openStorePage(engine::Engine& engine, std::string_view packageName) {
     if (!isPackageName(packageName)) {
         engine::log("promotion: \"%.*s\" is not a package name; no store page opened",
                     static_cast<int>(packageName.size()), packageName.data());
         return false;
     }
-    openLinkOut(std::string(kStorePagePrefix) + std::string(packageName));
+    openLinkOut(engine, std::string(kStorePagePrefix) + std::string(packageName));
     return true;
 }
 
-void openLinkOut(const std::string& url) {
-    engine::Engine& e = engine::Engine::get();
-    if (!engine::parentalGate(e.settings())) {
-        e.urlOpener().open(url);
+void openLinkOut(engine::Engine& engine, const std::string& url) {
+    if (!engine::parentalGate(engine.settings())) {
+        engine.urlOpener().open(url);
         return;
     }
-    // A grown-up's task first: the link opens only when it is passed.
-    ParentalGate::open([url] {
-        if (engine::Engine::exists()) engine::Engine::get().urlOpener().open(url);
-    });
+    // A grown-up's task first: the link opens only when it is passed. The gate is a node of
+    // this engine and answers only while the engine lives.
+    ParentalGate::open(engine, [&engine, url] { engine.urlOpener().open(url); });
 }
 
-bool openPrivacyPage() {
-    std::optional<std::string> host = engine::privacyHost(engine::Engine::get().settings());
+bool openPrivacyPage(engine::Engine& engine) {
+    std::optional<std::string> host = engine::privacyHost(engine.settings());
     if (!host) {
         engine::log("promotion: no privacy page host is set; the privacy link opens nothing");
         return false;
     }
     std::string base = *host;
     while (!base.empty() && base.back() == '/') base.pop_back();
-    openLinkOut(base + kPrivacyPath);
+    openLinkOut(engine, base + kPrivacyPath);
     return true;
 }
 
-std::optional<std::string> serverUrl(std::string_view path) {
-    std::optional<std::string> host = engine::promotionHost(engine::Engine::get().settings());
+std::optional<std::string> serverUrl(engine::Engine& engine, std::string_view path) {
+    std::optional<std::string> host = engine::promotionHost(engine.settings());
     if (!host) return std::nullopt;
     return *host + std::string(path);
 }
 
-bool requestRules(std::string_view path, RulesCompletion done) {
-    std::optional<std::string> url = serverUrl(path);
+bool requestRules(engine::Engine& engine, std::string_view path, RulesCompletion done) {
+    std::optional<std::string> url = serverUrl(engine, path);
     if (!url) return false;
-    engine::HttpClient& http = engine::Engine::get().http();
+    engine::HttpClient& http = engine.http();
     // The client applies a time-out to the requests that follow it; set it on both sides of
     // the request so this one and the next ones get it.
     http.setConnectTimeout(kConnectTimeout);
     // A rule text is small: a longer answer is cut off and counts as no answer, so it costs
     // neither memory nor store space, and every key keeps its fallback.
-    const std::size_t limit = engine::promotionRulesLimit(engine::Engine::get().settings());
+    const std::size_t limit = engine::promotionRulesLimit(engine.settings());
     http.getWithBodyLimit(*url, kRequestTag, limit,
                           [client = &http, done = std::move(done)](const engine::HttpResponse& r) {
                               if (done) done(client, r);
@@ -186,13 +184,13 @@ void Promotion::callForLinks() {
     engine::KeyValueStore& store = engine_.store();
     std::weak_ptr<bool> alive = alive_;
     if (!store.getBool(keys::downloadExitImageComplete)) {
-        promotion::requestRules(promotion::kExitRulesPath,
+        promotion::requestRules(engine_, promotion::kExitRulesPath,
                                 [this, alive](engine::HttpClient* client, const engine::HttpResponse& r) {
                                     if (auto a = alive.lock(); a && *a) onHttpRequestCompleted(client, &r);
                                 });
     }
     if (!(store.getBool(keys::downloadAdImageComplete) && store.getBool(keys::laodingImages))) {
-        promotion::requestRules(promotion::kStartRulesPath,
+        promotion::requestRules(engine_, promotion::kStartRulesPath,
                                 [this, alive](engine::HttpClient* client, const engine::HttpResponse& r) {
                                     if (auto a = alive.lock(); a && *a) onHttpRequestCompleted2(client, &r);
                                 });

@@ -83,24 +83,24 @@ std::optional<ExitRules> parseExitRules(std::string_view text);
 // Letters, digits, "_" and "." only, and not empty.
 bool isPackageName(std::string_view name);
 // The one way a link leaves the game (store pages, the maker's search, the privacy page):
-// opens `url` through the platform. With the parental_gate setting on, the grown-up gate
+// opens `url` through the engine's platform. With the parental_gate setting on, the grown-up gate
 // (ParentalGate.h) comes first and the link opens only when it is passed.
-void openLinkOut(const std::string& url);
+void openLinkOut(engine::Engine& engine, const std::string& url);
 // Opens the maker's privacy page ("/privacy/" on the privacy-page host). With no valid host
 // set it opens nothing, logs why and gives false.
-bool openPrivacyPage();
+bool openPrivacyPage(engine::Engine& engine);
 // Opens the store page of a package through the platform; a name that is not a package
 // name opens nothing, is logged, and gives false.
-bool openStorePage(std::string_view packageName);
+bool openStorePage(engine::Engine& engine, std::string_view packageName);
 
 // The promotion server's URL for a path; nothing when no promotion host is set.
-std::optional<std::string> serverUrl(std::string_view path);
+std::optional<std::string> serverUrl(engine::Engine& engine, std::string_view path);
 // Requests a rule file (tag "Get Response", connect time-out 4 s, body at most the rules
-// limit setting) on the shared HTTP client; `done` runs on the main thread with that client
+// limit setting) on the engine's HTTP client; `done` runs on the main thread with that client
 // and the answer (a longer body: no response). False, and no request, when no promotion
 // host is set.
 using RulesCompletion = std::function<void(engine::HttpClient* client, const engine::HttpResponse& response)>;
-bool requestRules(std::string_view path, RulesCompletion done);
+bool requestRules(engine::Engine& engine, std::string_view path, RulesCompletion done);
 
 // Tile `index` (0 to 3, row by row) of a 2 x 2 sheet of `edge`-pixel tiles.
 engine::PixelRect sheetTile(int index, int edge);

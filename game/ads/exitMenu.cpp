@@ -43,7 +43,7 @@ bool exitMenu::init(engine::Menu* menu, engine::Layer* layer) {
 
     Promotion::instance(engine())->callForLinks();
 
-    sendHostMessage(host::showAd);
+    sendHostMessage(engine(), host::showAd);
     if (layer) setSceneScale(layer);
     restoreBannerState();
 
@@ -56,7 +56,7 @@ bool exitMenu::init(engine::Menu* menu, engine::Layer* layer) {
     if (!exitImageReady_) {
         loadDefault();
     } else {
-        bool sent = promotion::requestRules(
+        bool sent = promotion::requestRules(engine(), 
             promotion::kExitRulesPath, [self](engine::HttpClient* client, const engine::HttpResponse& response) {
                 if (exitMenu* m = self.get()) m->onHttpRequestCompleted(client, &response);
             });
@@ -68,7 +68,7 @@ bool exitMenu::init(engine::Menu* menu, engine::Layer* layer) {
 void exitMenu::restoreBannerState() {
     // On the main menu and under the ad-loading overlay the banner stays hidden.
     if (onMain_ || loading_) {
-        sendHostMessage(host::hideAd);
+        sendHostMessage(engine(), host::hideAd);
         if (sceneLayer_) sceneLayer_->setScaleY(1);
     }
 }
@@ -118,7 +118,7 @@ void exitMenu::exitEventHandler(engine::Ref*) {}
 void exitMenu::openPanel() {
     panel_.drawPair(engine().random());
     panelShown_ = true;
-    sendHostMessage(host::hideAd);
+    sendHostMessage(engine(), host::hideAd);
     if (sceneLayer_) sceneLayer_->setScaleY(1);
     disableSceneTouch();
     panel_.slideIn();
@@ -128,12 +128,12 @@ void exitMenu::openPanel() {
 void exitMenu::closePanel(ExitPanel::Button pressed) {
     panelShown_ = false;
     loading_ = engine().store().getBool(keys::isOnLoading);
-    sendHostMessage(host::showAd);
+    sendHostMessage(engine(), host::showAd);
     if (sceneLayer_) setSceneScale(sceneLayer_);
     restoreBannerState();
     engine::WeakRef<exitMenu> self(this);
     runAction(panel_.closeSteps(
-        pressed,
+        engine(), pressed,
         [self] {
             if (exitMenu* m = self.get()) m->panelShown_ = false;
         },

@@ -137,7 +137,7 @@ bool mainAd::init(engine::Menu* menu, engine::Layer* layer) {
     if (startRules_ == promotion::kNull) {
         loadDefault();
     } else {
-        bool sent = promotion::requestRules(
+        bool sent = promotion::requestRules(engine(), 
             promotion::kStartRulesPath, [self](engine::HttpClient* client, const engine::HttpResponse& response) {
                 if (mainAd* m = self.get()) m->onHttpRequestCompleted(client, &response);
             });
@@ -153,7 +153,7 @@ bool mainAd::init(engine::Menu* menu, engine::Layer* layer) {
     if (!exitImageReady_) {
         loadDefault2();
     } else {
-        bool sent = promotion::requestRules(
+        bool sent = promotion::requestRules(engine(), 
             promotion::kExitRulesPath, [self](engine::HttpClient* client, const engine::HttpResponse& response) {
                 if (mainAd* m = self.get()) m->onHttpRequestCompleted2(client, &response);
             });
@@ -325,7 +325,7 @@ void mainAd::closePromotion(bool storePage) {
     after(kGateDelay, [storePage, app](mainAd& m) {
         m.enableSceneTouch();
         m.exitShown_ = false;
-        if (storePage) promotion::openStorePage(app);
+        if (storePage) promotion::openStorePage(m.engine(), app);
         m.engine().store().setBool(keys::isAdShowing, false);
         if (m.menu_) m.menu_->setEnabled(true);
     });
@@ -356,7 +356,7 @@ void mainAd::openExitPanel() {
     }
     exitPanel_.slideIn();
     exitShown_ = true;
-    sendHostMessage(host::hideAd);
+    sendHostMessage(engine(), host::hideAd);
     if (mainLayer_) mainLayer_->setScaleY(1.0f);
     // The panel lies over the main menu's buttons: they wait until it has closed.
     if (menu_) menu_->setEnabled(false);
@@ -369,7 +369,7 @@ void mainAd::closeExitPanel() {
     exitShown_ = false;
     loading_ = engine().store().getBool(keys::isOnLoading);
     if (onMain_ || loading_) {
-        sendHostMessage(host::hideAd);
+        sendHostMessage(engine(), host::hideAd);
         if (mainLayer_) mainLayer_->setScaleY(1.0f);
     }
     after(kGateDelay, [](mainAd& m) { m.reopen(); });
@@ -385,11 +385,11 @@ void mainAd::exitTests(engine::Vec2 location) {
     }
     exitShown_ = false;
     loading_ = engine().store().getBool(keys::isOnLoading);
-    sendHostMessage(host::hideAd);
+    sendHostMessage(engine(), host::hideAd);
     if (mainLayer_) mainLayer_->setScaleY(1.0f);
     engine::WeakRef<mainAd> self(this);
     runAction(exitPanel_.closeSteps(
-        pressed,
+        engine(), pressed,
         [self] {
             if (mainAd* m = self.get()) m->exitShown_ = false;
         },
@@ -426,7 +426,7 @@ bool mainAd::onTouchBegan(const engine::Touch& touch) {
     // 6. The strip.
     if (inside(newImg_, p) && visible(newImg_) && !policyShowing_) {
         disableSceneTouch();
-        promotion::openStorePage(stripNames_[static_cast<size_t>(stripIndex_)]);
+        promotion::openStorePage(engine(), stripNames_[static_cast<size_t>(stripIndex_)]);
         after(kGateDelay, [](mainAd& m) { m.reopen(); });
         return false;
     }
@@ -454,7 +454,7 @@ bool mainAd::onTouchBegan(const engine::Touch& touch) {
     if (privacyHidden && visible(link_) && inside(link_, p)) {
         link_->setVisible(false);
         disableSceneTouch();
-        promotion::openPrivacyPage();
+        promotion::openPrivacyPage(engine());
         after(kLinkGateDelay, [](mainAd& m) { m.reopen(); });
         const bool wasIn = policyShowing_;
         policyShowing_ = false;

@@ -133,27 +133,28 @@ bool convert(const json_t* j, HostValue& out) {
 
 std::string hostEnvelope(const std::string& name, const HostParams& params) { return makeEnvelope(name, params).text; }
 
-void sendHostMessage(const std::string& name, const HostParams& params) {
+void sendHostMessage(engine::Engine& engine, const std::string& name, const HostParams& params) {
     if (name.empty()) return;
     const Envelope e = makeEnvelope(name, params);
-    engine::HostTransport& transport = engine::Engine::get().service<engine::HostChannel>().transport();
+    engine::HostTransport& transport = engine.service<engine::HostChannel>().transport();
     if (!transport.ready()) return;  // no host to take it: nothing is sent, silently
     // Traced before it goes, so that whatever the host does with it comes after in the trace.
     engine::TraceEvent ev("host_out");
     ev.str("name", name);
     if (!e.params.empty()) ev.raw("params", e.params);
     ev.str("text", e.text);
-    engine::Engine::get().trace().emit(ev);
+    engine.trace().emit(ev);
     if (!transport.send(e.text)) engine::log("host message %s could not be sent", name.c_str());
 }
 
-void AddSelector(const std::string& group, const std::string& name, HostHandler handler, engine::Node* target) {
-    hostBridge().add(group, name, std::move(handler), target);
+void AddSelector(engine::Engine& engine, const std::string& group, const std::string& name, HostHandler handler,
+                 engine::Node* target) {
+    hostBridge(engine).add(group, name, std::move(handler), target);
 }
 
-void RemoveSelectorsInGroup(const std::string& group) { hostBridge().removeGroup(group); }
+void RemoveSelectorsInGroup(engine::Engine& engine, const std::string& group) { hostBridge(engine).removeGroup(group); }
 
-void receiveHostText(const std::string& text) { hostBridge().receive(text); }
+void receiveHostText(engine::Engine& engine, const std::string& text) { hostBridge(engine).receive(text); }
 
 std::string hostText(const HostDictionary& data, const std::string& key) {
     auto it = data.find(key);
@@ -161,7 +162,7 @@ std::string hostText(const HostDictionary& data, const std::string& key) {
     return it->second.text;
 }
 
-HostBridge& hostBridge() { return engine::Engine::get().service<HostBridge>(); }
+HostBridge& hostBridge(engine::Engine& engine) { return engine.service<HostBridge>(); }
 
 void HostBridge::add(std::string group, std::string name, HostHandler handler, engine::Node* target) {
     Entry e;

@@ -40,26 +40,27 @@ using HostDictionary = std::map<std::string, HostValue>;
 // A callback: runs on the main thread with its target and the message's dictionary.
 using HostHandler = std::function<void(engine::Node* target, const HostDictionary& data)>;
 
-// Sends a named message to the host; an empty name, or a host that cannot take it, sends
-// nothing. Every message sent is traced as host_out.
-void sendHostMessage(const std::string& name, const HostParams& params = {});
+// Sends a named message to the engine's host; an empty name, or a host that cannot take it,
+// sends nothing. Every message sent is traced as host_out in the engine's trace.
+void sendHostMessage(engine::Engine& engine, const std::string& name, const HostParams& params = {});
 // The envelope text for a message, as sent.
 std::string hostEnvelope(const std::string& name, const HostParams& params = {});
 
-// Appends a callback entry to the registry. A target of nullptr has nothing to outlive: its
-// handler always runs.
-void AddSelector(const std::string& group, const std::string& name, HostHandler handler, engine::Node* target);
-// Removes every entry of the group.
-void RemoveSelectorsInGroup(const std::string& group);
+// Appends a callback entry to the engine's registry. A target of nullptr has nothing to
+// outlive: its handler always runs.
+void AddSelector(engine::Engine& engine, const std::string& group, const std::string& name, HostHandler handler,
+                 engine::Node* target);
+// Removes every entry of the group from the engine's registry.
+void RemoveSelectorsInGroup(engine::Engine& engine, const std::string& group);
 
-// One text from the host (UTF-8): parsed, dispatched or dropped. Text that is not JSON is
-// reported on the error stream as "error: on line N: why" and dropped.
-void receiveHostText(const std::string& text);
+// One text from the engine's host (UTF-8): parsed, dispatched or dropped. Text that is not
+// JSON is reported on the error stream as "error: on line N: why" and dropped.
+void receiveHostText(engine::Engine& engine, const std::string& text);
 
 // The text of `key` in a dictionary, or empty when absent or not text.
 std::string hostText(const HostDictionary& data, const std::string& key);
 
-// The registry of the running engine (one per engine; it outlives scene changes).
+// The registry of one engine (it outlives scene changes).
 class HostBridge {
 public:
     // Made by the engine's service registry: its handlers run on that engine's main-thread queue.
@@ -89,5 +90,5 @@ private:
     AdSizeHandler adSizeHandler_;
 };
 
-// The running engine's bridge.
-HostBridge& hostBridge();
+// The engine's bridge.
+HostBridge& hostBridge(engine::Engine& engine);

@@ -12,6 +12,6 @@ engine::Scene* SceneDirectory::make(const std::string& className) const {
     return empty;
 }
 
-engine::Scene* sceneNamed(const std::string& className) {
-    return engine::Engine::get().service<SceneDirectory>().make(className);
+engine::Scene* sceneNamed(engine::Engine& engine, const std::string& className) {
+    return engine.service<SceneDirectory>().make(className);
 }

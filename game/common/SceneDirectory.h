@@ -7,8 +7,9 @@
 #include "engine/runtime/SceneRegistry.h"
 
 namespace engine {
+class Engine;
 class Scene;
-}
+}  // namespace engine
 
 class SceneDirectory {
 public:
@@ -24,5 +25,5 @@ private:
     engine::SceneRegistry scenes_;
 };
 
-// A new scene of the named class, from the running engine's directory.
-engine::Scene* sceneNamed(const std::string& className);
+// A new scene of the named class, from the engine's directory.
+engine::Scene* sceneNamed(engine::Engine& engine, const std::string& className);

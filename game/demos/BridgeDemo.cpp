@@ -22,8 +22,8 @@ bool BridgeDemo::init() {
     layout.nextAt = {560, 860};
     layout.level = 1;
     layout.exitDialog = exitMenu::create;
-    layout.previous = [] { return BridgeDemo::createScene(); };
-    layout.next = [] { return BridgeDemo::createScene(); };
+    layout.previous = [](engine::Engine&) { return BridgeDemo::createScene(); };
+    layout.next = [](engine::Engine&) { return BridgeDemo::createScene(); };
     skeleton.build(this, layout, [this](engine::MenuItem* sender) { eventHandler(sender); });
     skeleton.addHintCircle({320, 480})->setVisible(true);
     return true;

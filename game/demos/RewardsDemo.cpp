@@ -22,8 +22,8 @@ bool RewardsDemo::init() {
     layout.nextAt = {580, 730};
     layout.level = 1;
     layout.exitDialog = exitMenu::create;
-    layout.previous = [] { return RewardsDemo::createScene(); };
-    layout.next = [] { return RewardsDemo::createScene(); };
+    layout.previous = [](engine::Engine&) { return RewardsDemo::createScene(); };
+    layout.next = [](engine::Engine&) { return RewardsDemo::createScene(); };
     skeleton.build(this, layout, [this](engine::MenuItem* sender) { eventHandler(sender); });
 
     background = engine::Sprite::create("JewaryShop/bg.png");

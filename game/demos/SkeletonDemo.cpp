@@ -15,8 +15,8 @@ bool SkeletonDemo::init() {
     layout.nextAt = {580, 730};
     layout.level = 1;
     layout.exitDialog = exitMenu::create;
-    layout.previous = [] { return SkeletonDemo::createScene(); };
-    layout.next = [] { return SkeletonDemo::createScene(); };
+    layout.previous = [](engine::Engine&) { return SkeletonDemo::createScene(); };
+    layout.next = [](engine::Engine&) { return SkeletonDemo::createScene(); };
     skeleton.build(this, layout, [this](engine::MenuItem* sender) { eventHandler(sender); });
     engine::Sprite* hint = skeleton.addHintCircle({320, 480});
     hint->setVisible(true);

@@ -127,7 +127,7 @@ void GamePlaySceneSelection::eventHandler(engine::MenuItem* sender) {
     if (sender == backButton) {
         e.events().removeAll();
         backButton->setEnabled(false);
-        e.stage().replace(sceneNamed("MainMenu"), kLeaveFade);
+        e.stage().replace(sceneNamed(engine(), "MainMenu"), kLeaveFade);
         return;
     }
 
@@ -156,6 +156,6 @@ void GamePlaySceneSelection::eventHandler(engine::MenuItem* sender) {
         const Activity& chosen = kActivities[selectedActivity >= 1 ? selectedActivity - 1 : 0];
         e.events().removeAll();
         nextButton->setEnabled(false);
-        e.stage().replace(sceneNamed(chosen.className), kLeaveFade);
+        e.stage().replace(sceneNamed(engine(), chosen.className), kLeaveFade);
     }
 }

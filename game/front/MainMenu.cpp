@@ -132,7 +132,7 @@ bool MainMenu::init() {
     store.setBool(keys::isOnMain, true);
 
     // 18.-20.
-    sendHostMessage(host::hideAd);
+    sendHostMessage(engine(), host::hideAd);
     setScaleY(1.0f);
     if (popup) addChild(popup, kPopupZ);
     return true;
@@ -182,7 +182,7 @@ void MainMenu::eventHandler(engine::MenuItem* sender) {
     playEffect(kSelectionSound);
 
     if (sender == moreFunButton) {
-        promotion::openLinkOut(kMakerSearch);
+        promotion::openLinkOut(engine(), kMakerSearch);
         return;
     }
     if (sender != playButton) return;
@@ -192,6 +192,6 @@ void MainMenu::eventHandler(engine::MenuItem* sender) {
     loadBannerAd(this);
     cleanup();
     e.store().setBool(keys::isOnMain, false);
-    sendHostMessage(host::showAd);
-    e.stage().replace(sceneNamed("GamePlaySceneSelection"), kHubFade);
+    sendHostMessage(engine(), host::showAd);
+    e.stage().replace(sceneNamed(engine(), "GamePlaySceneSelection"), kHubFade);
 }

@@ -105,6 +105,6 @@ void Splash::loadNextScene() {
     leaving_ = true;
     runAction(sequence(wait(kLeaveDelay), call([this] {
                            engine().events().removeAll();
-                           runScene(sceneNamed("MainMenu"));
+                           runScene(sceneNamed(engine(), "MainMenu"));
                        })));
 }

@@ -134,9 +134,9 @@ void ActivitySkeleton::eventHandler(engine::MenuItem* sender) {
     else if (sender == nextButton) leaveTo(nextButton, layout_.next);
 }
 
-void ActivitySkeleton::leaveTo(engine::MenuItem* pressed, const std::function<engine::Scene*()>& make) {
+void ActivitySkeleton::leaveTo(engine::MenuItem* pressed, const std::function<engine::Scene*(engine::Engine&)>& make) {
     engine::Engine& e = scene_->engine();
     pressed->setEnabled(false);
     e.events().removeAll();
-    if (make) e.stage().replace(make(), kLeaveFade);
+    if (make) e.stage().replace(make(e), kLeaveFade);
 }

@@ -9,6 +9,7 @@
 #include "engine/core/Math.h"
 
 namespace engine {
+class Engine;
 class Layer;
 class Menu;
 class MenuItem;
@@ -24,8 +25,8 @@ struct ActivityLayout {
     engine::Vec2 backAt;
     engine::Vec2 nextAt;
     int level = 0;  // written to "kLevelSelected"
-    std::function<engine::Scene*()> previous;
-    std::function<engine::Scene*()> next;
+    std::function<engine::Scene*(engine::Engine&)> previous;
+    std::function<engine::Scene*(engine::Engine&)> next;
     // Makes the scene's exit dialog from its buttons and its layer (nullptr: none); the
     // skeleton adds it on top.
     std::function<engine::Layer*(engine::Menu*, engine::Layer*)> exitDialog;
@@ -64,7 +65,7 @@ public:
     bool coinFramesLoaded = false;
 
 private:
-    void leaveTo(engine::MenuItem* pressed, const std::function<engine::Scene*()>& make);
+    void leaveTo(engine::MenuItem* pressed, const std::function<engine::Scene*(engine::Engine&)>& make);
     loadAd* scene_ = nullptr;
     ActivityLayout layout_;
 };

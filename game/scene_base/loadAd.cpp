@@ -66,7 +66,7 @@ void loadAd::showImage() {
 
     // 3. Loading: the banner goes and the scene is at full height under the overlay.
     store.setBool(keys::isOnLoading, true);
-    sendHostMessage(host::hideAd);
+    sendHostMessage(engine(), host::hideAd);
     layer->setScaleY(1.0f);
 
     // 4. The rest of the overlay.
@@ -108,9 +108,9 @@ void loadAd::showImage() {
     particles->resetSystem();
 
     // 5. Ask the host to prepare an interstitial.
-    RemoveSelectorsInGroup(host::AdSelectors);
-    AddSelector(host::AdSelectors, host::returnFromAD, onTarget<&loadAd::returnFromAD>(), layer);
-    sendHostMessage(host::requestAdMobInterstitial, {{host::bundleid, host::loadADMob}});
+    RemoveSelectorsInGroup(engine(), host::AdSelectors);
+    AddSelector(engine(), host::AdSelectors, host::returnFromAD, onTarget<&loadAd::returnFromAD>(), layer);
+    sendHostMessage(engine(), host::requestAdMobInterstitial, {{host::bundleid, host::loadADMob}});
 
     // 6.-9. The schedule.
     int useCase = store.getInt(keys::useCase, kDefaultUseCase);
@@ -158,14 +158,14 @@ void loadAd::showImage() {
 }
 
 void loadAd::requestInterstitial() {
-    RemoveSelectorsInGroup(host::AdSelectors);
-    AddSelector(host::AdSelectors, host::onCloseReturn, onTarget<&loadAd::onCloseReturn>(), adLayer_.get());
-    sendHostMessage(host::loadAdMobInterstitial, {{host::bundleid, host::loadADMob}});
+    RemoveSelectorsInGroup(engine(), host::AdSelectors);
+    AddSelector(engine(), host::AdSelectors, host::onCloseReturn, onTarget<&loadAd::onCloseReturn>(), adLayer_.get());
+    sendHostMessage(engine(), host::loadAdMobInterstitial, {{host::bundleid, host::loadADMob}});
 }
 
 void loadAd::endLoading() {
     engine().store().setBool(keys::isOnLoading, false);
-    sendHostMessage(host::showAd);
+    sendHostMessage(engine(), host::showAd);
     setSceneScale(adLayer_.get());
 }
 

@@ -20,9 +20,9 @@ void loadBanner::loadBannerAd(engine::Layer* layer) {
 }
 
 void loadBanner::setScale() {
-    sendHostMessage(host::loadAdMobBanner, {{host::bundleid, host::loadADMob}});
-    RemoveSelectorsInGroup(host::bannerSel);
-    AddSelector(
+    sendHostMessage(engine(), host::loadAdMobBanner, {{host::bundleid, host::loadADMob}});
+    RemoveSelectorsInGroup(engine(), host::bannerSel);
+    AddSelector(engine(), 
         host::bannerSel, host::returnFromBanner,
         [](engine::Node* target, const HostDictionary& data) {
             if (auto* self = dynamic_cast<loadBanner*>(target)) self->returnFromBanner(target, data);
@@ -39,7 +39,7 @@ void loadBanner::setSceneScale(engine::Layer* layer) {
         }
         return;
     }
-    sendHostMessage(host::showAd);
+    sendHostMessage(engine(), host::showAd);
     const int s = screenHeight(engine().stage());
     const int a = store.getInt(keys::adData, 0);
     const float factor = scaleFor(a, s);
@@ -62,7 +62,7 @@ void loadBanner::adSizeReport(engine::Engine& engine, const std::string& bundlei
     const int s = screenHeight(engine.stage());
     engine::log("device scene height %d", s);
     engine::log("scale of scene %f", static_cast<double>(scaleFor(a, s)));
-    sendHostMessage(host::hideAd);
+    sendHostMessage(engine, host::hideAd);
     engine::log("breaked here");
 }
 

@@ -92,13 +92,13 @@ TEST_F(Spine, EveryNeighbourIsARealSceneAndAnUnknownNameIsLogged) {
     for (const char* name : {"MainMenu", "GamePlaySceneSelection", "GamePlaySceneJewleryShop", "GamePlaySceneJewleryMaking",
                              "GamePlayScene_4", "GamePlayScene_5", "GamePlayScene_6", "GamePlayScene_7",
                              "GamePlaySceneDressUp", "GamePlaySceneSnapShot"}) {
-        engine::Scene* scene = sceneNamed(name);
+        engine::Scene* scene = sceneNamed(engine(), name);
         ASSERT_NE(scene, nullptr) << name;
         EXPECT_EQ(scene->className(), name);
         EXPECT_FALSE(scene->children().empty()) << name << " has its layer";
     }
     engine::LogCapture log;
-    engine::Scene* unknown = sceneNamed("NoSuchScene");
+    engine::Scene* unknown = sceneNamed(engine(), "NoSuchScene");
     ASSERT_NE(unknown, nullptr);
     EXPECT_EQ(unknown->className(), "NoSuchScene");
     EXPECT_TRUE(unknown->children().empty());

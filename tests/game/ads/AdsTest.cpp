@@ -146,7 +146,7 @@ TEST_F(Ads, TheOverlayIsBuiltAsItsTableSays) {
 TEST_F(Ads, CloseBeforeTheTimedRemovalCancelsTheRemainingSteps) {
     start();
     runUntil(3.0);
-    EXPECT_EQ(hostBridge().entries().back(), "AdSelectors/onCloseReturn");
+    EXPECT_EQ(hostBridge(engine()).entries().back(), "AdSelectors/onCloseReturn");
     engine::LogCapture log;
     host().reply(kClose);
     EXPECT_TRUE(overlayUp()) << "the handler waits for the next frame";
@@ -241,7 +241,7 @@ TEST_F(Ads, ASceneBuiltBeforeAnyReportAsksForABannerOnlyWhenBannersAreAllowed) {
     store().setBool(keys::bannerAllowed, true);
     rebuild();
     EXPECT_FALSE(sentAt(trace(), "loadAdMobBanner").empty());
-    auto entries = hostBridge().entries();
+    auto entries = hostBridge(engine()).entries();
     EXPECT_NE(std::find(entries.begin(), entries.end(), "bannerSel/returnFromBanner"), entries.end());
     // No answer: the scene keeps its full height.
     runUntil(engine().time() + 7);

@@ -28,7 +28,7 @@ class Bridge : public HostFixture {
 protected:
     // Registers a handler that records every call under `name`.
     void record(const std::string& group, const std::string& name, engine::Node* target) {
-        AddSelector(
+        AddSelector(engine(), 
             group, name,
             [this, name](engine::Node* t, const HostDictionary& data) {
                 calls.push_back({name, t, data});
@@ -59,7 +59,7 @@ TEST_F(Bridge, EnvelopesAreCompactAsciiAndCarryParametersOnlyWhenThereAreSome) {
         SCOPED_TRACE(c.label);
         engine().trace().startCapture();
         host().clear();
-        sendHostMessage(c.name, c.params);
+        sendHostMessage(engine(), c.name, c.params);
         ASSERT_EQ(host().sent().size(), 1u);
         EXPECT_EQ(host().sent()[0], c.text);
         EXPECT_EQ(hostEnvelope(c.name, c.params), c.text);
@@ -72,7 +72,7 @@ TEST_F(Bridge, EnvelopesAreCompactAsciiAndCarryParametersOnlyWhenThereAreSome) {
 }
 
 TEST_F(Bridge, AnEmptyNameSendsNothing) {
-    sendHostMessage("", {{"a", "b"}});
+    sendHostMessage(engine(), "", {{"a", "b"}});
     EXPECT_TRUE(host().sent().empty());
     EXPECT_EQ(countEvents("host_out"), 0u);
 }
@@ -89,8 +89,8 @@ TEST_F(Bridge, AHandlerRunsOnItsTargetAtTheNextFrameAndTheFirstEntryByNameWins) 
     EXPECT_EQ(calls[0].target, first.get());
     EXPECT_TRUE(calls[0].data.empty());
 
-    RemoveSelectorsInGroup("g1");
-    EXPECT_EQ(hostBridge().entries(), std::vector<std::string>{"g2/ping"});
+    RemoveSelectorsInGroup(engine(), "g1");
+    EXPECT_EQ(hostBridge(engine()).entries(), std::vector<std::string>{"g2/ping"});
     host().reply(R"({"calling_method_name":"ping"})");  // the transport's path is the same
     step();
     ASSERT_EQ(calls.size(), 2u);
@@ -170,7 +170,7 @@ TEST_F(Bridge, MalformedTextIsReportedOnTheErrorStreamAndChangesNothing) {
     step();
     EXPECT_TRUE(calls.empty());
     EXPECT_FALSE(store().read(keys::scaleY));
-    EXPECT_EQ(hostBridge().entries(), std::vector<std::string>{"g/ping"});
+    EXPECT_EQ(hostBridge(engine()).entries(), std::vector<std::string>{"g/ping"});
 }
 
 TEST_F(Bridge, BundleidMakesTheAdSizeReportAtOnceInsteadOfTheHandler) {

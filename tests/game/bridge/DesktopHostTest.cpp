@@ -99,7 +99,7 @@ TEST_F(Desktop, SavePhotoCopiesTheCaptureIntoThePicturesFolderAndAnswersNothing)
     engine().service<engine::HostChannel>().install(std::move(made));
     std::ofstream(dir / engine::kDesktopPhotoFile, std::ios::binary) << "the captured photo";
 
-    sendHostMessage(host::savePhoto);
+    sendHostMessage(engine(), host::savePhoto);
     step(3);
     const fs::path folder = dir / "Pictures" / "Sparkle Atelier";
     std::vector<fs::path> files;
@@ -115,7 +115,7 @@ TEST_F(Desktop, SavePhotoCopiesTheCaptureIntoThePicturesFolderAndAnswersNothing)
 
     // Without a capture there is nothing to save: a notice says so and no file appears.
     fs::remove(dir / engine::kDesktopPhotoFile);
-    sendHostMessage(host::savePhoto);
+    sendHostMessage(engine(), host::savePhoto);
     EXPECT_EQ(notices.showing().back().rfind("photo not saved: cannot read", 0), 0u) << notices.showing().back();
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 

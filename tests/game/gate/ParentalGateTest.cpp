@@ -80,7 +80,7 @@ protected:
     }
     // Taps the digits of `number` on the gate's keypad.
     void enter(int number) {
-        ParentalGate* gate = ParentalGate::current();
+        ParentalGate* gate = ParentalGate::current(engine());
         ASSERT_NE(gate, nullptr);
         for (char digit : std::to_string(number)) tap(gate->keyCentre(digit - '0'));
     }
@@ -103,17 +103,17 @@ TEST_F(ParentalGateTest, WithTheSettingOffOrUnsetALinkOpensAtOnce) {
     for (const char* value : {static_cast<const char*>(nullptr), "off", "0", "maybe"}) {
         if (value) gateSetting(value);
         showScene();
-        EXPECT_TRUE(promotion::openStorePage("net.rezuduvevovezore.PetSalon"));
+        EXPECT_TRUE(promotion::openStorePage(engine(), "net.rezuduvevovezore.PetSalon"));
         EXPECT_EQ(openedUrls(), Urls{"market://details?id=net.rezuduvevovezore.PetSalon"}) << (value ? value : "unset");
-        EXPECT_EQ(ParentalGate::current(), nullptr);
+        EXPECT_EQ(ParentalGate::current(engine()), nullptr);
     }
 }
 
 TEST_F(ParentalGateTest, TheGateTakesEveryTouchAndOnlyTheRightAnswerOpensTheLink) {
     gateSetting("on");
     CountingLayer* layer = showScene();
-    promotion::openLinkOut(kOwnStorePage);
-    ParentalGate* gate = ParentalGate::current();
+    promotion::openLinkOut(engine(), kOwnStorePage);
+    ParentalGate* gate = ParentalGate::current(engine());
     ASSERT_NE(gate, nullptr);
     EXPECT_TRUE(openedUrls().empty()) << "nothing opens before the answer";
     EXPECT_EQ(voiceLines(), 1u) << "the spoken line asks for a grown-up";
@@ -133,7 +133,7 @@ TEST_F(ParentalGateTest, TheGateTakesEveryTouchAndOnlyTheRightAnswerOpensTheLink
 
     enter(gate->answer());
     EXPECT_EQ(openedUrls(), Urls{kOwnStorePage});
-    EXPECT_EQ(ParentalGate::current(), nullptr);
+    EXPECT_EQ(ParentalGate::current(engine()), nullptr);
     tap({100, 100});
     EXPECT_EQ(layer->menuPresses, 1) << "the scene answers again once the gate is gone";
     EXPECT_EQ(layer->keys, 0);
@@ -150,7 +150,7 @@ TEST_F(ParentalGateTest, EveryOtherWayOutOpensNothingAndLeavesTheSceneAsItWas) {
         {"a first digit of 0",
          [this](ParentalGate& g) {
              tap(g.keyCentre(0));
-             EXPECT_NE(ParentalGate::current(), nullptr) << "one digit of two is not an answer yet";
+             EXPECT_NE(ParentalGate::current(engine()), nullptr) << "one digit of two is not an answer yet";
              tap(g.keyCentre(0));
          }},
         {"the close button", [this](ParentalGate& g) { tap(g.keyCentre(ParentalGate::kCloseKey)); }},
@@ -163,12 +163,12 @@ TEST_F(ParentalGateTest, EveryOtherWayOutOpensNothingAndLeavesTheSceneAsItWas) {
         store().setBool(keys::touchState, false);
         menu_->setEnabled(false);
         const std::string before = engine::dumpTreeJson(engine().stage().runningScene());
-        promotion::openLinkOut(kOwnStorePage);
-        ParentalGate* gate = ParentalGate::current();
+        promotion::openLinkOut(engine(), kOwnStorePage);
+        ParentalGate* gate = ParentalGate::current(engine());
         ASSERT_NE(gate, nullptr) << c.way;
         c.leave(*gate);
         step();
-        EXPECT_EQ(ParentalGate::current(), nullptr) << c.way;
+        EXPECT_EQ(ParentalGate::current(engine()), nullptr) << c.way;
         EXPECT_TRUE(openedUrls().empty()) << c.way;
         EXPECT_EQ(engine::dumpTreeJson(engine().stage().runningScene()), before) << c.way;
         EXPECT_FALSE(store().getBool(keys::touchState, true)) << c.way;
@@ -186,8 +186,8 @@ TEST_F(ParentalGateTest, TheSumIsDrawnAnewEachTimeFromTheSeededSource) {
     for (int opening = 0; opening < 30; ++opening) {
         if (opening == 20) engine().random().reseed(99);
         if (opening == 25) engine().random().reseed(99);
-        promotion::openLinkOut(kOwnStorePage);
-        ParentalGate* gate = ParentalGate::current();
+        promotion::openLinkOut(engine(), kOwnStorePage);
+        ParentalGate* gate = ParentalGate::current(engine());
         ASSERT_NE(gate, nullptr);
         EXPECT_GE(gate->answer(), 10) << "always two digits, so 0 never starts an answer";
         EXPECT_LE(gate->answer(), 99);
@@ -213,11 +213,11 @@ TEST_F(ParentalGateTest, ASecondLinkWhileTheGateIsUpIsDropped) {
     gateSetting("on");
     showScene();
     engine::LogCapture logs;
-    promotion::openLinkOut(kOwnStorePage);
-    ParentalGate* gate = ParentalGate::current();
+    promotion::openLinkOut(engine(), kOwnStorePage);
+    ParentalGate* gate = ParentalGate::current(engine());
     ASSERT_NE(gate, nullptr);
-    promotion::openLinkOut("market://details?id=net.rezuduvevovezore.PetSalon");
-    EXPECT_EQ(ParentalGate::current(), gate);
+    promotion::openLinkOut(engine(), "market://details?id=net.rezuduvevovezore.PetSalon");
+    EXPECT_EQ(ParentalGate::current(engine()), gate);
     EXPECT_TRUE(logs.contains("this link is dropped"));
     enter(gate->answer());
     EXPECT_EQ(openedUrls(), Urls{kOwnStorePage});
@@ -226,11 +226,11 @@ TEST_F(ParentalGateTest, ASecondLinkWhileTheGateIsUpIsDropped) {
 TEST_F(ParentalGateTest, WhenTheSceneGoesTheGateGoesWithItAndOpensNothing) {
     gateSetting("on");
     showScene();
-    promotion::openLinkOut(kOwnStorePage);
-    ASSERT_NE(ParentalGate::current(), nullptr);
+    promotion::openLinkOut(engine(), kOwnStorePage);
+    ASSERT_NE(ParentalGate::current(engine()), nullptr);
     CountingLayer* next = showScene();
     step(3);
-    EXPECT_EQ(ParentalGate::current(), nullptr);
+    EXPECT_EQ(ParentalGate::current(engine()), nullptr);
     tap({400, 700});
     back();
     EXPECT_EQ(next->touches, 1) << "no listener of the old gate is left swallowing touches";
@@ -242,8 +242,8 @@ TEST_F(ParentalGateTest, TheSpokenLineFollowsTheEffectsSwitch) {
     gateSetting("on");
     showScene();
     store().setBool(keys::effectState, false);
-    promotion::openLinkOut(kOwnStorePage);
-    ASSERT_NE(ParentalGate::current(), nullptr);
+    promotion::openLinkOut(engine(), kOwnStorePage);
+    ASSERT_NE(ParentalGate::current(engine()), nullptr);
     EXPECT_EQ(voiceLines(), 0u);
 }
 
@@ -290,10 +290,10 @@ protected:
         tap(rateus->parent()->toWorldSpace({box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2}));
         // 0.2 s with the gate: a wrong answer; without it, only the time passes.
         if (gate) {
-            ParentalGate* g = ParentalGate::current();
+            ParentalGate* g = ParentalGate::current(engine());
             EXPECT_NE(g, nullptr);
             if (g) enter(g->answer() == 33 ? 34 : 33);
-            EXPECT_EQ(ParentalGate::current(), nullptr);
+            EXPECT_EQ(ParentalGate::current(engine()), nullptr);
         } else {
             step(4);
         }

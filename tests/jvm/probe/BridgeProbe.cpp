@@ -29,6 +29,9 @@ std::string text(JNIEnv* env, jstring s) {
     return out;
 }
 
+// The engine of the game the probe booted.
+engine::Engine& game() { return *sparkle::jni::gameEngine(); }
+
 }  // namespace
 
 extern "C" {
@@ -66,16 +69,16 @@ JNIEXPORT void JNICALL Java_sparkle_jvmtest_BridgeProbe_send(JNIEnv* env, jclass
         env->DeleteLocalRef(k);
         env->DeleteLocalRef(v);
     }
-    sendHostMessage(text(env, name), params);
+    sendHostMessage(game(), text(env, name), params);
 }
 
 JNIEXPORT void JNICALL Java_sparkle_jvmtest_BridgeProbe_sendMany(JNIEnv*, jclass, jint count) {
-    for (jint i = 0; i < count; ++i) sendHostMessage("probe", {{"i", std::to_string(i)}});
+    for (jint i = 0; i < count; ++i) sendHostMessage(game(), "probe", {{"i", std::to_string(i)}});
 }
 
 JNIEXPORT void JNICALL Java_sparkle_jvmtest_BridgeProbe_sendManyFromNativeThread(JNIEnv*, jclass, jint count) {
     std::thread worker([count] {
-        for (jint i = 0; i < count; ++i) sendHostMessage("probe", {{"i", std::to_string(i)}});
+        for (jint i = 0; i < count; ++i) sendHostMessage(game(), "probe", {{"i", std::to_string(i)}});
     });
     worker.join();
 }
@@ -85,10 +88,10 @@ JNIEXPORT void JNICALL Java_sparkle_jvmtest_BridgeProbe_sendManyFromNativeThread
 JNIEXPORT void JNICALL Java_sparkle_jvmtest_BridgeProbe_listen(JNIEnv* env, jclass, jstring name, jboolean onTarget) {
     const std::string n = text(env, name);
     AddSelector(
-        "probe", n,
+        game(), "probe", n,
         [n](engine::Node*, const HostDictionary& data) {
             ++gHandled[n];
-            if (n == "echo") engine::Engine::get().service<engine::HostChannel>().transport().send(hostText(data, "text"));
+            if (n == "echo") game().service<engine::HostChannel>().transport().send(hostText(data, "text"));
         },
         onTarget ? gTarget.get() : nullptr);
 }
@@ -100,7 +103,7 @@ JNIEXPORT jint JNICALL Java_sparkle_jvmtest_BridgeProbe_handled(JNIEnv* env, jcl
 }
 
 JNIEXPORT jint JNICALL Java_sparkle_jvmtest_BridgeProbe_entries(JNIEnv*, jclass) {
-    return static_cast<jint>(hostBridge().entries().size());
+    return static_cast<jint>(hostBridge(game()).entries().size());
 }
 
 // The control for the local-reference check: leaks `count` local references in one native
