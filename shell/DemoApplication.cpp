@@ -15,10 +15,11 @@ using namespace engine::act;
 // A layer with a few nodes in motion and a touch listener that logs where it was touched.
 class DemoLayer : public Layer {
 public:
+    using Layer::Layer;
     bool init() override {
         if (!Layer::init()) return false;
         for (int i = 0; i < 4; ++i) {
-            Node* n = Node::create();
+            Node* n = Node::create(engine());
             n->setContentSize({40, 40});
             n->setPosition(100.0f + 120.0f * static_cast<float>(i), 480);
             n->setName("mover" + std::to_string(i));
@@ -36,10 +37,10 @@ public:
     }
 };
 
-Scene* makeDemoScene() {
-    Scene* scene = Scene::create();
+Scene* makeDemoScene(Engine& engine) {
+    Scene* scene = Scene::create(engine);
     scene->setClassName("EngineDemo");
-    scene->addChild(createNode<DemoLayer>());
+    scene->addChild(createNodeIn<DemoLayer>(engine));
     return scene;
 }
 
@@ -54,7 +55,7 @@ bool DemoApplication::launchFinished() { return launchInto("EngineDemo"); }
 
 bool DemoApplication::launchInto(const std::string& sceneClass) {
     Engine& e = engine_;
-    Scene* first = scenes_.make(sceneClass);
+    Scene* first = scenes_.make(engine_, sceneClass);
     if (!first) {
         log("unknown scene class '%s'", sceneClass.c_str());
         return false;

@@ -20,7 +20,7 @@ std::unique_ptr<Engine> bootQuiet() {
     setLogToStderr(false);
     EngineConfig config;
     auto e = std::make_unique<Engine>(config, EngineServices{});
-    Scene* s = Scene::create();
+    Scene* s = Scene::create(*e);
     e->stage().runFirst(s);
     return e;
 }
@@ -30,10 +30,10 @@ std::unique_ptr<Engine> bootQuiet() {
 void BM_FrameStep2000Nodes(benchmark::State& state) {
     auto e = bootQuiet();
     Scene* scene = e->stage().runningScene();
-    Layer* layer = Layer::create();
+    Layer* layer = Layer::create(*e);
     scene->addChild(layer);
     for (int i = 0; i < 2000; ++i) {
-        Node* n = Node::create();
+        Node* n = Node::create(*e);
         n->setPosition(static_cast<float>(i % 640), static_cast<float>(i / 640 * 100));
         layer->addChild(n, i % 7);
         n->runAction(forever(sequence(moveBy(0.4 + (i % 5) * 0.1, {10, 0}), scaleTo(0.3, 1.2f), fadeTo(0.2, 100),
@@ -50,7 +50,7 @@ void BM_TouchDispatch500Listeners(benchmark::State& state) {
     auto e = bootQuiet();
     Scene* scene = e->stage().runningScene();
     for (int i = 0; i < 500; ++i) {
-        Node* n = Node::create();
+        Node* n = Node::create(*e);
         n->setContentSize({20, 20});
         n->setPosition(static_cast<float>(i % 32) * 20, static_cast<float>(i / 32) * 20);
         scene->addChild(n, i % 3);

@@ -4,10 +4,10 @@
 
 namespace engine {
 
-Scene* SceneRegistry::make(const std::string& className) const {
+Scene* SceneRegistry::make(Engine& engine, const std::string& className) const {
     auto it = factories_.find(className);
     if (it == factories_.end()) return nullptr;
-    Scene* s = it->second();
+    Scene* s = it->second(engine);
     if (s && s->className() == "Scene") s->setClassName(className);
     return s;
 }

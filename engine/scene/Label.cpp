@@ -5,18 +5,19 @@
 
 namespace engine {
 
-Label* Label::create(std::string_view text, std::string_view fontFile, float fontSize, Size dimensions,
-                     TextHAlign hAlign, TextVAlign vAlign) {
+Label* Label::create(Engine& engine, std::string_view text, std::string_view fontFile, float fontSize,
+                     Size dimensions, TextHAlign hAlign, TextVAlign vAlign) {
     TextStyle style;
     style.fontFile = fontFile;
     style.size = fontSize;
     style.dimensions = dimensions;
     style.hAlign = hAlign;
     style.vAlign = vAlign;
-    return createNode<Label>(std::string(text), std::move(style));
+    return createNodeIn<Label>(engine, std::string(text), std::move(style));
 }
 
-Label::Label(std::string text, TextStyle style) : text_(std::move(text)), style_(std::move(style)) {
+Label::Label(Engine& engine, std::string text, TextStyle style)
+    : Node(engine), text_(std::move(text)), style_(std::move(style)) {
     setAnchor({0.5f, 0.5f});
 }
 

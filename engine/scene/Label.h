@@ -14,9 +14,10 @@ class Label : public Node {
 public:
     // A label in `fontFile` at `fontSize` pixels; with dimensions the text is laid out in
     // that box (0 = fit the text) by the alignments.
-    static Label* create(std::string_view text, std::string_view fontFile, float fontSize, Size dimensions = {},
-                         TextHAlign hAlign = TextHAlign::Center, TextVAlign vAlign = TextVAlign::Center);
-    Label(std::string text, TextStyle style);
+    static Label* create(Engine& engine, std::string_view text, std::string_view fontFile, float fontSize,
+                         Size dimensions = {}, TextHAlign hAlign = TextHAlign::Center,
+                         TextVAlign vAlign = TextVAlign::Center);
+    Label(Engine& engine, std::string text, TextStyle style);
     bool init() override;
     const char* typeName() const override { return "Label"; }
     std::string displayedText() const override { return text_; }

@@ -7,12 +7,13 @@
 
 namespace engine {
 
-MenuItem* MenuItem::create(Node* normal, Node* selected, Callback callback) {
-    return createNode<MenuItem>(normal, selected, std::move(callback));
+MenuItem* MenuItem::create(Engine& engine, Node* normal, Node* selected, Callback callback) {
+    return createNodeIn<MenuItem>(engine, normal, selected, std::move(callback));
 }
 
-MenuItem::MenuItem(Node* normal, Node* selected, Callback callback)
-    : normal_(normal), selectedImage_(selected), callback_(std::move(callback)) {
+MenuItem::MenuItem(Engine& engine, Node* normal, Node* selected, Callback callback)
+    : Node(engine),
+      normal_(normal), selectedImage_(selected), callback_(std::move(callback)) {
     setAnchor({0.5f, 0.5f});
 }
 
@@ -63,15 +64,17 @@ void MenuItem::updateImages() {
     if (selectedImage_) selectedImage_->setVisible(showSelected);
 }
 
-Menu* Menu::create(std::vector<MenuItem*> items) { return createNode<Menu>(std::move(items)); }
+Menu* Menu::create(Engine& engine, std::vector<MenuItem*> items) {
+    return createNodeIn<Menu>(engine, std::move(items));
+}
 
-Menu::Menu(std::vector<MenuItem*> items) : initial_(std::move(items)) {
+Menu::Menu(Engine& engine, std::vector<MenuItem*> items) : Node(engine), initial_(std::move(items)) {
     setIgnoreAnchorForPosition(true);
     setAnchor({0.5f, 0.5f});
 }
 
 bool Menu::init() {
-    setContentSize(hasEngine() ? engine().stage().visibleSize() : EngineConfig{}.designSize);
+    setContentSize(engine().stage().visibleSize());
     for (MenuItem* item : initial_)
         if (item) addChild(item);
     initial_.clear();

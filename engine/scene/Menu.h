@@ -13,8 +13,8 @@ class MenuItem : public Node {
 public:
     using Callback = std::function<void(MenuItem*)>;
     // An item showing `normal`, or `selected` while pressed (either may be nullptr).
-    static MenuItem* create(Node* normal, Node* selected, Callback callback);
-    MenuItem(Node* normal, Node* selected, Callback callback);
+    static MenuItem* create(Engine& engine, Node* normal, Node* selected, Callback callback);
+    MenuItem(Engine& engine, Node* normal, Node* selected, Callback callback);
     bool init() override;
     const char* typeName() const override { return "MenuItem"; }
     std::string imageName() const override;
@@ -41,8 +41,8 @@ private:
 
 class Menu : public Node {
 public:
-    static Menu* create(std::vector<MenuItem*> items = {});
-    explicit Menu(std::vector<MenuItem*> items);
+    static Menu* create(Engine& engine, std::vector<MenuItem*> items = {});
+    Menu(Engine& engine, std::vector<MenuItem*> items);
     bool init() override;
     void onEnter() override;
     const char* typeName() const override { return "Menu"; }

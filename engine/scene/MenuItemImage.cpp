@@ -4,11 +4,11 @@
 
 namespace engine {
 
-MenuItem* menuItemWithImages(std::string_view normalImage, std::string_view selectedImage,
+MenuItem* menuItemWithImages(Engine& engine, std::string_view normalImage, std::string_view selectedImage,
                              MenuItem::Callback callback) {
-    Sprite* normal = Sprite::create(normalImage);
-    Sprite* selected = Sprite::create(selectedImage);
-    return MenuItem::create(normal, selected, std::move(callback));
+    Sprite* normal = Sprite::create(engine, normalImage);
+    Sprite* selected = Sprite::create(engine, selectedImage);
+    return MenuItem::create(engine, normal, selected, std::move(callback));
 }
 
 }  // namespace engine

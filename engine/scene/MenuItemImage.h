@@ -9,7 +9,7 @@
 namespace engine {
 
 // A menu item showing `normalImage`, and `selectedImage` while pressed.
-MenuItem* menuItemWithImages(std::string_view normalImage, std::string_view selectedImage,
+MenuItem* menuItemWithImages(Engine& engine, std::string_view normalImage, std::string_view selectedImage,
                              MenuItem::Callback callback);
 
 }  // namespace engine

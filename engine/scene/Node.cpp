@@ -18,14 +18,11 @@ uint64_t nextArrival() {
 }
 }  // namespace
 
-Node::Node() : engine_(Engine::exists() ? &Engine::get() : nullptr) { arrival_ = nextArrival(); }
+Node::Node(Engine& engine) : engine_(&engine) { arrival_ = nextArrival(); }
 
 bool Node::engineAlive() const { return engine_ && Engine::alive(engine_); }
 
-Engine& Node::engine() const {
-    assert(engine_ && "a node made with no engine alive");
-    return *engine_;
-}
+Engine& Node::engine() const { return *engine_; }
 
 Node::~Node() {
     // Children are released; a node dies only when nothing (parent included) holds it.
@@ -41,7 +38,7 @@ Node::~Node() {
     }
 }
 
-Node* Node::create() { return createNode<Node>(); }
+Node* Node::create(Engine& engine) { return createNodeIn<Node>(engine); }
 
 void Node::addChild(Node* child, int z, int tag) {
     assert(child && child->parent_ == nullptr && child != this);

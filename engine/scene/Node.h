@@ -30,14 +30,13 @@ class Node : public Ref {
 public:
     static constexpr int kNoTag = -1;
 
-    static Node* create();
-    // A node belongs to the engine it is made in: createNodeIn names it; a node made without
-    // one belongs to the most recent engine still alive.
-    Node();
+    static Node* create(Engine& engine);
+    // A node belongs to the engine it is made in, named by whoever makes it (a factory's first
+    // parameter, or the engine of the node that builds it).
+    explicit Node(Engine& engine);
     // The engine this node was made in: its actions, scheduled callbacks, listeners, caches
     // and services are that engine's.
     Engine& engine() const;
-    bool hasEngine() const { return engine_ != nullptr; }
     // Whether this node's engine is still there (a node may outlive it in a test's hands).
     bool engineAlive() const;
     // Build step; a node whose init() fails is not created (see createNode).
@@ -161,16 +160,13 @@ protected:
     ~Node() override;
 
 private:
-    template <class T, class... Args>
-    friend T* createNodeIn(Engine& engine, Args&&... args);
-
     void sortChildren();
     void setParent(Node* p) { parent_ = p; }
     void detachChild(Node* child, size_t index, bool cleanup);
     void enterTree();
     void exitTree();
 
-    Engine* engine_ = nullptr;
+    Engine* engine_;
     Node* parent_ = nullptr;
     std::vector<Node*> children_;
     bool childrenDirty_ = false;
@@ -192,23 +188,11 @@ private:
     uint64_t drawOrder_ = 0;
 };
 
-// Constructs a node-derived object, runs its init() and autoreleases it; nullptr if init fails.
-template <class T, class... Args>
-T* createNode(Args&&... args) {
-    T* node = new T(std::forward<Args>(args)...);
-    if (!node->init()) {
-        node->release();
-        return nullptr;
-    }
-    node->autorelease();
-    return node;
-}
-
-// The same, for a node of `engine`: the engine is set before init() runs.
+// Constructs a node-derived object of `engine` (T's constructor takes the engine first), runs
+// its init() and autoreleases it; nullptr if init fails.
 template <class T, class... Args>
 T* createNodeIn(Engine& engine, Args&&... args) {
-    T* node = new T(std::forward<Args>(args)...);
-    node->engine_ = &engine;
+    T* node = new T(engine, std::forward<Args>(args)...);
     if (!node->init()) {
         node->release();
         return nullptr;

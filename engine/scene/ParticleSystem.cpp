@@ -27,7 +27,7 @@ Vec2 windowCentre(Engine& engine) {
 
 }  // namespace
 
-ParticleSystem::ParticleSystem(const ParticleConfig& config) : config_(config) {
+ParticleSystem::ParticleSystem(Engine& engine, const ParticleConfig& config) : Node(engine), config_(config) {
     config_.maxParticles = std::clamp(config_.maxParticles, 0, ParticleConfig::kMaxParticlesLimit);
     // A derived rate is fixed at creation, so later changes of the life keep the rate.
     config_.emissionRate = config_.effectiveEmissionRate();
@@ -40,15 +40,9 @@ bool ParticleSystem::init() {
     return true;
 }
 
-ParticleSystem* ParticleSystem::createWithConfig(const ParticleConfig& config) {
-    return createNode<ParticleSystem>(config);
-}
-
 ParticleSystem* ParticleSystem::createWithConfig(Engine& engine, const ParticleConfig& config) {
     return createNodeIn<ParticleSystem>(engine, config);
 }
-
-ParticleSystem* ParticleSystem::create(std::string_view file) { return create(Engine::get(), file); }
 
 ParticleSystem* ParticleSystem::create(Engine& engine, std::string_view file) {
     auto config = loadParticleConfig(engine.files(), file);
@@ -61,7 +55,7 @@ ParticleSystem* ParticleSystem::create(Engine& engine, std::string_view file) {
     return ps;
 }
 
-ParticleSystem* ParticleSystem::createBurst(int totalParticles) {
+ParticleSystem* ParticleSystem::createBurst(Engine& engine, int totalParticles) {
     ParticleConfig c;
     c.maxParticles = totalParticles;
     c.duration = 0.1f;
@@ -80,12 +74,12 @@ ParticleSystem* ParticleSystem::createBurst(int totalParticles) {
     c.endColor = {0.5f, 0.5f, 0.5f, 0};
     c.endColorVariance = {0.5f, 0.5f, 0.5f, 0};
     c.blend = BlendFunc::additive();
-    ParticleSystem* ps = createWithConfig(c);
+    ParticleSystem* ps = createWithConfig(engine, c);
     ps->setPosition(windowCentre(ps->engine()));
     return ps;
 }
 
-ParticleSystem* ParticleSystem::createFlower(int totalParticles) {
+ParticleSystem* ParticleSystem::createFlower(Engine& engine, int totalParticles) {
     ParticleConfig c;
     c.maxParticles = totalParticles;
     c.duration = -1;
@@ -105,7 +99,7 @@ ParticleSystem* ParticleSystem::createFlower(int totalParticles) {
     c.startColorVariance = {0.5f, 0.5f, 0.5f, 0.5f};
     c.endColor = {0, 0, 0, 1};
     c.blend = BlendFunc::additive();
-    ParticleSystem* ps = createWithConfig(c);
+    ParticleSystem* ps = createWithConfig(engine, c);
     ps->setPosition(windowCentre(ps->engine()));
     return ps;
 }

@@ -20,16 +20,14 @@ namespace engine {
 class ParticleSystem : public Node {
 public:
     // From a particle file; a missing or malformed file gives a system that emits nothing.
-    static ParticleSystem* create(std::string_view file);
     static ParticleSystem* create(Engine& engine, std::string_view file);
-    static ParticleSystem* createWithConfig(const ParticleConfig& config);
     static ParticleSystem* createWithConfig(Engine& engine, const ParticleConfig& config);
     // A short burst in all directions (0.1 s, angle 90 with variance 360) at the window's centre.
-    static ParticleSystem* createBurst(int totalParticles);
+    static ParticleSystem* createBurst(Engine& engine, int totalParticles);
     // A continuous petal-like spread at the window's centre.
-    static ParticleSystem* createFlower(int totalParticles);
+    static ParticleSystem* createFlower(Engine& engine, int totalParticles);
 
-    explicit ParticleSystem(const ParticleConfig& config);
+    ParticleSystem(Engine& engine, const ParticleConfig& config);
     bool init() override;
     void onEnter() override;
     const char* typeName() const override { return "ParticleSystem"; }

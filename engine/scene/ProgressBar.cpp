@@ -9,10 +9,10 @@
 
 namespace engine {
 
-ProgressBar::ProgressBar() { setAnchor({0.5f, 0.5f}); }
+ProgressBar::ProgressBar(Engine& engine) : Node(engine) { setAnchor({0.5f, 0.5f}); }
 
-ProgressBar* ProgressBar::create(std::string_view imageFile) {
-    ProgressBar* bar = createNode<ProgressBar>();
+ProgressBar* ProgressBar::create(Engine& engine, std::string_view imageFile) {
+    ProgressBar* bar = createNodeIn<ProgressBar>(engine);
     bar->imageName_ = imageFile;
     if (RefPtr<Texture> t = RenderServices::of(bar->engine()).textures().get(imageFile)) {
         bar->frame_ = SpriteFrame::whole(t, std::string(imageFile));

@@ -16,8 +16,8 @@ class TimedAction;
 class ProgressBar : public Node {
 public:
     // A bar showing the image file `imageFile` (empty, size 0, when it is missing); starts at 0 %.
-    static ProgressBar* create(std::string_view imageFile);
-    ProgressBar();
+    static ProgressBar* create(Engine& engine, std::string_view imageFile);
+    explicit ProgressBar(Engine& engine);
     const char* typeName() const override { return "ProgressBar"; }
     std::string imageName() const override { return imageName_; }
     void draw(DrawList& list, const Affine& toWorld, float opacity) override;

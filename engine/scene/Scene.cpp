@@ -5,26 +5,22 @@
 
 namespace engine {
 
-Scene::Scene() {
+Scene::Scene(Engine& engine) : Node(engine) {
     setIgnoreAnchorForPosition(true);
     setAnchor({0.5f, 0.5f});
 }
-
-Scene* Scene::create() { return createNode<Scene>(); }
 
 Scene* Scene::create(Engine& engine) { return createNodeIn<Scene>(engine); }
 
 bool Scene::init() {
-    setContentSize(hasEngine() ? engine().stage().designSize() : EngineConfig{}.designSize);
+    setContentSize(engine().stage().designSize());
     return true;
 }
 
-Layer::Layer() {
+Layer::Layer(Engine& engine) : Node(engine) {
     setIgnoreAnchorForPosition(true);
     setAnchor({0.5f, 0.5f});
 }
-
-Layer* Layer::create() { return createNode<Layer>(); }
 
 Layer* Layer::create(Engine& engine) { return createNodeIn<Layer>(engine); }
 
@@ -40,7 +36,7 @@ TouchListener* Layer::listenToTouches(bool swallow) {
 }
 
 bool Layer::init() {
-    setContentSize(hasEngine() ? engine().stage().visibleSize() : EngineConfig{}.designSize);
+    setContentSize(engine().stage().visibleSize());
     return true;
 }
 

@@ -11,9 +11,8 @@ namespace engine {
 
 class Scene : public Node {
 public:
-    static Scene* create();
     static Scene* create(Engine& engine);
-    Scene();
+    explicit Scene(Engine& engine);
     bool init() override;
     const char* typeName() const override { return "Scene"; }
     // The name the trace reports for this scene (the game's class name).
@@ -26,9 +25,8 @@ private:
 
 class Layer : public Node {
 public:
-    static Layer* create();
     static Layer* create(Engine& engine);
-    Layer();
+    explicit Layer(Engine& engine);
     bool init() override;
     const char* typeName() const override { return "Layer"; }
 

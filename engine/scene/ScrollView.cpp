@@ -8,12 +8,12 @@
 
 namespace engine {
 
-ScrollView* ScrollView::create(Size viewSize) { return createNode<ScrollView>(viewSize); }
+ScrollView* ScrollView::create(Engine& engine, Size viewSize) { return createNodeIn<ScrollView>(engine, viewSize); }
 
-ScrollView::ScrollView(Size viewSize) { setContentSize(viewSize); }
+ScrollView::ScrollView(Engine& engine, Size viewSize) : Node(engine) { setContentSize(viewSize); }
 
 bool ScrollView::init() {
-    container_ = Node::create();
+    container_ = Node::create(engine());
     container_->setContentSize(contentSize());
     addChild(container_);
     listener_ = TouchListener::create();

@@ -16,8 +16,8 @@ namespace engine {
 class ScrollView : public Node {
 public:
     // A view of `viewSize` whose container is as large as the view until setContainerSize.
-    static ScrollView* create(Size viewSize);
-    explicit ScrollView(Size viewSize);
+    static ScrollView* create(Engine& engine, Size viewSize);
+    ScrollView(Engine& engine, Size viewSize);
     bool init() override;
     const char* typeName() const override { return "ScrollView"; }
 

@@ -7,33 +7,33 @@
 
 namespace engine {
 
-Sprite::Sprite() { setAnchor({0.5f, 0.5f}); }
+Sprite::Sprite(Engine& engine) : Node(engine) { setAnchor({0.5f, 0.5f}); }
 
-Sprite* Sprite::create(std::string_view imageFile) {
-    Sprite* s = createNode<Sprite>();
+Sprite* Sprite::create(Engine& engine, std::string_view imageFile) {
+    Sprite* s = createNodeIn<Sprite>(engine);
     s->setImageFile(imageFile);
     return s;
 }
 
-Sprite* Sprite::createWithFrameName(std::string_view frameName) {
-    Sprite* s = createNode<Sprite>();
+Sprite* Sprite::createWithFrameName(Engine& engine, std::string_view frameName) {
+    Sprite* s = createNodeIn<Sprite>(engine);
     s->setFrameName(frameName);
     return s;
 }
 
-Sprite* Sprite::createWithFrame(SpriteFrame* frame) {
-    Sprite* s = createNode<Sprite>();
+Sprite* Sprite::createWithFrame(Engine& engine, SpriteFrame* frame) {
+    Sprite* s = createNodeIn<Sprite>(engine);
     s->setFrame(frame);
     return s;
 }
 
-Sprite* Sprite::createWithTexture(RefPtr<Texture> texture) {
-    Sprite* s = createNode<Sprite>();
+Sprite* Sprite::createWithTexture(Engine& engine, RefPtr<Texture> texture) {
+    Sprite* s = createNodeIn<Sprite>(engine);
     if (texture) s->show(SpriteFrame::whole(texture, texture->name()), texture->name());
     return s;
 }
 
-Sprite* Sprite::createEmpty() { return createNode<Sprite>(); }
+Sprite* Sprite::createEmpty(Engine& engine) { return createNodeIn<Sprite>(engine); }
 
 void Sprite::show(RefPtr<SpriteFrame> frame, std::string name) {
     frame_ = std::move(frame);

@@ -15,17 +15,17 @@ namespace engine {
 class Sprite : public Node {
 public:
     // A sprite showing an image file; empty when it cannot be loaded.
-    static Sprite* create(std::string_view imageFile);
+    static Sprite* create(Engine& engine, std::string_view imageFile);
     // A sprite showing a frame of the sprite-frame cache; empty when there is no such frame.
-    static Sprite* createWithFrameName(std::string_view frameName);
+    static Sprite* createWithFrameName(Engine& engine, std::string_view frameName);
     // A sprite showing a frame already at hand (nullptr: empty).
-    static Sprite* createWithFrame(SpriteFrame* frame);
+    static Sprite* createWithFrame(Engine& engine, SpriteFrame* frame);
     // A sprite showing a whole texture.
-    static Sprite* createWithTexture(RefPtr<Texture> texture);
+    static Sprite* createWithTexture(Engine& engine, RefPtr<Texture> texture);
     // A sprite that shows nothing yet.
-    static Sprite* createEmpty();
+    static Sprite* createEmpty(Engine& engine);
 
-    Sprite();
+    explicit Sprite(Engine& engine);
     const char* typeName() const override { return "Sprite"; }
     std::string imageName() const override { return imageName_; }
     void draw(DrawList& list, const Affine& toWorld, float opacity) override;

@@ -4,12 +4,12 @@
 
 namespace engine {
 
-SpriteBatch* SpriteBatch::create(std::string_view textureFile, size_t capacity) {
-    return createNode<SpriteBatch>(std::string(textureFile), capacity);
+SpriteBatch* SpriteBatch::create(Engine& engine, std::string_view textureFile, size_t capacity) {
+    return createNodeIn<SpriteBatch>(engine, std::string(textureFile), capacity);
 }
 
-SpriteBatch::SpriteBatch(std::string textureFile, size_t capacity)
-    : textureFile_(std::move(textureFile)), capacity_(capacity) {}
+SpriteBatch::SpriteBatch(Engine& engine, std::string textureFile, size_t capacity)
+    : Node(engine), textureFile_(std::move(textureFile)), capacity_(capacity) {}
 
 bool SpriteBatch::init() {
     // A missing sheet is reported by the cache; the batch still holds its children.

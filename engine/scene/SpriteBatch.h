@@ -13,8 +13,8 @@ namespace engine {
 class SpriteBatch : public Node {
 public:
     // A batch for the sheet image `textureFile`; `capacity` is how many sprites to expect.
-    static SpriteBatch* create(std::string_view textureFile, size_t capacity = 29);
-    SpriteBatch(std::string textureFile, size_t capacity);
+    static SpriteBatch* create(Engine& engine, std::string_view textureFile, size_t capacity = 29);
+    SpriteBatch(Engine& engine, std::string textureFile, size_t capacity);
     bool init() override;
     const char* typeName() const override { return "SpriteBatch"; }
     std::string imageName() const override { return textureFile_; }

@@ -324,17 +324,17 @@ std::optional<TimelineData> parseTimeline(std::string_view text, std::string& er
 
 // ---- building
 
-Node* buildTimelineTree(const TimelineNodeDesc& d) {
+Node* buildTimelineTree(Engine& engine, const TimelineNodeDesc& d) {
     Node* node = nullptr;
     if (d.type == "node") {
-        node = Node::create();
+        node = Node::create(engine);
         node->setContentSize({d.w, d.h});
     } else if (d.type == "sprite") {
-        node = d.image.empty() ? Sprite::createEmpty() : Sprite::create(d.image);
+        node = d.image.empty() ? Sprite::createEmpty(engine) : Sprite::create(engine, d.image);
     } else if (d.type == "label") {
-        node = Label::create(d.text, d.font, d.fontSize);
+        node = Label::create(engine, d.text, d.font, d.fontSize);
     } else if (d.type == "particles") {
-        node = ParticleSystem::create(d.file);
+        node = ParticleSystem::create(engine, d.file);
     }
     if (!node) return nullptr;
     node->setName(d.name);
@@ -346,7 +346,7 @@ Node* buildTimelineTree(const TimelineNodeDesc& d) {
     node->setOpacity(static_cast<uint8_t>(std::lround(std::clamp(d.opacity, 0.0f, 255.0f))));
     node->setVisible(d.visible);
     for (const auto& c : d.children) {
-        Node* child = buildTimelineTree(c);
+        Node* child = buildTimelineTree(engine, c);
         if (child) node->addChild(child, c.z);
     }
     return node;
@@ -449,8 +449,6 @@ void Timeline::apply(double frame) {
     }
 }
 
-LoadedTimeline loadTimeline(std::string_view file) { return loadTimeline(Engine::get(), file); }
-
 LoadedTimeline loadTimeline(Engine& e, std::string_view file) {
     auto text = e.files().read(file);
     if (!text) return {};  // reported missing by the file system
@@ -460,7 +458,7 @@ LoadedTimeline loadTimeline(Engine& e, std::string_view file) {
         log("timeline file %.*s rejected: %s", static_cast<int>(file.size()), file.data(), error.c_str());
         return {};
     }
-    Node* root = buildTimelineTree(data->root);
+    Node* root = buildTimelineTree(e, data->root);
     if (!root) {
         log("timeline file %.*s rejected: its tree cannot be built", static_cast<int>(file.size()), file.data());
         return {};

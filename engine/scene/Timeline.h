@@ -120,10 +120,9 @@ struct LoadedTimeline {
 
 // Loads a timeline file (an asset name). A malformed file is rejected with a logged error
 // naming the file and the reason.
-LoadedTimeline loadTimeline(std::string_view file);
 LoadedTimeline loadTimeline(Engine& engine, std::string_view file);
 
-// Builds the node tree a parsed file describes (nullptr for an unknown node type).
-Node* buildTimelineTree(const TimelineNodeDesc& desc);
+// Builds the node tree a parsed file describes, of `engine` (nullptr for an unknown node type).
+Node* buildTimelineTree(Engine& engine, const TimelineNodeDesc& desc);
 
 }  // namespace engine

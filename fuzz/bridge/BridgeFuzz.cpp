@@ -22,14 +22,14 @@ engine::Engine& fuzzEngine() {
         engine::setLogToStderr(false);
         auto* made = new engine::Engine(engine::EngineConfig{}, engine::EngineServices{});
         loadBanner::reportAdSizesTo(*made);
-        static engine::RefPtr<engine::Node> target(engine::Node::create());
+        static engine::RefPtr<engine::Node> target(engine::Node::create(*made));
         auto handler = [](engine::Node*, const HostDictionary& data) {
             volatile size_t n = data.size();
             (void)n;
         };
         AddSelector(*made, "AdSelectors", "onCloseReturn", handler, target.get());
         AddSelector(*made, "bannerSel", "returnFromBanner", handler, nullptr);
-        engine::Node* gone = engine::Node::create();
+        engine::Node* gone = engine::Node::create(*made);
         AddSelector(*made, "g", "gone", handler, gone);
         engine::AutoreleasePool::current().drain();  // `gone` dies here
         return made;

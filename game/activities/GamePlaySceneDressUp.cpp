@@ -78,15 +78,15 @@ std::string formatName(const char* pattern, int n) {
 
 }  // namespace
 
-engine::Scene* GamePlaySceneDressUp::createScene() {
-    return createSceneOf<GamePlaySceneDressUp>("GamePlaySceneDressUp");
+engine::Scene* GamePlaySceneDressUp::createScene(engine::Engine& engine) {
+    return createSceneOf<GamePlaySceneDressUp>(engine, "GamePlaySceneDressUp");
 }
 
-GamePlaySceneDressUp* GamePlaySceneDressUp::create() {
-    return createLayerOf<GamePlaySceneDressUp>();
+GamePlaySceneDressUp* GamePlaySceneDressUp::create(engine::Engine& engine) {
+    return createLayerOf<GamePlaySceneDressUp>(engine);
 }
 
-GamePlaySceneDressUp::GamePlaySceneDressUp() = default;
+GamePlaySceneDressUp::GamePlaySceneDressUp(engine::Engine& engine) : loadAd(engine) {}
 GamePlaySceneDressUp::~GamePlaySceneDressUp() = default;
 
 bool GamePlaySceneDressUp::init() {
@@ -97,17 +97,17 @@ bool GamePlaySceneDressUp::init() {
     rowHeight = 170;
     thumbnailNames.clear();
 
-    background = engine::Sprite::create("dressup/bg.png");
+    background = engine::Sprite::create(engine(), "dressup/bg.png");
     background->setAnchor({0, 0});
     background->setPosition(0, 0);
     addChild(background, 0);
 
     // The first dress carries no category tag; it is still the worn dress.
-    wornItems[0] = engine::Sprite::create(formatName(kCategories[0].worn, 1));
+    wornItems[0] = engine::Sprite::create(engine(), formatName(kCategories[0].worn, 1));
     wornItems[0]->setPosition(kCategories[0].at);
     addChild(wornItems[0], kDressZ);
 
-    photoFrame = engine::Sprite::create("frame.png");
+    photoFrame = engine::Sprite::create(engine(), "frame.png");
     photoFrame->setPosition(320, 480);
     photoFrame->setVisible(false);
     addChild(photoFrame, kFrameZ);
@@ -115,7 +115,7 @@ bool GamePlaySceneDressUp::init() {
     static const std::array<engine::Vec2, 4> partsAt{engine::Vec2(312, 452), engine::Vec2(356, 795),
                                                      engine::Vec2(310, 524), engine::Vec2(433, 497)};
     for (int i = 0; i < 4; ++i) {
-        girlParts[i] = engine::Sprite::create("dressup/Items/" + std::to_string(i + 1) + ".png");
+        girlParts[i] = engine::Sprite::create(engine(), "dressup/Items/" + std::to_string(i + 1) + ".png");
         girlParts[i]->setPosition(partsAt[i]);
         addChild(girlParts[i], 1);
     }
@@ -124,7 +124,7 @@ bool GamePlaySceneDressUp::init() {
     eyelids = girlParts[1];
     eyeBlink(eyelids, 0.07f);
 
-    popupSparkle = engine::ParticleSystem::create("Partical_Plist/Untitled 3.plist");
+    popupSparkle = engine::ParticleSystem::create(engine(), "Partical_Plist/Untitled 3.plist");
     addChild(popupSparkle, kTopZ);
     popupSparkle->stopSystem();
 
@@ -135,33 +135,33 @@ bool GamePlaySceneDressUp::init() {
 
 void GamePlaySceneDressUp::loadMenuItemImage() {
     auto onButton = [this](engine::MenuItem* sender) { eventHandler(sender); };
-    homeButton = engine::menuItemWithImages("home.png", "home.png", onButton);
+    homeButton = engine::menuItemWithImages(engine(), "home.png", "home.png", onButton);
     homeButton->setPosition(100, 86);
-    backButton = engine::menuItemWithImages("back_btn.png", "back_btn.png", onButton);
+    backButton = engine::menuItemWithImages(engine(), "back_btn.png", "back_btn.png", onButton);
     backButton->setPosition(200, 820);
 
     std::vector<engine::MenuItem*> items{homeButton, backButton};
     for (int k = 0; k < 4; ++k) {
         const std::string n = std::to_string(k);
         engine::MenuItem* b =
-            engine::menuItemWithImages("dressup/Button/btn_" + n + ".png", "Dress/Button/btn_" + n + ".png",
+            engine::menuItemWithImages(engine(), "dressup/Button/btn_" + n + ".png", "Dress/Button/btn_" + n + ".png",
                                        [this](engine::MenuItem* sender) { loadLeftScrollView(sender); });
         b->setTag(k + 1);
         b->setPosition(kCategoryButtonsAt[k]);
         categoryButtons[k] = b;
         items.push_back(b);
     }
-    cameraButton = engine::menuItemWithImages("camera.png", "camera.png",
+    cameraButton = engine::menuItemWithImages(engine(), "camera.png", "camera.png",
                                               [this](engine::MenuItem*) { forwardButtonTapped(); });
     cameraButton->setPosition(548, 96);
     items.push_back(cameraButton);
 
-    menu = engine::Menu::create(items);
+    menu = engine::Menu::create(engine(), items);
     menu->setPosition(0, 0);
     addChild(menu, kMenuZ);
     for (engine::MenuItem* b : categoryButtons) scaleUpDown(b, 0.3f, 1.1f, 1.0f);
 
-    blackBand = engine::Sprite::create("black.png");
+    blackBand = engine::Sprite::create(engine(), "black.png");
     blackBand->setAnchor({0, 0});
     blackBand->setScale(9.8f, 10.0f);
     blackBand->setPosition(0, 960);
@@ -205,22 +205,22 @@ void GamePlaySceneDressUp::loadLeftScrollView(engine::MenuItem* sender) {
 }
 
 void GamePlaySceneDressUp::loadLeftMenusList() {
-    panel = engine::Sprite::create("dressup/grid.png");
+    panel = engine::Sprite::create(engine(), "dressup/grid.png");
     panel->setPosition(-400, 508);
     addChild(panel, kPanelZ);
-    listLayer = engine::Layer::create();
+    listLayer = engine::Layer::create(engine());
     panel->addChild(listLayer);
 
     const engine::Size size = panel->contentSize();
-    engine::MenuItem* previous = engine::menuItemWithImages(
+    engine::MenuItem* previous = engine::menuItemWithImages(engine(), 
         "dressup/next.png", "dressup/next.png", [this](engine::MenuItem* s) { upperArrowButtonTapped(s); });
-    previousArrowMenu = engine::Menu::create({previous});
+    previousArrowMenu = engine::Menu::create(engine(), {previous});
     previousArrowMenu->setPosition(size.width * 0.5f - 20, size.height * 0.001f);
     panel->addChild(previousArrowMenu);
 
-    engine::MenuItem* next = engine::menuItemWithImages(
+    engine::MenuItem* next = engine::menuItemWithImages(engine(), 
         "dressup/back.png", "dressup/back.png", [this](engine::MenuItem* s) { lowerArrowButtonTapped(s); });
-    nextArrowMenu = engine::Menu::create({next});
+    nextArrowMenu = engine::Menu::create(engine(), {next});
     nextArrowMenu->setPosition(size.width * 0.5f - 20, size.height * 0.99f);
     panel->addChild(nextArrowMenu);
 
@@ -232,17 +232,17 @@ void GamePlaySceneDressUp::loadLeftMenusList() {
 void GamePlaySceneDressUp::updateLeftMenusList() {
     if (!panel) return;
     if (listLayer) listLayer->removeFromParent();
-    listLayer = engine::Layer::create();
+    listLayer = engine::Layer::create(engine());
     panel->addChild(listLayer);
 
     const float x = nextArrowMenu->position().x;
     float y = nextArrowMenu->position().y - 60 - 70;
     for (int k = 0; firstShown + k < static_cast<int>(thumbnailNames.size()) && k < pageSize; ++k) {
         const std::string& name = thumbnailNames[firstShown + k];
-        engine::MenuItem* item = engine::menuItemWithImages(
+        engine::MenuItem* item = engine::menuItemWithImages(engine(), 
             name, name, [this](engine::MenuItem* s) { leftMenuListButtonTapped(s); });
         item->setTag(firstShown + k);
-        engine::Menu* row = engine::Menu::create({item});
+        engine::Menu* row = engine::Menu::create(engine(), {item});
         row->setPosition(x, y);
         listLayer->addChild(row);
         y = y - 0.5f * rowHeight + 70 - 160;
@@ -288,7 +288,7 @@ void GamePlaySceneDressUp::leftMenuListButtonTapped(engine::MenuItem* sender) {
     popupSparkle->resetSystem();
     playEffect(kItemSelection);
     const Category& c = kCategories[slot];
-    engine::Sprite* worn = engine::Sprite::create(formatName(c.worn, index + 1));
+    engine::Sprite* worn = engine::Sprite::create(engine(), formatName(c.worn, index + 1));
     worn->setPosition(c.at);
     addChild(worn, c.z, currentCategory);
     wornItems[slot] = worn;

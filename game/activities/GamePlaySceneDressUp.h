@@ -21,9 +21,9 @@ class Sprite;
 
 class GamePlaySceneDressUp : public loadAd {
   public:
-    static engine::Scene* createScene();
-    static GamePlaySceneDressUp* create();
-    GamePlaySceneDressUp();
+    static engine::Scene* createScene(engine::Engine& engine);
+    static GamePlaySceneDressUp* create(engine::Engine& engine);
+    explicit GamePlaySceneDressUp(engine::Engine& engine);
     ~GamePlaySceneDressUp() override;
 
     void onEntryFinished() override;

@@ -31,8 +31,8 @@ constexpr float kDoorClosedScaleX = 0.2f;
 constexpr float kOffLeftX = -1000;
 constexpr float kOffRightX = 1400;
 
-engine::Scene* makeShop(engine::Engine&) {
-    return GamePlaySceneJewleryShop::createScene();
+engine::Scene* makeShop(engine::Engine& e) {
+    return GamePlaySceneJewleryShop::createScene(e);
 }
 engine::Scene* makeMachine(engine::Engine& e) {
     return sceneNamed(e, "GamePlayScene_4");
@@ -45,15 +45,16 @@ engine::TimedAction* bounceTo(double seconds, engine::Vec2 p) {
 
 }  // namespace
 
-engine::Scene* GamePlaySceneJewleryMaking::createScene() {
-    return createSceneOf<GamePlaySceneJewleryMaking>("GamePlaySceneJewleryMaking");
+engine::Scene* GamePlaySceneJewleryMaking::createScene(engine::Engine& engine) {
+    return createSceneOf<GamePlaySceneJewleryMaking>(engine, "GamePlaySceneJewleryMaking");
 }
 
-GamePlaySceneJewleryMaking* GamePlaySceneJewleryMaking::create() {
-    return createLayerOf<GamePlaySceneJewleryMaking>();
+GamePlaySceneJewleryMaking* GamePlaySceneJewleryMaking::create(engine::Engine& engine) {
+    return createLayerOf<GamePlaySceneJewleryMaking>(engine);
 }
 
-GamePlaySceneJewleryMaking::GamePlaySceneJewleryMaking() : rewards(this, &skeleton) {
+GamePlaySceneJewleryMaking::GamePlaySceneJewleryMaking(engine::Engine& engine)
+    : loadAd(engine), rewards(this, &skeleton) {
     stepButtonPosition = {92, 710};
     castingPositions = {engine::Vec2(332, 184), engine::Vec2(331, 213), engine::Vec2(129, 482),
                         engine::Vec2(235, 495), engine::Vec2(332, 184)};
@@ -90,7 +91,7 @@ bool GamePlaySceneJewleryMaking::init() {
     layout.next = makeMachine;
     skeleton.build(this, layout, [this](engine::MenuItem* sender) { eventHandler(sender); });
 
-    background = engine::Sprite::create("JewMaking/bg.png");
+    background = engine::Sprite::create(engine(), "JewMaking/bg.png");
     background->setAnchor({0, 0});
     background->setPosition(0, 0);
     addChild(background, 0);
@@ -99,15 +100,15 @@ bool GamePlaySceneJewleryMaking::init() {
 
     skeleton.addHintCircle(hintPoints[0]);
 
-    fridge = engine::Sprite::create("JewMaking/frige/bg.png");
+    fridge = engine::Sprite::create(engine(), "JewMaking/frige/bg.png");
     fridge->setPosition(fridgeStart);
     addChild(fridge, kPropZ);
 
-    jewelryPiece = engine::Sprite::create("JewMaking/decor/dammy.png");
+    jewelryPiece = engine::Sprite::create(engine(), "JewMaking/decor/dammy.png");
     jewelryPiece->setPosition(pieceStart);
     addChild(jewelryPiece, kPropZ);
 
-    grid = engine::Sprite::create("JewMaking/decor/gride.png");
+    grid = engine::Sprite::create(engine(), "JewMaking/decor/gride.png");
     grid->setPosition(gridStart);
     addChild(grid, kPropZ);
 
@@ -116,7 +117,7 @@ bool GamePlaySceneJewleryMaking::init() {
         const std::string num = std::to_string(n);
         if (n <= 3) {
             engine::Sprite* button =
-                engine::Sprite::create("JewMaking/making/btn_" + std::to_string(n - 1) + ".png");
+                engine::Sprite::create(engine(), "JewMaking/making/btn_" + std::to_string(n - 1) + ".png");
             button->setPosition(stepButtonPosition);
             button->setVisible(false);
             addChild(button, kStepButtonZ);
@@ -125,25 +126,25 @@ bool GamePlaySceneJewleryMaking::init() {
             hintArmed[i] = false;
         }
 
-        engine::Sprite* casting = engine::Sprite::create("JewMaking/making/mItem" + num + ".png");
+        engine::Sprite* casting = engine::Sprite::create(engine(), "JewMaking/making/mItem" + num + ".png");
         casting->setPosition(castingPositions[i]);
         addChild(casting, n + 1);
         castingPictures[i] = casting;
 
-        engine::Sprite* inFridge = engine::Sprite::create("JewMaking/frige/item_m" + num + ".png");
+        engine::Sprite* inFridge = engine::Sprite::create(engine(), "JewMaking/frige/item_m" + num + ".png");
         inFridge->setPosition(fridgePicturePositions[i]);
         inFridge->setVisible(false);
         fridge->addChild(inFridge, 1);
         fridgePictures[i] = inFridge;
 
         if (n <= 4) {
-            engine::Sprite* placed = engine::Sprite::create("JewMaking/decor/aItem" + num + ".png");
+            engine::Sprite* placed = engine::Sprite::create(engine(), "JewMaking/decor/aItem" + num + ".png");
             placed->setPosition(placedGemPositions[i]);
             placed->setVisible(false);
             jewelryPiece->addChild(placed, n + 1);
             placedGems[i] = placed;
 
-            engine::Sprite* gem = engine::Sprite::create("JewMaking/decor/gItem" + num + ".png");
+            engine::Sprite* gem = engine::Sprite::create(engine(), "JewMaking/decor/gItem" + num + ".png");
             gem->setPosition(gemHomes[i]);
             gem->setVisible(false);
             addChild(gem, n + 1);

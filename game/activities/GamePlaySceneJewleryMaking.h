@@ -13,9 +13,9 @@
 
 class GamePlaySceneJewleryMaking : public loadAd {
   public:
-    static engine::Scene* createScene();
-    static GamePlaySceneJewleryMaking* create();
-    GamePlaySceneJewleryMaking();
+    static engine::Scene* createScene(engine::Engine& engine);
+    static GamePlaySceneJewleryMaking* create(engine::Engine& engine);
+    explicit GamePlaySceneJewleryMaking(engine::Engine& engine);
     ~GamePlaySceneJewleryMaking() override;
 
     void onEntryFinished() override;

@@ -25,13 +25,15 @@ engine::Scene* makeJewelryMaking(engine::Engine& e) { return sceneNamed(e, "Game
 
 }  // namespace
 
-engine::Scene* GamePlaySceneJewleryShop::createScene() {
-    return createSceneOf<GamePlaySceneJewleryShop>("GamePlaySceneJewleryShop");
+engine::Scene* GamePlaySceneJewleryShop::createScene(engine::Engine& engine) {
+    return createSceneOf<GamePlaySceneJewleryShop>(engine, "GamePlaySceneJewleryShop");
 }
 
-GamePlaySceneJewleryShop* GamePlaySceneJewleryShop::create() { return createLayerOf<GamePlaySceneJewleryShop>(); }
+GamePlaySceneJewleryShop* GamePlaySceneJewleryShop::create(engine::Engine& engine) {
+    return createLayerOf<GamePlaySceneJewleryShop>(engine);
+}
 
-GamePlaySceneJewleryShop::GamePlaySceneJewleryShop() : rewards(this, &skeleton) {
+GamePlaySceneJewleryShop::GamePlaySceneJewleryShop(engine::Engine& engine) : loadAd(engine), rewards(this, &skeleton) {
     propPositions = {engine::Vec2(481, 259), engine::Vec2(310, 303)};
     itemPositions = {engine::Vec2(322, 452), engine::Vec2(328, 410), engine::Vec2(298, 262)};
     pagePositions = {engine::Vec2(307, 226), engine::Vec2(303, 226), engine::Vec2(307, 226), engine::Vec2(303, 226)};
@@ -53,39 +55,39 @@ bool GamePlaySceneJewleryShop::init() {
     layout.next = makeJewelryMaking;
     skeleton.build(this, layout, [this](engine::MenuItem* sender) { eventHandler(sender); });
 
-    background = engine::Sprite::create("JewaryShop/bg.png");
+    background = engine::Sprite::create(engine(), "JewaryShop/bg.png");
     background->setAnchor({0, 0});
     background->setPosition(0, 0);
     addChild(background, 0);
 
     coinSystemLayer();
 
-    speechBubble = engine::Sprite::create("JewaryShop/popup.png");
+    speechBubble = engine::Sprite::create(engine(), "JewaryShop/popup.png");
     speechBubble->setPosition(257, 551);
     speechBubble->setAnchor({0.5f, 0});
     speechBubble->setScaleY(0);
     addChild(speechBubble, 15);
 
-    eye = engine::Sprite::create("JewaryShop/eye.png");
+    eye = engine::Sprite::create(engine(), "JewaryShop/eye.png");
     eye->setPosition(442, 574);
     addChild(eye, 1);
     eyeBlink(eye, 0.07f);
 
     skeleton.addHintCircle({-320, 480});
 
-    tick = engine::Sprite::create("JewaryShop/tick.png");
+    tick = engine::Sprite::create(engine(), "JewaryShop/tick.png");
     tick->setPosition(168, 480);
     tick->setAnchor({0, 0});
     tick->setScale(0);
     addChild(tick, 25);
 
     for (int n = 1; n <= 3; ++n) {
-        engine::Sprite* item = engine::Sprite::create("JewaryShop/item" + std::to_string(n) + ".png");
+        engine::Sprite* item = engine::Sprite::create(engine(), "JewaryShop/item" + std::to_string(n) + ".png");
         item->setPosition(itemPositions[n - 1]);
         addChild(item, 16);
         items[n - 1] = item;
         if (n <= 2) {
-            engine::Sprite* prop = engine::Sprite::create("JewaryShop/btn_" + std::to_string(n) + ".png");
+            engine::Sprite* prop = engine::Sprite::create(engine(), "JewaryShop/btn_" + std::to_string(n) + ".png");
             prop->setPosition(propPositions[n - 1]);
             addChild(prop, 2);
             propButtons[n - 1] = prop;
@@ -101,7 +103,7 @@ bool GamePlaySceneJewleryShop::init() {
     items[1]->setVisible(false);
 
     for (int n = 1; n <= 4; ++n) {
-        engine::Sprite* page = engine::Sprite::create("JewaryShop/book/page" + std::to_string(n) + ".png");
+        engine::Sprite* page = engine::Sprite::create(engine(), "JewaryShop/book/page" + std::to_string(n) + ".png");
         page->setPosition(pagePositions[n - 1]);
         page->setAnchor(pageAnchors[n - 1]);
         book->addChild(page, 4);

@@ -12,9 +12,9 @@
 
 class GamePlaySceneJewleryShop : public loadAd {
 public:
-    static engine::Scene* createScene();
-    static GamePlaySceneJewleryShop* create();
-    GamePlaySceneJewleryShop();
+    static engine::Scene* createScene(engine::Engine& engine);
+    static GamePlaySceneJewleryShop* create(engine::Engine& engine);
+    explicit GamePlaySceneJewleryShop(engine::Engine& engine);
     ~GamePlaySceneJewleryShop() override;
 
     void onEntryFinished() override;

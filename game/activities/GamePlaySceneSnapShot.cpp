@@ -39,35 +39,35 @@ constexpr double kLeaveFade = 0.5;
 
 }  // namespace
 
-engine::Scene* GamePlaySceneSnapShot::createScene() {
-    return createSceneOf<GamePlaySceneSnapShot>("GamePlaySceneSnapShot");
+engine::Scene* GamePlaySceneSnapShot::createScene(engine::Engine& engine) {
+    return createSceneOf<GamePlaySceneSnapShot>(engine, "GamePlaySceneSnapShot");
 }
 
-GamePlaySceneSnapShot* GamePlaySceneSnapShot::create() {
-    return createLayerOf<GamePlaySceneSnapShot>();
+GamePlaySceneSnapShot* GamePlaySceneSnapShot::create(engine::Engine& engine) {
+    return createLayerOf<GamePlaySceneSnapShot>(engine);
 }
 
 bool GamePlaySceneSnapShot::init() {
     if (!Layer::init()) return false;
     engine::Engine& e = engine();
 
-    popupSparkle = engine::ParticleSystem::create("Partical_Plist/Untitled 3.plist");
+    popupSparkle = engine::ParticleSystem::create(engine(), "Partical_Plist/Untitled 3.plist");
     addChild(popupSparkle, kTopZ);
     popupSparkle->stopSystem();
 
     auto onButton = [this](engine::MenuItem* sender) { eventHandler(sender); };
-    homeItem = engine::menuItemWithImages("home.png", "home.png", onButton);
+    homeItem = engine::menuItemWithImages(engine(), "home.png", "home.png", onButton);
     homeItem->setPosition(100, 150);
     scaleUpDown(homeItem, 0.3f, 1.1f, 1.0f);
-    saveItem = engine::menuItemWithImages("save.png", "save.png", onButton);
+    saveItem = engine::menuItemWithImages(engine(), "save.png", "save.png", onButton);
     saveItem->setPosition(100, 350);
     scaleUpDown(saveItem, 0.3f, 1.1f, 1.0f);
 
-    menu = engine::Menu::create({homeItem, saveItem});
+    menu = engine::Menu::create(engine(), {homeItem, saveItem});
     menu->setPosition(0, 0);
     addChild(menu, kMenuZ);
 
-    blackBand = engine::Sprite::create("black.png");
+    blackBand = engine::Sprite::create(engine(), "black.png");
     blackBand->setAnchor({0, 0});
     blackBand->setScale(9.8f, 10.0f);
     blackBand->setPosition(0, 960);
@@ -80,7 +80,7 @@ bool GamePlaySceneSnapShot::init() {
     // before it is read.
     const std::string photoPath = e.files().writablePath(kPhotoFile);
     engine::RenderServices::of(engine()).textures().forget(photoPath);
-    photo = engine::Sprite::create(photoPath);
+    photo = engine::Sprite::create(engine(), photoPath);
     photo->setAnchor({0, 0});
     photo->setPosition(0, 0);
     // Stretched to the window as scenes see it (the design size), whatever the real window.
@@ -102,14 +102,14 @@ bool GamePlaySceneSnapShot::init() {
 
 void GamePlaySceneSnapShot::scorePanelPopup() {
     const engine::Size window = engine().stage().designSizeInPixels();
-    scorePanel = engine::Sprite::create("coinSystem/scoor 2.png");
+    scorePanel = engine::Sprite::create(engine(), "coinSystem/scoor 2.png");
     scorePanel->setPosition(window.width * 0.5f, window.height * 0.5f);
     addChild(scorePanel, kPanelZ);
     scorePanel->setScale(0);
 
     coinTotal = engine().store().getInt(keys::kCollectedCoins);
 
-    scoreLabel = engine::Label::create("", kScoreFont, kScoreFontSize);
+    scoreLabel = engine::Label::create(engine(), "", kScoreFont, kScoreFontSize);
     scoreLabel->setTextColor(kYellow);
     scoreLabel->setPosition(210, 136);
     scorePanel->addChild(scoreLabel);

@@ -18,11 +18,12 @@ class Sprite;
 
 class GamePlaySceneSnapShot : public loadAd {
   public:
+    using loadAd::loadAd;
     // The file in the writable directory that dress-up writes and this scene shows and saves.
     static constexpr const char* kPhotoFile = "GalleryImageName.png";
 
-    static engine::Scene* createScene();
-    static GamePlaySceneSnapShot* create();
+    static engine::Scene* createScene(engine::Engine& engine);
+    static GamePlaySceneSnapShot* create(engine::Engine& engine);
 
     bool init() override;
     // Grows the score panel, counts up to the coin total, shrinks it and restarts the sparkle.

@@ -25,15 +25,15 @@ engine::Scene* makeLiquidPouring(engine::Engine& e) {
 
 }  // namespace
 
-engine::Scene* GamePlayScene_4::createScene() {
-    return createSceneOf<GamePlayScene_4>("GamePlayScene_4");
+engine::Scene* GamePlayScene_4::createScene(engine::Engine& engine) {
+    return createSceneOf<GamePlayScene_4>(engine, "GamePlayScene_4");
 }
 
-GamePlayScene_4* GamePlayScene_4::create() {
-    return createLayerOf<GamePlayScene_4>();
+GamePlayScene_4* GamePlayScene_4::create(engine::Engine& engine) {
+    return createLayerOf<GamePlayScene_4>(engine);
 }
 
-GamePlayScene_4::GamePlayScene_4() : rewards(this, &skeleton) {
+GamePlayScene_4::GamePlayScene_4(engine::Engine& engine) : loadAd(engine), rewards(this, &skeleton) {
     buttonPositions = {engine::Vec2(297, 710), engine::Vec2(410, 698)};
     productPositions = {engine::Vec2(333, 336), engine::Vec2(333, 336)};
 }
@@ -52,14 +52,14 @@ bool GamePlayScene_4::init() {
     layout.next = makeLiquidPouring;
     skeleton.build(this, layout, [this](engine::MenuItem* sender) { eventHandler(sender); });
 
-    background = engine::Sprite::create("Scene4/bg.png");
+    background = engine::Sprite::create(engine(), "Scene4/bg.png");
     background->setAnchor({0, 0});
     background->setPosition(0, 0);
     addChild(background, 0);
 
     coinSystemLayer();
 
-    finalPicture = engine::Sprite::create("Scene4/item4.png");
+    finalPicture = engine::Sprite::create(engine(), "Scene4/item4.png");
     finalPicture->setPosition(164, 520);
     finalPicture->setAnchor({0.5f, 0});
     finalPicture->setScale(0);
@@ -69,12 +69,12 @@ bool GamePlayScene_4::init() {
     skeleton.addHintCircle({297, 690});
 
     for (int i = 0; i < 2; ++i) {
-        engine::Sprite* button = engine::Sprite::create("Scene4/btn_" + std::to_string(i) + ".png");
+        engine::Sprite* button = engine::Sprite::create(engine(), "Scene4/btn_" + std::to_string(i) + ".png");
         button->setPosition(buttonPositions[i]);
         addChild(button, 10);
         buttons[i] = button;
 
-        engine::Sprite* product = engine::Sprite::create("Scene4/item" + std::to_string(i + 1) + ".png");
+        engine::Sprite* product = engine::Sprite::create(engine(), "Scene4/item" + std::to_string(i + 1) + ".png");
         product->setPosition(productPositions[i]);
         product->setScale(0);
         addChild(product, 10);

@@ -13,9 +13,9 @@
 
 class GamePlayScene_4 : public loadAd {
   public:
-    static engine::Scene* createScene();
-    static GamePlayScene_4* create();
-    GamePlayScene_4();
+    static engine::Scene* createScene(engine::Engine& engine);
+    static GamePlayScene_4* create(engine::Engine& engine);
+    explicit GamePlayScene_4(engine::Engine& engine);
     ~GamePlayScene_4() override;
 
     void onEntryFinished() override;

@@ -37,12 +37,15 @@ std::string numbered(const char* folder, const char* stem, int n) {
 
 }  // namespace
 
-engine::Scene* GamePlayScene_5::createScene() { return createSceneOf<GamePlayScene_5>("GamePlayScene_5"); }
+engine::Scene* GamePlayScene_5::createScene(engine::Engine& engine) {
+    return createSceneOf<GamePlayScene_5>(engine, "GamePlayScene_5");
+}
 
-GamePlayScene_5* GamePlayScene_5::create() { return createLayerOf<GamePlayScene_5>(); }
+GamePlayScene_5* GamePlayScene_5::create(engine::Engine& engine) { return createLayerOf<GamePlayScene_5>(engine); }
 
-GamePlayScene_5::GamePlayScene_5()
-    : bottleHome(100, 242),
+GamePlayScene_5::GamePlayScene_5(engine::Engine& engine)
+    : loadAd(engine),
+      bottleHome(100, 242),
       offScreenPark(-1000, 242),
       tubePouringPlace(196, 730),
       firstCirclePlace(314, 700),
@@ -66,7 +69,7 @@ bool GamePlayScene_5::init() {
     layout.next = makeCoinSlotMachine;
     skeleton.build(this, layout, [this](engine::MenuItem* sender) { eventHandler(sender); });
 
-    background = engine::Sprite::create("Scene5/bg.png");
+    background = engine::Sprite::create(engine(), "Scene5/bg.png");
     background->setAnchor({0, 0});
     background->setPosition(0, 0);
     addChild(background, 0);
@@ -75,30 +78,30 @@ bool GamePlayScene_5::init() {
 
     skeleton.addHintCircle(firstCirclePlace);
 
-    finishedBowl = engine::Sprite::create(std::string(kBowl) + "6.png");
+    finishedBowl = engine::Sprite::create(engine(), std::string(kBowl) + "6.png");
     finishedBowl->setPosition(306, 182);
     finishedBowl->setVisible(false);
     addChild(finishedBowl, 15);
 
-    mixtureGroup = engine::Sprite::create(std::string(kBowl) + "sItem1.png");
+    mixtureGroup = engine::Sprite::create(engine(), std::string(kBowl) + "sItem1.png");
     mixtureGroup->setPosition(-1000, 226);
     addChild(mixtureGroup, 10);
 
     static const std::array<engine::Vec2, 4> tubeAt{engine::Vec2(317, 184), engine::Vec2(316, 447),
                                                     engine::Vec2(316, 446), engine::Vec2(316, 184)};
     for (int i = 1; i <= 5; ++i) {
-        engine::Sprite* layer = engine::Sprite::create(numbered(kBowl, "sItem", i));
+        engine::Sprite* layer = engine::Sprite::create(engine(), numbered(kBowl, "sItem", i));
         layer->setPosition(271, 115);
         mixtureGroup->addChild(layer, 1);
         mixtureLayers[i - 1] = layer;
 
-        engine::Sprite* bottle = engine::Sprite::create(numbered(kPieces, "item", i));
+        engine::Sprite* bottle = engine::Sprite::create(engine(), numbered(kPieces, "item", i));
         bottle->setPosition(offScreenPark);
         addChild(bottle, kBottleZ);
         bottles[i - 1] = bottle;
 
         if (i <= 4) {
-            engine::Sprite* part = engine::Sprite::create(numbered(kPieces, "exItem", i));
+            engine::Sprite* part = engine::Sprite::create(engine(), numbered(kPieces, "exItem", i));
             part->setPosition(tubeAt[i - 1]);
             addChild(part, 11 - i);
             tubeParts[i - 1] = part;
@@ -145,7 +148,7 @@ bool GamePlayScene_5::onTouchBegan(const engine::Touch& touch) {
         hint->setVisible(false);
         finishedBowl->setVisible(true);
         mixtureGroup->setVisible(false);
-        star = engine::Sprite::create(std::string(kBowl) + "star.png");
+        star = engine::Sprite::create(engine(), std::string(kBowl) + "star.png");
         star->setPosition(116, 166);
         finishedBowl->addChild(star, 1);
         star->runAction(forever(sequence(scaleTo(0.8, 1.0f), scaleTo(0.8, 0.0f))));
@@ -230,7 +233,7 @@ void GamePlayScene_5::dropFifthBottle() {
 void GamePlayScene_5::startPour(bool intoBowl) {
     playEffect(kLiquid, true);
     const int n = intoBowl ? 5 : currentBottle + 1;
-    pourStream = engine::ParticleSystem::create("Partical_Plist/p" + std::to_string(n) + ".plist");
+    pourStream = engine::ParticleSystem::create(engine(), "Partical_Plist/p" + std::to_string(n) + ".plist");
     pourStream->setPosition(intoBowl ? kBowlStreamAt : kTubeStreamAt);
     addChild(pourStream, kStreamZ);
     if (intoBowl) mixtureLayers[3]->runAction(fadeIn(4.8));

@@ -18,9 +18,9 @@ class ParticleSystem;
 
 class GamePlayScene_5 : public loadAd {
 public:
-    static engine::Scene* createScene();
-    static GamePlayScene_5* create();
-    GamePlayScene_5();
+    static engine::Scene* createScene(engine::Engine& engine);
+    static GamePlayScene_5* create(engine::Engine& engine);
+    explicit GamePlayScene_5(engine::Engine& engine);
     ~GamePlayScene_5() override;
 
     void onEntryFinished() override;

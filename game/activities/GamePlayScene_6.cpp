@@ -29,12 +29,15 @@ engine::Scene* makeMirrorTryOn(engine::Engine& e) { return sceneNamed(e, "GamePl
 
 }  // namespace
 
-engine::Scene* GamePlayScene_6::createScene() { return createSceneOf<GamePlayScene_6>("GamePlayScene_6"); }
+engine::Scene* GamePlayScene_6::createScene(engine::Engine& engine) {
+    return createSceneOf<GamePlayScene_6>(engine, "GamePlayScene_6");
+}
 
-GamePlayScene_6* GamePlayScene_6::create() { return createLayerOf<GamePlayScene_6>(); }
+GamePlayScene_6* GamePlayScene_6::create(engine::Engine& engine) { return createLayerOf<GamePlayScene_6>(engine); }
 
-GamePlayScene_6::GamePlayScene_6()
-    : pieceHomes{engine::Vec2(355, 150), engine::Vec2(391, 104), engine::Vec2(305, 106), engine::Vec2(334, 400),
+GamePlayScene_6::GamePlayScene_6(engine::Engine& engine)
+    : loadAd(engine),
+      pieceHomes{engine::Vec2(355, 150), engine::Vec2(391, 104), engine::Vec2(305, 106), engine::Vec2(334, 400),
                  engine::Vec2(364, 508)},
       slotPlace(167, 511),
       switchPlace(362, 620),
@@ -58,7 +61,7 @@ bool GamePlayScene_6::init() {
     layout.afterParticles = [] { engine::logLine("log 6 3"); };
     skeleton.build(this, layout, [this](engine::MenuItem* sender) { eventHandler(sender); });
 
-    background = engine::Sprite::create("Scene6/bg.png");
+    background = engine::Sprite::create(engine(), "Scene6/bg.png");
     background->setAnchor({0, 0});
     background->setPosition(0, 0);
     addChild(background, 0);
@@ -71,7 +74,7 @@ bool GamePlayScene_6::init() {
     engine::logLine("log 6 5");
 
     for (int i = 1; i <= 5; ++i) {
-        engine::Sprite* piece = engine::Sprite::create("Scene6/item" + std::to_string(i) + ".png");
+        engine::Sprite* piece = engine::Sprite::create(engine(), "Scene6/item" + std::to_string(i) + ".png");
         piece->setPosition(pieceHomes[i - 1]);
         addChild(piece, 11 - i);
         pieces[i - 1] = piece;

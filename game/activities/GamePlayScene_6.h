@@ -13,9 +13,9 @@
 
 class GamePlayScene_6 : public loadAd {
 public:
-    static engine::Scene* createScene();
-    static GamePlayScene_6* create();
-    GamePlayScene_6();
+    static engine::Scene* createScene(engine::Engine& engine);
+    static GamePlayScene_6* create(engine::Engine& engine);
+    explicit GamePlayScene_6(engine::Engine& engine);
     ~GamePlayScene_6() override;
 
     void onEntryFinished() override;

@@ -33,16 +33,17 @@ engine::Scene* makeDressUp(engine::Engine& e) {
 
 }  // namespace
 
-engine::Scene* GamePlayScene_7::createScene() {
-    return createSceneOf<GamePlayScene_7>("GamePlayScene_7");
+engine::Scene* GamePlayScene_7::createScene(engine::Engine& engine) {
+    return createSceneOf<GamePlayScene_7>(engine, "GamePlayScene_7");
 }
 
-GamePlayScene_7* GamePlayScene_7::create() {
-    return createLayerOf<GamePlayScene_7>();
+GamePlayScene_7* GamePlayScene_7::create(engine::Engine& engine) {
+    return createLayerOf<GamePlayScene_7>(engine);
 }
 
-GamePlayScene_7::GamePlayScene_7()
-    : dropPlaces{engine::Vec2(480, 362), engine::Vec2(376, 482)},
+GamePlayScene_7::GamePlayScene_7(engine::Engine& engine)
+    : loadAd(engine),
+      dropPlaces{engine::Vec2(480, 362), engine::Vec2(376, 482)},
       finalHintPlace(468, 653),
       mirrorStep(360, 363),
       pieceHomes{engine::Vec2(358, 72), engine::Vec2(499, 71)},
@@ -62,7 +63,7 @@ bool GamePlayScene_7::init() {
     layout.next = makeDressUp;
     skeleton.build(this, layout, [this](engine::MenuItem* sender) { eventHandler(sender); });
 
-    background = engine::Sprite::create("Scene7/bg.png");
+    background = engine::Sprite::create(engine(), "Scene7/bg.png");
     background->setAnchor({0, 0});
     background->setPosition(0, 0);
     addChild(background, 0);
@@ -71,23 +72,23 @@ bool GamePlayScene_7::init() {
 
     skeleton.addHintCircle(dropPlaces[0]);
 
-    girl = engine::Sprite::create("Scene7/girl.png");
+    girl = engine::Sprite::create(engine(), "Scene7/girl.png");
     girl->setPosition(444, 375);
     addChild(girl, kGirlZ);
 
-    reflection = engine::Sprite::create("Scene7/mirror girl.png");
+    reflection = engine::Sprite::create(engine(), "Scene7/mirror girl.png");
     reflection->setPosition(111, 359);
     addChild(reflection, kReflectionZ);
     reflection->runAction(fadeOut(0));
 
-    table = engine::Sprite::create("Scene7/table.png");
+    table = engine::Sprite::create(engine(), "Scene7/table.png");
     table->setPosition(320, 146);
     addChild(table, kTableZ);
 
     static const std::array<engine::Vec2, 3> onGirl{engine::Vec2(265, 344), engine::Vec2(231, 500),
                                                     engine::Vec2(234, 539)};
     for (int i = 1; i <= 3; ++i) {
-        engine::Sprite* worn = engine::Sprite::create("Scene7/item" + std::to_string(i) + ".png");
+        engine::Sprite* worn = engine::Sprite::create(engine(), "Scene7/item" + std::to_string(i) + ".png");
         worn->setPosition(onGirl[i - 1]);
         worn->setVisible(false);
         girl->addChild(worn, i - 1);
@@ -99,7 +100,7 @@ bool GamePlayScene_7::init() {
         }
         wornPieces[i - 1] = worn;
 
-        engine::Sprite* piece = engine::Sprite::create("Scene7/btn_" + std::to_string(i) + ".png");
+        engine::Sprite* piece = engine::Sprite::create(engine(), "Scene7/btn_" + std::to_string(i) + ".png");
         piece->setPosition(pieceHomes[i - 1]);
         addChild(piece, kPieceZ);
         pieces[i - 1] = piece;

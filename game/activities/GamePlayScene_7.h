@@ -13,9 +13,9 @@
 
 class GamePlayScene_7 : public loadAd {
   public:
-    static engine::Scene* createScene();
-    static GamePlayScene_7* create();
-    GamePlayScene_7();
+    static engine::Scene* createScene(engine::Engine& engine);
+    static GamePlayScene_7* create(engine::Engine& engine);
+    explicit GamePlayScene_7(engine::Engine& engine);
     ~GamePlayScene_7() override;
 
     void onEntryFinished() override;

@@ -25,7 +25,7 @@ ExitPanel::ExitPanel() = default;
 ExitPanel::~ExitPanel() = default;
 
 engine::LoadedTimeline addPanelTimeline(engine::Node* parent, const char* file) {
-    engine::LoadedTimeline loaded = engine::loadTimeline(file);
+    engine::LoadedTimeline loaded = engine::loadTimeline(parent->engine(), file);
     if (!loaded) {
         engine::log("panel: \"%s\" could not be loaded", file);
         return loaded;

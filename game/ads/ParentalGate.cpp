@@ -79,7 +79,7 @@ ParentalGate* ParentalGate::open(engine::Engine& engine, Passed passed) {
     return gate;
 }
 
-ParentalGate::ParentalGate(Passed passed) : passed_(std::move(passed)) {}
+ParentalGate::ParentalGate(engine::Engine& engine, Passed passed) : Layer(engine), passed_(std::move(passed)) {}
 
 ParentalGate::~ParentalGate() { removeListeners(); }
 
@@ -92,29 +92,29 @@ bool ParentalGate::init() {
     second_ = e.random().range(kSecondLow, kSecondHigh);
     question_ = "Tap the answer:\n" + numberInWords(first_) + " plus " + numberInWords(second_);
 
-    engine::Sprite* shade = engine::Sprite::create(kShadeImage);
+    engine::Sprite* shade = engine::Sprite::create(engine(), kShadeImage);
     shade->setAnchor({0, 0});
     if (shade->contentSize().width > 0)
         shade->setScale(640 / shade->contentSize().width, 960 / shade->contentSize().height);
     addChild(shade, 0);
-    engine::Sprite* panel = engine::Sprite::create(kPanelImage);
+    engine::Sprite* panel = engine::Sprite::create(engine(), kPanelImage);
     panel->setPosition(kCentre);
     addChild(panel, 1);
 
-    engine::Label* title = engine::Label::create("For grown-ups", kFont, 46);
+    engine::Label* title = engine::Label::create(engine(), "For grown-ups", kFont, 46);
     title->setTextColor(kInk);
     title->setPosition(kTitleAt);
     addChild(title, 2);
-    engine::Label* question = engine::Label::create(question_, kFont, 32, kQuestionBox);
+    engine::Label* question = engine::Label::create(engine(), question_, kFont, 32, kQuestionBox);
     question->setTextColor(kInk);
     question->setPosition(kQuestionAt);
     question->setName("question");
     addChild(question, 2);
 
-    engine::Sprite* slot = engine::Sprite::create(kSlotImage);
+    engine::Sprite* slot = engine::Sprite::create(engine(), kSlotImage);
     slot->setPosition(kSlotAt);
     addChild(slot, 2);
-    typedLabel_ = engine::Label::create("", kFont, 60);
+    typedLabel_ = engine::Label::create(engine(), "", kFont, 60);
     typedLabel_->setTextColor(kInk);
     typedLabel_->setPosition(kSlotAt);
     addChild(typedLabel_, 3);
@@ -126,7 +126,7 @@ bool ParentalGate::init() {
             std::snprintf(file, sizeof file, "%s", kCloseImage);
         else
             std::snprintf(file, sizeof file, kKeyImagePattern, key);
-        engine::Sprite* sprite = engine::Sprite::create(file);
+        engine::Sprite* sprite = engine::Sprite::create(engine(), file);
         sprite->setPosition(keyPosition(key));
         sprite->setName(key == kCloseKey ? "close" : "key" + std::to_string(key));
         addChild(sprite, 2);

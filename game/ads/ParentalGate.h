@@ -52,7 +52,7 @@ public:
     // The gate over the engine's running scene, or nullptr.
     static ParentalGate* current(engine::Engine& engine);
 
-    explicit ParentalGate(Passed passed);
+    ParentalGate(engine::Engine& engine, Passed passed);
     ~ParentalGate() override;
     bool init() override;
     void onExit() override;

@@ -25,6 +25,7 @@ enum class KeyCode;
 
 class exitMenu : public loadAd {
 public:
+    using loadAd::loadAd;
     // Builds the layer for a scene (`menu`: its buttons, `layer`: the scene layer); nullptr
     // when the layer cannot be initialised.
     static exitMenu* create(engine::Menu* menu, engine::Layer* layer);

@@ -29,6 +29,7 @@ enum class KeyCode;
 
 class mainAd : public loadAd {
 public:
+    using loadAd::loadAd;
     // Builds the popup for the main menu (`menu`: its buttons, `layer`: the main-menu layer);
     // nullptr when the layer cannot be initialised.
     static mainAd* create(engine::Menu* menu, engine::Layer* layer);

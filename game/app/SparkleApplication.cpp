@@ -44,7 +44,7 @@ void SparkleApplication::configureEngine() {
 
 bool SparkleApplication::launchFinished() {
     configureEngine();
-    engine_.stage().runFirst(Policy::createScene());
+    engine_.stage().runFirst(Policy::createScene(engine_));
     return true;
 }
 
@@ -56,7 +56,7 @@ bool SparkleApplication::launchInto(const std::string& sceneClass) {
     }
     configureEngine();
     writeStartupValues(engine_.store());
-    engine::Scene* first = directory.scenes().make(sceneClass);
+    engine::Scene* first = directory.scenes().make(engine_, sceneClass);
     if (!first) return false;
     engine_.stage().runFirst(first);
     return true;

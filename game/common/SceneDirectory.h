@@ -16,10 +16,10 @@ public:
     // Adds the classes of a catalogue.
     void add(const engine::SceneRegistry& catalogue) { scenes_.addAll(catalogue); }
     const engine::SceneRegistry& scenes() const { return scenes_; }
-    // A new scene of the named class. A name the directory does not have is logged and gives
+    // A new scene of the named class on `engine`. A name the directory does not have is logged and gives
     // an empty scene of that name, so a mistake shows as a black screen in a test rather than
     // a crash.
-    engine::Scene* make(const std::string& className) const;
+    engine::Scene* make(engine::Engine& engine, const std::string& className) const;
 
 private:
     engine::SceneRegistry scenes_;

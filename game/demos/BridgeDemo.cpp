@@ -7,14 +7,16 @@
 #include "game/common/Keys.h"
 #include "game/scene_base/SceneFactory.h"
 
-engine::Scene* BridgeDemo::createScene() { return createSceneOf<BridgeDemo>("BridgeDemo"); }
+engine::Scene* BridgeDemo::createScene(engine::Engine& engine) {
+    return createSceneOf<BridgeDemo>(engine, "BridgeDemo");
+}
 
-BridgeDemo* BridgeDemo::create() { return createLayerOf<BridgeDemo>(); }
+BridgeDemo* BridgeDemo::create(engine::Engine& engine) { return createLayerOf<BridgeDemo>(engine); }
 
 bool BridgeDemo::init() {
     if (!Layer::init()) return false;
     engine().store().setBool(keys::bannerAllowed, true);
-    engine::Sprite* background = engine::Sprite::create("JewaryShop/bg.png");
+    engine::Sprite* background = engine::Sprite::create(engine(), "JewaryShop/bg.png");
     background->setAnchor({0, 0});
     addChild(background, 0);
     ActivityLayout layout;
@@ -22,8 +24,8 @@ bool BridgeDemo::init() {
     layout.nextAt = {560, 860};
     layout.level = 1;
     layout.exitDialog = exitMenu::create;
-    layout.previous = [](engine::Engine&) { return BridgeDemo::createScene(); };
-    layout.next = [](engine::Engine&) { return BridgeDemo::createScene(); };
+    layout.previous = BridgeDemo::createScene;
+    layout.next = BridgeDemo::createScene;
     skeleton.build(this, layout, [this](engine::MenuItem* sender) { eventHandler(sender); });
     skeleton.addHintCircle({320, 480})->setVisible(true);
     return true;

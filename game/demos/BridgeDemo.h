@@ -9,8 +9,9 @@
 
 class BridgeDemo : public loadAd {
 public:
-    static engine::Scene* createScene();
-    static BridgeDemo* create();
+    using loadAd::loadAd;
+    static engine::Scene* createScene(engine::Engine& engine);
+    static BridgeDemo* create(engine::Engine& engine);
     bool init() override;
     bool onTouchBegan(const engine::Touch& touch) override;
     void eventHandler(engine::MenuItem* sender);

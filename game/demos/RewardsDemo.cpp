@@ -5,15 +5,15 @@
 #include "game/ads/exitMenu.h"
 #include "game/scene_base/SceneFactory.h"
 
-engine::Scene* RewardsDemo::createScene() {
-    return createSceneOf<RewardsDemo>("RewardsDemo");
+engine::Scene* RewardsDemo::createScene(engine::Engine& engine) {
+    return createSceneOf<RewardsDemo>(engine, "RewardsDemo");
 }
 
-RewardsDemo* RewardsDemo::create() {
-    return createLayerOf<RewardsDemo>();
+RewardsDemo* RewardsDemo::create(engine::Engine& engine) {
+    return createLayerOf<RewardsDemo>(engine);
 }
 
-RewardsDemo::RewardsDemo() : rewards(this, &skeleton) {}
+RewardsDemo::RewardsDemo(engine::Engine& engine) : loadAd(engine), rewards(this, &skeleton) {}
 
 bool RewardsDemo::init() {
     if (!Layer::init()) return false;
@@ -22,11 +22,11 @@ bool RewardsDemo::init() {
     layout.nextAt = {580, 730};
     layout.level = 1;
     layout.exitDialog = exitMenu::create;
-    layout.previous = [](engine::Engine&) { return RewardsDemo::createScene(); };
-    layout.next = [](engine::Engine&) { return RewardsDemo::createScene(); };
+    layout.previous = RewardsDemo::createScene;
+    layout.next = RewardsDemo::createScene;
     skeleton.build(this, layout, [this](engine::MenuItem* sender) { eventHandler(sender); });
 
-    background = engine::Sprite::create("JewaryShop/bg.png");
+    background = engine::Sprite::create(engine(), "JewaryShop/bg.png");
     background->setAnchor({0, 0});
     background->setPosition(0, 0);
     addChild(background, 0);

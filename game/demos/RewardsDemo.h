@@ -9,9 +9,9 @@
 
 class RewardsDemo : public loadAd {
 public:
-    static engine::Scene* createScene();
-    static RewardsDemo* create();
-    RewardsDemo();
+    static engine::Scene* createScene(engine::Engine& engine);
+    static RewardsDemo* create(engine::Engine& engine);
+    explicit RewardsDemo(engine::Engine& engine);
     bool init() override;
     bool onTouchBegan(const engine::Touch& touch) override;
     void onTouchCancelled(const engine::Touch& touch) override { onTouchEnded(touch); }

@@ -4,9 +4,11 @@
 #include "game/ads/exitMenu.h"
 #include "game/scene_base/SceneFactory.h"
 
-engine::Scene* SkeletonDemo::createScene() { return createSceneOf<SkeletonDemo>("SkeletonDemo"); }
+engine::Scene* SkeletonDemo::createScene(engine::Engine& engine) {
+    return createSceneOf<SkeletonDemo>(engine, "SkeletonDemo");
+}
 
-SkeletonDemo* SkeletonDemo::create() { return createLayerOf<SkeletonDemo>(); }
+SkeletonDemo* SkeletonDemo::create(engine::Engine& engine) { return createLayerOf<SkeletonDemo>(engine); }
 
 bool SkeletonDemo::init() {
     if (!Layer::init()) return false;
@@ -15,8 +17,8 @@ bool SkeletonDemo::init() {
     layout.nextAt = {580, 730};
     layout.level = 1;
     layout.exitDialog = exitMenu::create;
-    layout.previous = [](engine::Engine&) { return SkeletonDemo::createScene(); };
-    layout.next = [](engine::Engine&) { return SkeletonDemo::createScene(); };
+    layout.previous = SkeletonDemo::createScene;
+    layout.next = SkeletonDemo::createScene;
     skeleton.build(this, layout, [this](engine::MenuItem* sender) { eventHandler(sender); });
     engine::Sprite* hint = skeleton.addHintCircle({320, 480});
     hint->setVisible(true);

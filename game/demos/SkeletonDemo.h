@@ -8,8 +8,9 @@
 
 class SkeletonDemo : public loadAd {
 public:
-    static engine::Scene* createScene();
-    static SkeletonDemo* create();
+    using loadAd::loadAd;
+    static engine::Scene* createScene(engine::Engine& engine);
+    static SkeletonDemo* create(engine::Engine& engine);
     bool init() override;
     bool onTouchBegan(const engine::Touch& touch) override;
     void onTouchCancelled(const engine::Touch& touch) override { onTouchEnded(touch); }

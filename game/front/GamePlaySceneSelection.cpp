@@ -45,12 +45,12 @@ constexpr Activity kActivities[GamePlaySceneSelection::kActivityCount] = {
 
 }  // namespace
 
-engine::Scene* GamePlaySceneSelection::createScene() {
-    return createSceneOf<GamePlaySceneSelection>("GamePlaySceneSelection");
+engine::Scene* GamePlaySceneSelection::createScene(engine::Engine& engine) {
+    return createSceneOf<GamePlaySceneSelection>(engine, "GamePlaySceneSelection");
 }
 
-GamePlaySceneSelection* GamePlaySceneSelection::create() {
-    return createLayerOf<GamePlaySceneSelection>();
+GamePlaySceneSelection* GamePlaySceneSelection::create(engine::Engine& engine) {
+    return createLayerOf<GamePlaySceneSelection>(engine);
 }
 
 bool GamePlaySceneSelection::init() {
@@ -64,15 +64,15 @@ bool GamePlaySceneSelection::init() {
                          engine::Vec2(1006, 200)};
 
     auto onButton = [this](engine::MenuItem* sender) { eventHandler(sender); };
-    backButton = engine::menuItemWithImages("back_btn.png", "back_btn.png", onButton);
+    backButton = engine::menuItemWithImages(engine(), "back_btn.png", "back_btn.png", onButton);
     backButton->setPosition(263, 829);
-    nextButton = engine::menuItemWithImages("next_btn.png", "next_btn.png", onButton);
+    nextButton = engine::menuItemWithImages(engine(), "next_btn.png", "next_btn.png", onButton);
     nextButton->setPosition(kNextAt);
-    navigationMenu = engine::Menu::create({backButton, nextButton});
+    navigationMenu = engine::Menu::create(engine(), {backButton, nextButton});
     navigationMenu->setPosition(0, 0);
     addChild(navigationMenu, kNavigationZ);
 
-    blackBand = engine::Sprite::create("black.png");
+    blackBand = engine::Sprite::create(engine(), "black.png");
     blackBand->setAnchor({0, 0});
     blackBand->setScale(9.8f, 10.0f);
     blackBand->setPosition(0, 960);
@@ -85,24 +85,24 @@ bool GamePlaySceneSelection::init() {
     // press stops it, so an early press means no interstitial on this visit.
     runAction(sequence(wait(kInterstitialDelay), call([this] { loadInterAd(this, navigationMenu); })));
 
-    background = engine::Sprite::create("Selection/bg.png");
+    background = engine::Sprite::create(engine(), "Selection/bg.png");
     background->setAnchor({0, 0});
     background->setPosition(0, 0);
 
     engine::Size view = engine().stage().visibleSize();
-    scroller = engine::ScrollView::create(view);
+    scroller = engine::ScrollView::create(engine(), view);
     scroller->setContainerSize({kContentWidth, view.height});
     scroller->setPosition(0, 0);
     addChild(scroller);
     scroller->addContent(background);
 
-    activityMenu = engine::Menu::create();
+    activityMenu = engine::Menu::create(engine());
     activityMenu->setPosition(0, 0);
     scroller->addContent(activityMenu, kActivityMenuZ);
 
     for (int i = 1; i <= kActivityCount; ++i) {
         std::string image = "Selection/Btns/" + std::to_string(i) + ".png";
-        engine::MenuItem* button = engine::menuItemWithImages(image, image, onButton);
+        engine::MenuItem* button = engine::menuItemWithImages(engine(), image, image, onButton);
         button->setPosition(activityPositions[i - 1]);
         activityMenu->addItem(button);
         activityButtons[i - 1] = button;

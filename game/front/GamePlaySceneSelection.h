@@ -19,10 +19,11 @@ class Sprite;
 
 class GamePlaySceneSelection : public loadAd {
   public:
+    using loadAd::loadAd;
     static constexpr int kActivityCount = 7;
 
-    static engine::Scene* createScene();
-    static GamePlaySceneSelection* create();
+    static engine::Scene* createScene(engine::Engine& engine);
+    static GamePlaySceneSelection* create(engine::Engine& engine);
     bool init() override;
     // The preview pan: the picture opens on its right half and pans slowly to the left half.
     void onEntryFinished() override;

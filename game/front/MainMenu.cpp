@@ -44,12 +44,13 @@ constexpr int kSparkleZ = 100;
 
 }  // namespace
 
-engine::Scene* MainMenu::createScene() { return createSceneOf<MainMenu>("MainMenu"); }
+engine::Scene* MainMenu::createScene(engine::Engine& engine) { return createSceneOf<MainMenu>(engine, "MainMenu"); }
 
-MainMenu* MainMenu::create() { return createLayerOf<MainMenu>(); }
+MainMenu* MainMenu::create(engine::Engine& engine) { return createLayerOf<MainMenu>(engine); }
 
-MainMenu::MainMenu()
-    : artworkPositions{engine::Vec2(524, 334), engine::Vec2(598, 10), engine::Vec2(194, 374), engine::Vec2(125, 70)} {}
+MainMenu::MainMenu(engine::Engine& engine)
+    : loadAd(engine),
+      artworkPositions{engine::Vec2(524, 334), engine::Vec2(598, 10), engine::Vec2(194, 374), engine::Vec2(125, 70)} {}
 
 bool MainMenu::init() {
     // 1.
@@ -62,17 +63,17 @@ bool MainMenu::init() {
     listenToTouches(true);
 
     // 4.-6.
-    background = engine::Sprite::create("mainMenu/bg.png");
+    background = engine::Sprite::create(engine(), "mainMenu/bg.png");
     background->setAnchor({0, 0});
     background->setPosition(0, 0);
     addChild(background, 0);
 
-    title = engine::Sprite::create("mainMenu/text/3.png");
+    title = engine::Sprite::create(engine(), "mainMenu/text/3.png");
     title->setPosition(kTitleAt);
     addChild(title, kTitleZ);
 
     for (int i = 1; i <= 4; ++i) {
-        engine::Sprite* art = engine::Sprite::create("mainMenu/" + std::to_string(i) + ".png");
+        engine::Sprite* art = engine::Sprite::create(engine(), "mainMenu/" + std::to_string(i) + ".png");
         art->setPosition(artworkPositions[i - 1]);
         addChild(art, i - 1);
         artwork[i - 1] = art;
@@ -86,40 +87,40 @@ bool MainMenu::init() {
     artwork[2]->setOpacity(0);
 
     // 8.-10.
-    flower = engine::ParticleSystem::createFlower(50);
+    flower = engine::ParticleSystem::createFlower(engine(), 50);
     flower->setPosition(kTitleAt);
     flower->setTexture("star.png");
     flower->setStartSize(40);
     flower->setPositionVariance({200, 200});
     addChild(flower, kFlowerZ);
 
-    touchSparkle = engine::ParticleSystem::create("Partical_Plist/Untitled 2.plist");
+    touchSparkle = engine::ParticleSystem::create(engine(), "Partical_Plist/Untitled 2.plist");
     addChild(touchSparkle, kSparkleZ);
     touchSparkle->stopSystem();
 
-    playBurst = engine::ParticleSystem::create("Partical_Plist/Untitled 1.plist");
+    playBurst = engine::ParticleSystem::create(engine(), "Partical_Plist/Untitled 1.plist");
     playBurst->setPosition(kPlayAt);
     addChild(playBurst, kBurstZ);
     playBurst->stopSystem();
 
     // 11.-13.
     auto onButton = [this](engine::MenuItem* sender) { eventHandler(sender); };
-    playButton = engine::menuItemWithImages("mainMenu/play_btn.png", "mainMenu/play_btn.png", onButton);
+    playButton = engine::menuItemWithImages(engine(), "mainMenu/play_btn.png", "mainMenu/play_btn.png", onButton);
     playButton->setPosition(kPlayAt);
     playButton->setScale(1);
 
-    moreFunButton = engine::menuItemWithImages("mainMenu/more_fun.png", "mainMenu/more_fun.png", onButton);
+    moreFunButton = engine::menuItemWithImages(engine(), "mainMenu/more_fun.png", "mainMenu/more_fun.png", onButton);
     moreFunButton->setPosition(kMoreFunAt);
     moreFunButton->setAnchor({0.5f, 0.5f});
     moreFunButton->setRotation(10);
     moreFunButton->runAction(forever(sequence(rotateBy(1.0, -10), rotateBy(1.0, 10))));
 
-    menu = engine::Menu::create({moreFunButton, playButton});
+    menu = engine::Menu::create(engine(), {moreFunButton, playButton});
     menu->setPosition(0, 0);
     addChild(menu, kMenuZ);
 
     // 14.
-    blackBand = engine::Sprite::create("black.png");
+    blackBand = engine::Sprite::create(engine(), "black.png");
     blackBand->setAnchor({0, 0});
     blackBand->setScale(9.8f, 10.0f);
     blackBand->setPosition(0, 960);
@@ -158,7 +159,7 @@ void MainMenu::onEntryFinished() {
 void MainMenu::finishEntrance() {
     artwork[2]->runAction(fadeIn(0.13));
     artwork[1]->runAction(fadeOut(0.2));
-    eye = engine::Sprite::create("mainMenu/eye.png");
+    eye = engine::Sprite::create(engine(), "mainMenu/eye.png");
     eye->setPosition(kEyeAt);
     addChild(eye, kEyeZ);
     eyeBlink(eye, 0.07f);

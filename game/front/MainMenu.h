@@ -20,9 +20,9 @@ class mainAd;
 
 class MainMenu : public loadAd {
 public:
-    static engine::Scene* createScene();
-    static MainMenu* create();
-    MainMenu();
+    static engine::Scene* createScene(engine::Engine& engine);
+    static MainMenu* create(engine::Engine& engine);
+    explicit MainMenu(engine::Engine& engine);
     bool init() override;
     // The entrance: the main-page sound, the play button's pulse and the staged artwork.
     void onEntryFinished() override;

@@ -9,9 +9,9 @@
 
 using namespace engine::act;
 
-engine::Scene* Policy::createScene() { return createSceneOf<Policy>("Policy"); }
+engine::Scene* Policy::createScene(engine::Engine& engine) { return createSceneOf<Policy>(engine, "Policy"); }
 
-Policy* Policy::create() { return createLayerOf<Policy>(); }
+Policy* Policy::create(engine::Engine& engine) { return createLayerOf<Policy>(engine); }
 
 bool Policy::init() {
     if (!Layer::init()) return false;
@@ -22,5 +22,5 @@ bool Policy::init() {
 
 void Policy::onEntryFinished() {
     loadAd::onEntryFinished();
-    runAction(sequence(wait(0.1), call([this] { runScene(Splash::createScene()); })));
+    runAction(sequence(wait(0.1), call([this] { runScene(Splash::createScene(engine())); })));
 }

@@ -6,8 +6,9 @@
 
 class Policy : public loadAd {
 public:
-    static engine::Scene* createScene();
-    static Policy* create();
+    using loadAd::loadAd;
+    static engine::Scene* createScene(engine::Engine& engine);
+    static Policy* create(engine::Engine& engine);
     bool init() override;
     void onEntryFinished() override;
 };

@@ -28,20 +28,20 @@ constexpr double kJingleHold = 1.66;
 constexpr double kLeaveDelay = 1.0;
 constexpr int kBurstZ = 6;
 
-engine::ParticleSystem* stoppedBurst(const char* file, float x, float y) {
-    engine::ParticleSystem* burst = engine::ParticleSystem::create(file);
+engine::ParticleSystem* stoppedBurst(engine::Engine& engine, const char* file, float x, float y) {
+    engine::ParticleSystem* burst = engine::ParticleSystem::create(engine, file);
     burst->setPosition(x, y);
     burst->stopSystem();
     return burst;
 }
 }  // namespace
 
-engine::Scene* Splash::createScene() {
-    return createSceneOf<Splash>("Splash");
+engine::Scene* Splash::createScene(engine::Engine& engine) {
+    return createSceneOf<Splash>(engine, "Splash");
 }
 
-Splash* Splash::create() {
-    return createLayerOf<Splash>();
+Splash* Splash::create(engine::Engine& engine) {
+    return createLayerOf<Splash>(engine);
 }
 
 bool Splash::init() {
@@ -58,18 +58,18 @@ bool Splash::init() {
     store.setBool(keys::downloadExitImageComplete, false);
     store.setBool(keys::downloadThumbImageComplete, false);
 
-    podiumBurst = stoppedBurst(kPodiumFile, 320, 430);
+    podiumBurst = stoppedBurst(engine(), kPodiumFile, 320, 430);
     addChild(podiumBurst, kBurstZ);
-    candyBurst = stoppedBurst(kCandyFile, 320, 420);
+    candyBurst = stoppedBurst(engine(), kCandyFile, 320, 420);
     addChild(candyBurst, kBurstZ);
 
-    engine::LoadedTimeline logo = engine::loadTimeline(kLogoFile);
+    engine::LoadedTimeline logo = engine::loadTimeline(engine(), kLogoFile);
     if (logo) {
         logoNode = logo.root;
         logoTimeline = logo.timeline;
     } else {
         // The splash still times out and leaves without its logo.
-        logoNode = engine::Node::create();
+        logoNode = engine::Node::create(engine());
     }
     logoNode->setPosition(320, 480);
     logoNode->setAnchor({0.5f, 0.5f});

@@ -13,8 +13,9 @@ class Timeline;
 
 class Splash : public loadAd {
   public:
-    static engine::Scene* createScene();
-    static Splash* create();
+    using loadAd::loadAd;
+    static engine::Scene* createScene(engine::Engine& engine);
+    static Splash* create(engine::Engine& engine);
     bool init() override;
     // Runs the logo show: the logo animation, then the bursts and the jingle.
     void onEntryFinished() override;

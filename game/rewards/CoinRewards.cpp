@@ -94,18 +94,18 @@ void CoinRewards::coinSystemLayer(engine::Sprite* background) {
     background_ = background;
     const engine::Size bg = backgroundSize();
 
-    basket_ = engine::Sprite::create(kBasketImage);
+    basket_ = engine::Sprite::create(scene_->engine(), kBasketImage);
     basket_->setPosition(65, bg.height - 100);
     scene_->addChild(basket_, kBasketZ);
 
-    bar_ = engine::Sprite::create(kBarImage);
+    bar_ = engine::Sprite::create(scene_->engine(), kBarImage);
     bar_->setPosition(basket_->contentSize().width / 2, 10);
     basket_->addChild(bar_, kBarZ);
 
     shownTotal_ = scene_->engine().store().getInt(keys::kCollectedCoins);
 
-    totalLabel_ = engine::Label::create("Hello", kTotalFont, kTotalFontSize, {}, engine::TextHAlign::Left,
-                                        engine::TextVAlign::Top);
+    totalLabel_ = engine::Label::create(scene_->engine(), "Hello", kTotalFont, kTotalFontSize, {},
+                                        engine::TextHAlign::Left, engine::TextVAlign::Top);
     const engine::Size plate = bar_->contentSize();
     totalLabel_->setPosition(plate.width / 2 - 5, plate.height / 2 + 4);
     showTotal();
@@ -122,7 +122,7 @@ void CoinRewards::coinSystemImp() {
     shownTotal_ = store.getInt(keys::kCollectedCoins);
     showTotal();
 
-    engine::SpriteBatch* batch = engine::SpriteBatch::create(kCoinSheet, kCoinBatchCapacity);
+    engine::SpriteBatch* batch = engine::SpriteBatch::create(scene_->engine(), kCoinSheet, kCoinBatchCapacity);
     coinBatch_ = batch;
     frames.addFrameList(kCoinFrames);
     if (skeleton_) skeleton_->coinFramesLoaded = true;
@@ -133,7 +133,7 @@ void CoinRewards::coinSystemImp() {
     }
 
     const engine::Size bg = backgroundSize();
-    engine::Sprite* coin = engine::Sprite::createWithFrameName("0.png");
+    engine::Sprite* coin = engine::Sprite::createWithFrameName(scene_->engine(), "0.png");
     coin_ = coin;
     coin->setPosition(bg.width / 2 + 100, bg.height / 2 - 100);
     batch->addChild(coin);
@@ -165,14 +165,15 @@ void CoinRewards::ExplosionEffect(engine::Sprite* sprite) {
 void CoinRewards::CongratsPopup() {
     const engine::Size bg = backgroundSize();
 
-    engine::Sprite* panel = engine::Sprite::create("coinSystem/text/c_00.png");
+    engine::Sprite* panel = engine::Sprite::create(scene_->engine(), "coinSystem/text/c_00.png");
     panel_ = panel;
     panel->setPosition(bg.width / 2, bg.height / 2 + 50);
     scene_->addChild(panel, kPanelZ);
     panel->setScale(0);
 
     for (int n = 1; n <= 5; ++n) {
-        engine::Sprite* p = engine::Sprite::create("coinSystem/text/c_0" + std::to_string(n) + ".png");
+        engine::Sprite* p =
+            engine::Sprite::create(scene_->engine(), "coinSystem/text/c_0" + std::to_string(n) + ".png");
         p->setPosition(kPiecePositions[static_cast<size_t>(n - 1)]);
         panel->addChild(p, kPieceZ);
         pieces_[static_cast<size_t>(n - 1)] = p;
@@ -182,7 +183,7 @@ void CoinRewards::CongratsPopup() {
 
     const int32_t level = scene_->engine().store().getInt(keys::kLevelSelected);
     const std::string levelText = std::to_string(level);
-    levelNumber_ = engine::Sprite::create("coinSystem/text/levelCount/" + levelText + ".png");
+    levelNumber_ = engine::Sprite::create(scene_->engine(), "coinSystem/text/levelCount/" + levelText + ".png");
     levelNumber_->setPosition(kLevelNumberPosition);
     panel->addChild(levelNumber_, kLevelNumberZ);
 

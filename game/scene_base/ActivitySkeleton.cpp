@@ -23,8 +23,8 @@ constexpr int kHintZ = 30;
 constexpr int kTopZ = 100;
 
 // The explosion: a burst of 500 with the settings every activity scene applies to it.
-engine::ParticleSystem* makeExplosion() {
-    engine::ParticleSystem* p = engine::ParticleSystem::createBurst(500);
+engine::ParticleSystem* makeExplosion(engine::Engine& engine) {
+    engine::ParticleSystem* p = engine::ParticleSystem::createBurst(engine, 500);
     p->setRadialAccel(-460);
     p->setRadialAccelVariance(740);
     p->setSpeed(250);
@@ -58,17 +58,17 @@ void ActivitySkeleton::build(loadAd* scene, const ActivityLayout& layout,
 
     scene->listenToTouches(true);
 
-    backButton = engine::menuItemWithImages("back_btn.png", "back_btn.png", onButton);
+    backButton = engine::menuItemWithImages(scene_->engine(), "back_btn.png", "back_btn.png", onButton);
     backButton->setPosition(layout.backAt);
-    nextButton = engine::menuItemWithImages("next_btn.png", "next_btn.png", onButton);
+    nextButton = engine::menuItemWithImages(scene_->engine(), "next_btn.png", "next_btn.png", onButton);
     nextButton->setPosition(layout.nextAt);
-    menu = engine::Menu::create({backButton, nextButton});
+    menu = engine::Menu::create(scene_->engine(), {backButton, nextButton});
     menu->setPosition(0, 0);
     scene->addChild(menu, kMenuZ);
 
     scene->loadInterAd(scene, menu);
 
-    blackBand = engine::Sprite::create("black.png");
+    blackBand = engine::Sprite::create(scene_->engine(), "black.png");
     blackBand->setAnchor({0, 0});
     blackBand->setScale(9.8f, 10.0f);
     blackBand->setPosition(0, 960);
@@ -78,27 +78,27 @@ void ActivitySkeleton::build(loadAd* scene, const ActivityLayout& layout,
     if (exitLayer) scene->addChild(exitLayer, kTopZ);
     if (layout.afterExitDialog) layout.afterExitDialog();
 
-    explosion = makeExplosion();
+    explosion = makeExplosion(scene_->engine());
     scene->addChild(explosion, 10);
     explosion->stopSystem();
 
-    textureSparkle = engine::ParticleSystem::create("particle_texture.plist");
+    textureSparkle = engine::ParticleSystem::create(scene_->engine(), "particle_texture.plist");
     textureSparkle->setStartSize(20);
     textureSparkle->setStartSizeVariance(5);
     textureSparkle->setEndSize(10);
     scene->addChild(textureSparkle, 10);
     textureSparkle->stopSystem();
 
-    touchSparkle = engine::ParticleSystem::create("Partical_Plist/Untitled 2.plist");
+    touchSparkle = engine::ParticleSystem::create(scene_->engine(), "Partical_Plist/Untitled 2.plist");
     scene->addChild(touchSparkle, kTopZ);
     touchSparkle->stopSystem();
 
-    completionSparkle = engine::ParticleSystem::create("Partical_Plist/Untitled 1.plist");
+    completionSparkle = engine::ParticleSystem::create(scene_->engine(), "Partical_Plist/Untitled 1.plist");
     completionSparkle->setPosition(420, 170);
     scene->addChild(completionSparkle, 50);
     completionSparkle->stopSystem();
 
-    popupSparkle = engine::ParticleSystem::create("Partical_Plist/Untitled 3.plist");
+    popupSparkle = engine::ParticleSystem::create(scene_->engine(), "Partical_Plist/Untitled 3.plist");
     scene->addChild(popupSparkle, kTopZ);
     popupSparkle->stopSystem();
     if (layout.afterParticles) layout.afterParticles();
@@ -109,7 +109,7 @@ void ActivitySkeleton::build(loadAd* scene, const ActivityLayout& layout,
 }
 
 engine::Sprite* ActivitySkeleton::addHintCircle(engine::Vec2 at) {
-    hintCircle = engine::Sprite::create("circle.png");
+    hintCircle = engine::Sprite::create(scene_->engine(), "circle.png");
     hintCircle->setPosition(at);
     hintCircle->setVisible(false);
     scene_->addChild(hintCircle, kHintZ);

@@ -14,7 +14,9 @@ namespace {
 constexpr double kSceneFade = 0.5;
 }
 
-Animations::Animations() { engine().store().setBool(keys::touchState, true); }
+Animations::Animations(engine::Engine& engine) : loadBanner(engine), music_(engine) {
+    engine.store().setBool(keys::touchState, true);
+}
 
 void Animations::scaleUpDown1(engine::Node* node, float, float, float) {
     node->runAction(forever(elasticInOut(sequence(scaleTo(0.8, 0.6f, 0.9f), scaleTo(0.75, 1.0f)))));

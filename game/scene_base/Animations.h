@@ -16,7 +16,7 @@ class Scene;
 class Animations : public loadBanner {
 public:
     // Reopens the touch gate: every scene and overlay object does this when it is made.
-    Animations();
+    explicit Animations(engine::Engine& engine);
 
     // Forever: squash to 0.6 x 0.9 over 0.8 s and back to 1 over 0.75 s, under an elastic
     // ease-in-out. The three numbers are accepted and change nothing.

@@ -4,7 +4,7 @@
 #include "engine/store/KeyValueStore.h"
 #include "game/common/Keys.h"
 
-Music::Music() : engine_(engine::Engine::get()), store_(&engine_.store()) {
+Music::Music(engine::Engine& engine) : engine_(engine), store_(&engine_.store()) {
     musicOn_ = store_->getBool(keys::soundState);
     effectsOn_ = store_->getBool(keys::effectState);
     engine_.audio().setMusicVolume(musicOn_ ? 1.0f : 0.0f);

@@ -15,8 +15,8 @@ class KeyValueStore;
 class Music {
 public:
     // Reads the two switches (absent: off) and sets the music volume to 1 or 0. The player
-    // and the store are those of the engine alive when the object is made.
-    Music();
+    // and the store are those of `engine`.
+    explicit Music(engine::Engine& engine);
     virtual ~Music() = default;
 
     // Starts `file` as looping background music when music is on.

@@ -11,10 +11,11 @@ namespace engine {
 class Menu;
 }
 
-// Makes a T and runs its build step; nullptr if memory is short or the build step fails.
+// Makes a T of `engine` and runs its build step; nullptr if memory is short or the build step
+// fails.
 template <class T>
-T* createLayerOf() {
-    T* layer = new (std::nothrow) T();
+T* createLayerOf(engine::Engine& engine) {
+    T* layer = new (std::nothrow) T(engine);
     if (!layer) return nullptr;
     if (!layer->init()) {
         layer->release();
@@ -24,11 +25,12 @@ T* createLayerOf() {
     return layer;
 }
 
-// Makes an overlay T for a scene (`menu`: its buttons, `layer`: the scene layer) and runs its
-// build step; nullptr if memory is short or the build step fails.
+// Makes an overlay T for a scene (`menu`: its buttons, `layer`: the scene layer, whose engine
+// the overlay shares) and runs its build step; nullptr if memory is short or the build step
+// fails.
 template <class T>
 T* createOverlayOf(engine::Menu* menu, engine::Layer* layer) {
-    T* overlay = new (std::nothrow) T();
+    T* overlay = new (std::nothrow) T(layer->engine());
     if (!overlay) return nullptr;
     if (!overlay->init(menu, layer)) {
         overlay->release();
@@ -38,13 +40,13 @@ T* createOverlayOf(engine::Menu* menu, engine::Layer* layer) {
     return overlay;
 }
 
-// A new scene holding one new T as its only child, named after the class for the trace.
-// When the layer cannot be built the scene stays empty (and black) rather than missing.
+// A new scene of `engine` holding one new T as its only child, named after the class for the
+// trace. When the layer cannot be built the scene stays empty (and black) rather than missing.
 template <class T>
-engine::Scene* createSceneOf(const char* className) {
-    engine::Scene* scene = engine::Scene::create();
+engine::Scene* createSceneOf(engine::Engine& engine, const char* className) {
+    engine::Scene* scene = engine::Scene::create(engine);
     scene->setClassName(className);
-    if (T* layer = T::create()) {
+    if (T* layer = T::create(engine)) {
         scene->addChild(layer);
     } else {
         engine::log("scene %s: its layer could not be built", className);

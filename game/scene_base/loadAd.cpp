@@ -49,7 +49,7 @@ void loadAd::showImage() {
     engine::KeyValueStore& store = e.store();
 
     // 1. The overlay over the scene; the scene's buttons wait under it.
-    engine::Sprite* overlay = engine::Sprite::create("Adloading/bg.png");
+    engine::Sprite* overlay = engine::Sprite::create(engine(), "Adloading/bg.png");
     overlay->setAnchor({0, 0});
     overlay->setPosition(0, 0);
     layer->addChild(overlay, kOverlayZ);
@@ -70,31 +70,31 @@ void loadAd::showImage() {
     layer->setScaleY(1.0f);
 
     // 4. The rest of the overlay.
-    engine::Sprite* inner = engine::Sprite::create("Adloading/bg.png");
+    engine::Sprite* inner = engine::Sprite::create(engine(), "Adloading/bg.png");
     inner->setPosition(adCentreAt_);
     if (w < h) inner->setRotation(90);
     overlay->addChild(inner, 1);
 
-    engine::Sprite* textBg = engine::Sprite::create("Adloading/textBg.png");
+    engine::Sprite* textBg = engine::Sprite::create(engine(), "Adloading/textBg.png");
     textBg->setPosition(adTextAt_);
     overlay->addChild(textBg, 2);
     const engine::Size t = textBg->contentSize();
 
-    engine::Sprite* publisher = engine::Sprite::create("Adloading/pub.png");
+    engine::Sprite* publisher = engine::Sprite::create(engine(), "Adloading/pub.png");
     publisher->setPosition(t.width / 2, t.height / 2 + t.height * 25.7f / 100);
     textBg->addChild(publisher, 2);
 
-    engine::Sprite* title = engine::Sprite::create("Adloading/title.png");
+    engine::Sprite* title = engine::Sprite::create(engine(), "Adloading/title.png");
     title->setPosition(t.width / 2, t.height / 2 - t.height * 3.7f / 100);
     textBg->addChild(title, 2);
     title->runAction(forever(sequence(moveBy(1.0, {0, 10}), moveBy(1.0, {0, -10}))));
     title->runAction(forever(sequence(moveBy(2.1, {5, 0}), moveBy(2.1, {-5, 0}))));
 
-    engine::Sprite* strip = engine::Sprite::create("Adloading/strip.png");
+    engine::Sprite* strip = engine::Sprite::create(engine(), "Adloading/strip.png");
     strip->setPosition(adStripAt_);
     overlay->addChild(strip, 3);
 
-    engine::ProgressBar* bar = engine::ProgressBar::create("Adloading/bar.png");
+    engine::ProgressBar* bar = engine::ProgressBar::create(engine(), "Adloading/bar.png");
     bar->setMidpoint({0, 0.5f});
     bar->setChangeRate({1, 0});
     bar->setPercentage(0);
@@ -102,7 +102,7 @@ void loadAd::showImage() {
     overlay->addChild(bar, 2);
     adBar_ = bar;
 
-    engine::ParticleSystem* particles = engine::ParticleSystem::create("Adloading/title.plist");
+    engine::ParticleSystem* particles = engine::ParticleSystem::create(engine(), "Adloading/title.plist");
     particles->setPosition(adTextAt_);
     overlay->addChild(particles, 2);
     particles->resetSystem();
@@ -124,7 +124,7 @@ void loadAd::showImage() {
     }
     // The timed steps run on a node of their own under the layer: a scene's handler that
     // stops the layer's actions must not cancel them and strand the cover over a disabled menu.
-    engine::Node* steps = engine::Node::create();
+    engine::Node* steps = engine::Node::create(engine());
     steps->setName(kStepsName);
     layer->addChild(steps, kOverlayZ);
     engine::WeakRef<engine::Node> stepsRef(steps);

@@ -24,6 +24,7 @@ class Sprite;
 
 class loadAd : public Animations, public Music {
 public:
+    explicit loadAd(engine::Engine& engine) : Animations(engine), Music(engine) {}
     // Remembers the scene layer and its button menu, and covers the layer with the ad overlay.
     void loadInterAd(engine::Layer* layer, engine::Menu* menu);
     // Builds the ad-loading overlay and schedules the interstitial.

@@ -16,6 +16,7 @@ class Stage;
 
 class loadBanner : public engine::Layer {
 public:
+    using engine::Layer::Layer;
     // Asks for a banner when no height is known yet, else applies the known one to `layer`.
     void loadBannerAd(engine::Layer* layer);
     // Sends the banner request and registers the banner callback on the remembered layer.

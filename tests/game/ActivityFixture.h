@@ -20,7 +20,7 @@ protected:
         GameFixture::SetUp();
         ASSERT_TRUE(app_->launchInto("Policy"));
         store().setInt(keys::kCollectedCoins, StartCoins);
-        engine().stage().replace(Scene::createScene(), 0);
+        engine().stage().replace(Scene::createScene(engine()), 0);
         scene = layer<Scene>();
         ASSERT_NE(scene, nullptr);
     }

@@ -124,7 +124,7 @@ TEST_F(Spine, BackgroundStopsFramesAndTouchesNothingElse) {
 TEST_F(Spine, SoundSwitchesAreReadOnceWhenTheObjectIsMade) {
     store().setBool(keys::soundState, false);
     store().setBool(keys::effectState, false);
-    Music quiet;
+    Music quiet(engine());
     EXPECT_FLOAT_EQ(engine().audio().musicVolume(), 0.0f);
     store().setBool(keys::effectState, true);
     EXPECT_EQ(quiet.playEffect("sounds/selection.mp3"), 0u) << "the switch was off when the object was made";
@@ -132,7 +132,7 @@ TEST_F(Spine, SoundSwitchesAreReadOnceWhenTheObjectIsMade) {
     EXPECT_TRUE(audio().musicFile().empty());
     quiet.stopAllEffect();  // harmless with nothing playing
     store().setBool(keys::soundState, true);
-    Music loud;
+    Music loud(engine());
     EXPECT_FLOAT_EQ(engine().audio().musicVolume(), 1.0f);
     EXPECT_NE(loud.playEffect("sounds/selection.mp3", true), 0u);
     loud.playbackGroundMusic("sounds/bg.mp3");
@@ -142,7 +142,7 @@ TEST_F(Spine, SoundSwitchesAreReadOnceWhenTheObjectIsMade) {
 }
 
 TEST_F(Spine, AbsentSwitchesReadAsOff) {
-    Music m;
+    Music m(engine());
     EXPECT_FALSE(m.musicOn());
     EXPECT_FALSE(m.effectsOn());
 }
@@ -154,7 +154,7 @@ TEST_F(Spine, BuildingAnySceneReopensTheTouchGate) {
     demo->disableSceneTouch();
     EXPECT_FALSE(demo->isSceneTouchEnable());
     store().setBool(keys::touchState, false);
-    engine::RefPtr<engine::Scene> hold(SkeletonDemo::createScene());
+    engine::RefPtr<engine::Scene> hold(SkeletonDemo::createScene(engine()));
     EXPECT_TRUE(demo->isSceneTouchEnable());
     demo->disableSceneTouch();
     demo->enableSceneTouch();
@@ -164,6 +164,7 @@ TEST_F(Spine, BuildingAnySceneReopensTheTouchGate) {
 // A node that records the images a frame animation shows.
 class ImageRecorder : public engine::Node {
 public:
+    using engine::Node::Node;
     std::vector<std::string> shown;
     void showImage(const engine::ImageRef& image) override { shown.push_back(image.name); }
 };
@@ -177,7 +178,7 @@ protected:
         ASSERT_NE(anim, nullptr);
     }
     engine::Node* node(engine::Vec2 at = {100, 100}) {
-        engine::Node* n = engine::Node::create();
+        engine::Node* n = engine::Node::create(engine());
         n->setPosition(at);
         anim->addChild(n);
         return n;
@@ -273,7 +274,7 @@ TEST_F(AnimationsTest, PlayAnimationFrameRangesAreAsymmetric) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count * 10 + c.reverse);
-        auto* rec = engine::createNode<ImageRecorder>();
+        auto* rec = engine::createNodeIn<ImageRecorder>(engine());
         anim->addChild(rec);
         anim->playAnimation(rec, c.count, "t/", 0.3f, 1, c.reverse);
         step(40);
@@ -284,7 +285,7 @@ TEST_F(AnimationsTest, PlayAnimationFrameRangesAreAsymmetric) {
 }
 
 TEST_F(AnimationsTest, RunSceneFadesForHalfASecond) {
-    anim->runScene(Policy::createScene());
+    anim->runScene(Policy::createScene(engine()));
     EXPECT_TRUE(engine().stage().inTransition());
     step(14);
     EXPECT_TRUE(engine().stage().inTransition());

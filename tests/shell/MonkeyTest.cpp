@@ -143,7 +143,7 @@ class MonkeyFixture : public ::testing::Test {
             return std::make_unique<KeptStore>(values_, storeWhole_);
         };
         engine_ = std::make_unique<engine::Engine>(config, std::move(services));
-        engine::Scene* scene = engine::Scene::create();
+        engine::Scene* scene = engine::Scene::create(*engine_);
         scene->setClassName("TestScene");
         if (build_) build_(*scene);
         engine_->stage().runFirst(scene);
@@ -183,13 +183,14 @@ class MonkeyFixture : public ::testing::Test {
 
 // Runs `body` on the scene's first frame and after `seconds`.
 void later(engine::Scene& scene, double seconds, std::function<void()> body) {
-    engine::Node* n = engine::Node::create();
+    engine::Node* n = engine::Node::create(scene.engine());
     scene.addChild(n);
     n->runAction(sequence(wait(seconds), call(std::move(body))));
 }
 
 engine::MenuItem* item(engine::Menu* menu, const char* image, engine::Vec2 at) {
-    engine::MenuItem* i = engine::MenuItem::create(engine::Sprite::create(image), nullptr, nullptr);
+    engine::Engine& e = menu->engine();
+    engine::MenuItem* i = engine::MenuItem::create(e, engine::Sprite::create(e, image), nullptr, nullptr);
     i->setPosition(at);
     i->setAnchor({0.5f, 0.5f});
     menu->addItem(i);
@@ -200,7 +201,7 @@ TEST_F(MonkeyFixture, FindsWhatAChildCouldTouch) {
     launch();
     engine::Scene* scene = engine_->stage().runningScene();
     auto add = [&](engine::Node* parent, const char* image, engine::Vec2 at, const char* name = "") {
-        engine::Sprite* s = engine::Sprite::create(image);
+        engine::Sprite* s = engine::Sprite::create(parent->engine(), image);
         s->setPosition(at);
         s->setAnchor({0.5f, 0.5f});
         s->setName(name);
@@ -208,12 +209,12 @@ TEST_F(MonkeyFixture, FindsWhatAChildCouldTouch) {
         return s;
     };
     engine::Sprite* background = add(scene, "mainMenu/bg.png", {320, 480});
-    engine::Menu* menu = engine::Menu::create();
+    engine::Menu* menu = engine::Menu::create(scene->engine());
     scene->addChild(menu);
     item(menu, "back_btn.png", {100, 100});
     item(menu, "camera.png", {300, 100});
     item(menu, "home.png", {500, 100})->setEnabled(false);
-    engine::Menu* off = engine::Menu::create();
+    engine::Menu* off = engine::Menu::create(scene->engine());
     off->setEnabled(false);
     scene->addChild(off);
     item(off, "next_btn.png", {100, 300});
@@ -221,7 +222,7 @@ TEST_F(MonkeyFixture, FindsWhatAChildCouldTouch) {
     add(scene, "star.png", {400, 500});
     add(scene, "star.png", {2000, 500});  // off the screen
     add(scene, "star.png", {400, 700})->setOpacity(0);
-    engine::Node* hidden = engine::Node::create();
+    engine::Node* hidden = engine::Node::create(scene->engine());
     hidden->setVisible(false);
     scene->addChild(hidden);
     add(hidden, "star.png", {450, 450});
@@ -243,7 +244,7 @@ TEST_F(MonkeyFixture, FindsWhatAChildCouldTouch) {
 
 TEST_F(MonkeyFixture, AScreenThatNeverChangesFailsTheEscapeAndTheScriptReplaysUpToIt) {
     build_ = [](engine::Scene& scene) {
-        engine::Menu* menu = engine::Menu::create();
+        engine::Menu* menu = engine::Menu::create(scene.engine());
         scene.addChild(menu);
         item(menu, "back_btn.png", {100, 860});  // pressed, it leads nowhere
         item(menu, "camera.png", {500, 200});
@@ -274,10 +275,10 @@ TEST_F(MonkeyFixture, AScreenThatNeverChangesFailsTheEscapeAndTheScriptReplaysUp
 
 TEST_F(MonkeyFixture, TheSameSeedFeedsTheSameEvents) {
     build_ = [](engine::Scene& scene) {
-        engine::Menu* menu = engine::Menu::create();
+        engine::Menu* menu = engine::Menu::create(scene.engine());
         scene.addChild(menu);
         item(menu, "camera.png", {500, 200});
-        engine::Sprite* piece = engine::Sprite::create("star.png");
+        engine::Sprite* piece = engine::Sprite::create(scene.engine(), "star.png");
         piece->setPosition(300, 400);
         scene.addChild(piece);
     };

@@ -277,7 +277,7 @@ TEST_F(RunnerTest, RelaunchLinesRunWhatFollowsOnTheGameLaunchedAgain) {
         engine::EngineConfig config;
         config.frameInterval = 1.0 / 30;
         launches.push_back(std::make_unique<engine::Engine>(config, engine::EngineServices{}));
-        launches.back()->stage().runFirst(engine::Scene::create());
+        launches.back()->stage().runFirst(engine::Scene::create(engine()));
         return *launches.back();
     });
     EXPECT_FALSE(failed) << failed->message;
@@ -341,7 +341,7 @@ TEST(RunnerNetwork, FramesWaitForAnswersOnTheirWaySoScriptsSeeThemAtOneVirtualTi
         engine::EngineConfig config;
         config.frameInterval = 1.0 / 30;
         engine::Engine eng(config, std::move(services));
-        eng.stage().runFirst(engine::Scene::create());
+        eng.stage().runFirst(engine::Scene::create(eng));
         uint64_t answeredAt = 0;
         eng.http().get("http://127.0.0.1:1/x", "t", [&](const engine::HttpResponse&) { answeredAt = eng.frameCount(); });
         ScriptError err;

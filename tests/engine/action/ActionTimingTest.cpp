@@ -19,8 +19,9 @@ class ActionTiming : public EngineFixture {};
 // A node that records the images shown by frame animations, with the frame number.
 class ImageRecorder : public Node {
 public:
+    using Node::Node;
     std::vector<std::pair<uint64_t, std::string>> shown;
-    void showImage(const ImageRef& image) override { shown.emplace_back(Engine::get().frameCount(), image.name); }
+    void showImage(const ImageRef& image) override { shown.emplace_back(engine().frameCount(), image.name); }
 };
 
 struct FireCase {
@@ -164,7 +165,7 @@ TEST_F(ActionTiming, EasedSequenceUnderBounceReachesEachGoal) {
 }
 
 TEST_F(ActionTiming, FrameAnimationShowsEachImageInTurnAndStaysOnTheLast) {
-    auto* rec = new ImageRecorder;
+    auto* rec = new ImageRecorder(engine());
     rec->autorelease();
     scene()->addChild(rec);
     std::vector<ImageRef> imgs{ImageRef::file("t1.png"), ImageRef::file("t2.png"), ImageRef::file("t3.png")};
@@ -202,7 +203,7 @@ TEST_F(ActionTiming, RemovingTheNodeFromItsOwnCallStepIsSafe) {
 }
 
 TEST_F(ActionTiming, ActionsWaitUntilTheNodeJoinsTheRunningScene) {
-    RefPtr<Node> n(Node::create());
+    RefPtr<Node> n(Node::create(engine()));
     n->runAction(moveBy(1, {30, 0}));
     step(30);
     EXPECT_EQ(n->position().x, 0);

@@ -63,7 +63,7 @@ TEST_F(DispatchTest, ClaimersAloneHearTheRestAndSwallowingStopsTheBeginning) {
 }
 
 TEST_F(DispatchTest, ListenersOfNodesOutsideTheRunningSceneHearNothing) {
-    RefPtr<Node> loose(Node::create());
+    RefPtr<Node> loose(Node::create(engine()));
     engine().events().add(listener("loose", true, true), loose.get());
     touch(TouchPhase::Began);
     EXPECT_TRUE(log.empty());
@@ -139,9 +139,9 @@ TEST_F(DispatchTest, ASwallowingKeyListenerKeepsTheKeyFromLaterOnesUntilItGoes) 
 class MenuTest : public DispatchTest {
 protected:
     MenuItem* item(Vec2 at, int* fired) {
-        Node* img = Node::create();
+        Node* img = Node::create(engine());
         img->setContentSize({100, 50});
-        MenuItem* it = MenuItem::create(img, nullptr, [fired](MenuItem*) { ++*fired; });
+        MenuItem* it = MenuItem::create(engine(), img, nullptr, [fired](MenuItem*) { ++*fired; });
         it->setPosition(at);
         return it;
     }
@@ -149,7 +149,7 @@ protected:
 
 TEST_F(MenuTest, AnItemFiresOnReleaseInsideAndItsMenuClaimsTheTouch) {
     int fired = 0;
-    Menu* menu = Menu::create({item({100, 100}, &fired)});
+    Menu* menu = Menu::create(engine(), {item({100, 100}, &fired)});
     menu->setPosition(0, 0);
     scene()->addChild(menu, 1);
     Node* under = addNode();
@@ -180,7 +180,7 @@ TEST_F(MenuTest, AnItemFiresOnReleaseInsideAndItsMenuClaimsTheTouch) {
 TEST_F(MenuTest, DisabledItemsAndMenusTakeNoTouch) {
     int fired = 0;
     MenuItem* it = item({100, 100}, &fired);
-    Menu* menu = Menu::create({it});
+    Menu* menu = Menu::create(engine(), {it});
     scene()->addChild(menu, 1);
     Node* under = addNode();
     engine().events().add(listener("under", true, true), under);
@@ -208,7 +208,7 @@ TEST_F(MenuTest, AnItemCallbackThatRemovesEveryListenerIsSafe) {
         Engine::get().events().removeAll();
         self->setEnabled(false);
     });
-    scene()->addChild(Menu::create({it}), 1);
+    scene()->addChild(Menu::create(engine(), {it}), 1);
     for (int i = 0; i < 2; ++i) {
         touch(TouchPhase::Began, {100, 100});
         touch(TouchPhase::Ended, {100, 100});

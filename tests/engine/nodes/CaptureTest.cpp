@@ -39,10 +39,10 @@ protected:
 };
 
 TEST_F(Capture, RoundTripWritesTheNextDrawnFrame) {
-    Sprite* s = Sprite::create("arrow.png");
+    Sprite* s = Sprite::create(engine(), "arrow.png");
     s->setPosition(320, 480);
     scene()->addChild(s);
-    Sprite* hidden = Sprite::create("white.png");
+    Sprite* hidden = Sprite::create(engine(), "white.png");
     hidden->setPosition(100, 100);
     scene()->addChild(hidden);
     PixmanCanvas canvas(engine::EngineConfig{}.designSize);
@@ -81,7 +81,7 @@ TEST_F(Capture, RoundTripWritesTheNextDrawnFrame) {
     EXPECT_GT(image->at(300, 480)[0], 200);
 
     // A sprite of the file shows the new picture even after an earlier load of it.
-    Sprite* shown = Sprite::create(o.path);
+    Sprite* shown = Sprite::create(engine(), o.path);
     EXPECT_EQ(shown->contentSize(), Size(640, 960));
     hidden->setVisible(true);
     Outcome again;
@@ -93,7 +93,7 @@ TEST_F(Capture, RoundTripWritesTheNextDrawnFrame) {
 }
 
 TEST_F(Capture, WithoutRegularDrawingTheCaptureDrawsTheFrameItself) {
-    Sprite* s = Sprite::create("white.png");
+    Sprite* s = Sprite::create(engine(), "white.png");
     s->setPosition(320, 480);
     scene()->addChild(s);
     PixmanCanvas canvas(engine::EngineConfig{}.designSize);

@@ -20,7 +20,7 @@ class Golden : public NodesFixture {
 protected:
     // A full-screen backdrop so that blending shows against a known colour.
     Sprite* backdrop(Node* parent, Color3B c) {
-        Sprite* s = Sprite::create("white.png");
+        Sprite* s = Sprite::create(engine(), "white.png");
         s->setAnchor({0, 0});
         s->setScale(20, 30);
         s->setColor(c);
@@ -42,13 +42,13 @@ TEST_F(Golden, NodesDrawAsTheCommittedPictures) {
         {"sprite_rotated_scaled", 2,
          [](Scene* scene) {
              // Turned 30 degrees clockwise about its centre, twice as wide and 1.5 times as high.
-             Sprite* s = Sprite::create("arrow.png");
+             Sprite* s = Sprite::create(scene->engine(), "arrow.png");
              s->setPosition(320, 480);
              s->setRotation(30);
              s->setScale(2, 1.5f);
              scene->addChild(s);
              // The same picture untouched, bottom left, as a reference.
-             Sprite* plain = Sprite::create("arrow.png");
+             Sprite* plain = Sprite::create(scene->engine(), "arrow.png");
              plain->setAnchor({0, 0});
              plain->setPosition(20, 20);
              scene->addChild(plain);
@@ -57,35 +57,35 @@ TEST_F(Golden, NodesDrawAsTheCommittedPictures) {
          [this](Scene* scene) {
              backdrop(scene, {0, 0, 120});
              // Left: a child of a half-transparent parent. Right: the same at full opacity.
-             Node* parent = Node::create();
+             Node* parent = Node::create(engine());
              parent->setOpacity(128);
              scene->addChild(parent);
-             Sprite* child = Sprite::create("white.png");
+             Sprite* child = Sprite::create(engine(), "white.png");
              child->setPosition(200, 480);
              child->setScale(4);
              parent->addChild(child);
-             Sprite* grandchild = Sprite::create("arrow.png");
+             Sprite* grandchild = Sprite::create(engine(), "arrow.png");
              grandchild->setPosition(16, -20);
              grandchild->setScale(0.5f);
              child->addChild(grandchild);
-             Sprite* full = Sprite::create("white.png");
+             Sprite* full = Sprite::create(engine(), "white.png");
              full->setPosition(440, 480);
              full->setScale(4);
              scene->addChild(full);
          }},
         {"tint", 2,
          [](Scene* scene) {
-             Sprite* orange = Sprite::create("white.png");
+             Sprite* orange = Sprite::create(scene->engine(), "white.png");
              orange->setPosition(200, 600);
              orange->setScale(4);
              orange->setColor({255, 128, 0});
              scene->addChild(orange);
-             Sprite* bluish = Sprite::create("arrow.png");
+             Sprite* bluish = Sprite::create(scene->engine(), "arrow.png");
              bluish->setPosition(440, 600);
              bluish->setScale(2);
              bluish->setColor({128, 128, 255});
              scene->addChild(bluish);
-             Sprite* plain = Sprite::create("arrow.png");
+             Sprite* plain = Sprite::create(scene->engine(), "arrow.png");
              plain->setPosition(440, 360);
              plain->setScale(2);
              scene->addChild(plain);
@@ -94,7 +94,7 @@ TEST_F(Golden, NodesDrawAsTheCommittedPictures) {
          [this](Scene* scene) {
              backdrop(scene, {20, 20, 60});
              engine().random().reseed(42);
-             ParticleSystem* burst = ParticleSystem::createBurst(150);
+             ParticleSystem* burst = ParticleSystem::createBurst(engine(), 150);
              burst->setTexture("dot.png");
              burst->setLife(2);
              burst->setLifeVariance(0);
@@ -111,15 +111,15 @@ TEST_F(Golden, NodesDrawAsTheCommittedPictures) {
          }},
         {"labels", 8,
          [this](Scene* scene) {
-             Label* title = Label::create("Sparkle 123", font(), 48);
+             Label* title = Label::create(engine(), "Sparkle 123", font(), 48);
              title->setPosition(320, 700);
              title->setTextColor({255, 220, 40, 255});
              scene->addChild(title);
-             Label* box = Label::create("left top\nin a box", font(), 28, {300, 120}, TextHAlign::Left,
+             Label* box = Label::create(engine(), "left top\nin a box", font(), 28, {300, 120}, TextHAlign::Left,
                                         TextVAlign::Top);
              box->setPosition(320, 400);
              scene->addChild(box);
-             Sprite* frame = Sprite::create("white.png");  // marks the box behind the text
+             Sprite* frame = Sprite::create(engine(), "white.png");  // marks the box behind the text
              frame->setPosition(320, 400);
              frame->setScale(300 / 32.0f, 120 / 32.0f);
              frame->setColor({60, 60, 60});
@@ -141,14 +141,14 @@ TEST_F(Golden, NodesDrawAsTheCommittedPictures) {
 // three quarters (incoming scene, half dark).
 TEST_F(Golden, TransitionHalfWayFadesThroughBlack) {
     auto fill = [&](Scene* s, Color3B c) {
-        Sprite* sprite = Sprite::create("white.png");
+        Sprite* sprite = Sprite::create(engine(), "white.png");
         sprite->setAnchor({0, 0});
         sprite->setScale(20, 30);
         sprite->setColor(c);
         s->addChild(sprite);
     };
     fill(scene(), {240, 40, 40});
-    Scene* next = Scene::create();
+    Scene* next = Scene::create(engine());
     fill(next, {40, 240, 40});
     engine().stage().replace(next, 0.8);
     PixmanCanvas canvas(engine::EngineConfig{}.designSize);

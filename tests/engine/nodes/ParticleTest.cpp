@@ -98,7 +98,7 @@ TEST(ParticleFile, RejectsMalformedFilesWithAReason) {
 TEST_F(Particles, MalformedFileIsLoggedAndEmitsNothing) {
     LogCapture logs;
     addAsset("fx/broken.plist", "<plist><dict>");
-    ParticleSystem* ps = ParticleSystem::create("fx/broken.plist");
+    ParticleSystem* ps = ParticleSystem::create(engine(), "fx/broken.plist");
     ASSERT_NE(ps, nullptr);
     EXPECT_TRUE(logs.contains("fx/broken.plist"));
     scene()->addChild(ps);
@@ -112,12 +112,12 @@ TEST_F(Particles, TextureIsFoundBesideTheFileElseAsAnAsset) {
     addImage("fx/spark.png", Painter::paint(8, 8, [](int, int) { return Color4B{255, 255, 255, 255}; }));
     addAsset("fx/near.plist", plist("<key>texture</key><string>spark.png</string>"));
     addAsset("fx/far.plist", plist("<key>texture</key><string>dot.png</string>"));
-    EXPECT_EQ(ParticleSystem::create("fx/near.plist")->imageName(), "fx/spark.png");
-    EXPECT_EQ(ParticleSystem::create("fx/far.plist")->texture()->width(), 16);
+    EXPECT_EQ(ParticleSystem::create(engine(), "fx/near.plist")->imageName(), "fx/spark.png");
+    EXPECT_EQ(ParticleSystem::create(engine(), "fx/far.plist")->texture()->width(), 16);
 }
 
 TEST_F(Particles, BurstEmitsItsParticlesInOneTenthOfASecondThenStops) {
-    ParticleSystem* burst = ParticleSystem::createBurst(500);
+    ParticleSystem* burst = ParticleSystem::createBurst(engine(), 500);
     EXPECT_EQ(burst->position(), Vec2(320, 480));
     EXPECT_FLOAT_EQ(burst->config().angle, 90);
     EXPECT_FLOAT_EQ(burst->config().angleVariance, 360);
@@ -141,7 +141,7 @@ TEST_F(Particles, StopLetsLivingParticlesFinishAndResetStartsOver) {
     c.maxParticles = 100;
     c.life = 1;
     c.emissionRate = 30;
-    ParticleSystem* ps = ParticleSystem::createWithConfig(c);
+    ParticleSystem* ps = ParticleSystem::createWithConfig(engine(), c);
     scene()->addChild(ps);
     step(15);
     size_t alive = ps->particleCount();
@@ -160,7 +160,7 @@ TEST_F(Particles, StopLetsLivingParticlesFinishAndResetStartsOver) {
 }
 
 TEST_F(Particles, SettingsChangedAfterCreationShapeNewParticles) {
-    ParticleSystem* ps = ParticleSystem::createBurst(50);
+    ParticleSystem* ps = ParticleSystem::createBurst(engine(), 50);
     ps->setSpeed(0);
     ps->setSpeedVariance(0);
     ps->setGravity({0, -100});
@@ -199,7 +199,7 @@ TEST_F(Particles, SettingsChangedAfterCreationShapeNewParticles) {
 TEST_F(Particles, SameSeedGivesTheSameParticles) {
     auto positions = [&] {
         engine().random().reseed(9);
-        ParticleSystem* ps = ParticleSystem::createFlower(50);
+        ParticleSystem* ps = ParticleSystem::createFlower(engine(), 50);
         for (int i = 0; i < 20; ++i) ps->update(kFrame);
         std::vector<Vec2> out;
         for (const auto& p : ps->particles()) out.push_back(p.pos);
@@ -216,7 +216,7 @@ TEST_F(Particles, MovedSystemLeavesEarlierParticlesWhereTheyWereBorn) {
     c.emissionRate = 1000;
     c.speed = 0;
     c.life = 5;
-    ParticleSystem* ps = ParticleSystem::createWithConfig(c);
+    ParticleSystem* ps = ParticleSystem::createWithConfig(engine(), c);
     ps->setPosition(100, 100);
     scene()->addChild(ps);
     ps->update(0.0055);

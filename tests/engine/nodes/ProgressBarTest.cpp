@@ -13,7 +13,7 @@ namespace {
 class Bars : public NodesFixture {};
 
 TEST_F(Bars, ShowTheLeftPartOfTheImage) {
-    ProgressBar* bar = ProgressBar::create("bar.png");
+    ProgressBar* bar = ProgressBar::create(engine(), "bar.png");
     EXPECT_STREQ(bar->typeName(), "ProgressBar");
     EXPECT_EQ(bar->imageName(), "bar.png");
     EXPECT_EQ(bar->contentSize(), Size(100, 20));
@@ -51,7 +51,7 @@ TEST_F(Bars, ShowTheLeftPartOfTheImage) {
 }
 
 TEST_F(Bars, FillFromToLandsOnTime) {
-    ProgressBar* bar = ProgressBar::create("bar.png");
+    ProgressBar* bar = ProgressBar::create(engine(), "bar.png");
     scene()->addChild(bar);
     // The loading overlay's order: wait 1 s, fill 0 to 100 % over 5 s, then a call.
     bool done = false;

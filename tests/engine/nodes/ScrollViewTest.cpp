@@ -15,14 +15,14 @@ protected:
     // The hub's layout: a 640 x 960 view over content 1280 wide, a menu inside it.
     void SetUp() override {
         NodesFixture::SetUp();
-        view_ = ScrollView::create({640, 960});
+        view_ = ScrollView::create(engine(), {640, 960});
         view_->setContainerSize({1280, 960});
-        Sprite* bg = Sprite::create("white.png");
+        Sprite* bg = Sprite::create(engine(), "white.png");
         bg->setAnchor({0, 0});
         view_->addContent(bg);
-        item_ = menuItemWithImages("arrow.png", "arrow.png", [this](MenuItem*) { ++taps_; });
+        item_ = menuItemWithImages(engine(), "arrow.png", "arrow.png", [this](MenuItem*) { ++taps_; });
         item_->setPosition(158, 616);
-        Menu* menu = Menu::create({item_});
+        Menu* menu = Menu::create(engine(), {item_});
         menu->setPosition(0, 0);
         view_->addContent(menu, 6);
         scene()->addChild(view_);
@@ -83,7 +83,7 @@ TEST_F(Scrolling, TouchOnAMenuInsideGoesToTheMenuAndDoesNotScroll) {
 
 TEST_F(Scrolling, DoesNotSwallowSoALayerBelowStillHearsTheTouch) {
     int heard = 0;
-    Layer* below = Layer::create();
+    Layer* below = Layer::create(engine());
     scene()->addChild(below, -1);
     RefPtr<TouchListener> l = TouchListener::create();
     l->onBegan = [&](const Touch&) { return ++heard, false; };

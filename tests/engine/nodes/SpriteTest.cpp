@@ -45,9 +45,9 @@ TEST_F(Sprites, TakeTheirSizeAndNameFromFilesAndFrames) {
         Size size;
         std::string image;
     } cases[] = {
-        {"asset file", Sprite::create("arrow.png"), {64, 32}, "arrow.png"},
-        {"frame", Sprite::createWithFrameName("b.png"), {24, 16}, "b.png"},
-        {"absolute path", Sprite::create(absolute), {32, 32}, absolute},
+        {"asset file", Sprite::create(engine(), "arrow.png"), {64, 32}, "arrow.png"},
+        {"frame", Sprite::createWithFrameName(engine(), "b.png"), {24, 16}, "b.png"},
+        {"absolute path", Sprite::create(engine(), absolute), {32, 32}, absolute},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -61,8 +61,8 @@ TEST_F(Sprites, TakeTheirSizeAndNameFromFilesAndFrames) {
 }
 
 TEST_F(Sprites, MissingPicturesGiveEmptySpritesAndAreReported) {
-    Sprite* file = Sprite::create("nope/absent.png");
-    Sprite* frame = Sprite::createWithFrameName("absent-frame.png");
+    Sprite* file = Sprite::create(engine(), "nope/absent.png");
+    Sprite* frame = Sprite::createWithFrameName(engine(), "absent-frame.png");
     for (Sprite* s : {file, frame}) {
         EXPECT_TRUE(s->empty());
         EXPECT_EQ(s->contentSize(), Size(0, 0));
@@ -78,11 +78,11 @@ TEST_F(Sprites, MissingPicturesGiveEmptySpritesAndAreReported) {
 }
 
 TEST_F(Sprites, DrawWithTintCascadedOpacityAndTheirTransform) {
-    Node* parent = Node::create();
+    Node* parent = Node::create(engine());
     parent->setOpacity(128);
     parent->setPosition(100, 50);
     scene()->addChild(parent);
-    Sprite* s = Sprite::create("arrow.png");
+    Sprite* s = Sprite::create(engine(), "arrow.png");
     s->setOpacity(128);
     s->setColor({10, 20, 30});
     s->setPosition(10, 10);
@@ -99,7 +99,7 @@ TEST_F(Sprites, DrawWithTintCascadedOpacityAndTheirTransform) {
 
 TEST_F(Sprites, FrameAnimationsShowFilesAndFrames) {
     RenderServices::of(*engine_).frames().addFrameList("sheet.plist");
-    Sprite* s = Sprite::createWithFrameName("a.png");
+    Sprite* s = Sprite::createWithFrameName(engine(), "a.png");
     scene()->addChild(s);
     s->runAction(act::frames({ImageRef::frame("b.png"), ImageRef::file("white.png")}, 0.1));
     step(1);
@@ -127,7 +127,7 @@ TEST_F(Sprites, RendererDropsItemsThatLeaveNoMark) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         scene()->removeAllChildren();
-        Sprite* s = Sprite::create("arrow.png");
+        Sprite* s = Sprite::create(engine(), "arrow.png");
         s->setPosition(320, 480);
         c.set(s);
         scene()->addChild(s);
@@ -137,13 +137,13 @@ TEST_F(Sprites, RendererDropsItemsThatLeaveNoMark) {
 
 TEST_F(Sprites, BatchHoldsSpritesOfItsSheet) {
     RenderServices::of(*engine_).frames().addFrameList("sheet.plist");
-    SpriteBatch* batch = SpriteBatch::create("sheet.png", 29);
+    SpriteBatch* batch = SpriteBatch::create(engine(), "sheet.png", 29);
     ASSERT_NE(batch->texture(), nullptr);
     EXPECT_EQ(batch->imageName(), "sheet.png");
-    Sprite* a = Sprite::createWithFrameName("a.png");
+    Sprite* a = Sprite::createWithFrameName(engine(), "a.png");
     a->setPosition(100, 100);
     batch->addChild(a);
-    batch->addChild(Sprite::createWithFrameName("b.png"));
+    batch->addChild(Sprite::createWithFrameName(engine(), "b.png"));
     scene()->addChild(batch, 20);
     auto items = drawn();
     ASSERT_EQ(items.size(), 2u);
@@ -156,11 +156,11 @@ TEST_F(Sprites, BatchHoldsSpritesOfItsSheet) {
 
 TEST_F(Sprites, ImageMenuItemsTakeTheNormalImagesSizeAndFire) {
     int fired = 0;
-    MenuItem* item = menuItemWithImages("arrow.png", "white.png", [&](MenuItem*) { ++fired; });
+    MenuItem* item = menuItemWithImages(engine(), "arrow.png", "white.png", [&](MenuItem*) { ++fired; });
     item->setPosition(320, 480);
     EXPECT_EQ(item->contentSize(), Size(64, 32));
     EXPECT_EQ(item->imageName(), "arrow.png");
-    scene()->addChild(Menu::create({item}));
+    scene()->addChild(Menu::create(engine(), {item}));
     engine().queueTouch(TouchPhase::Began, {300, 470});
     step(1);
     EXPECT_TRUE(item->isSelected());
@@ -173,9 +173,9 @@ TEST_F(Sprites, ImageMenuItemsTakeTheNormalImagesSizeAndFire) {
 
 TEST_F(Sprites, EmptyingTheTextureCacheKeepsTexturesInUse) {
     TextureCache& cache = RenderServices::of(*engine_).textures();
-    Sprite* kept = Sprite::create("arrow.png");
+    Sprite* kept = Sprite::create(engine(), "arrow.png");
     scene()->addChild(kept);
-    { RefPtr<Sprite> dropped(Sprite::create("white.png")); }
+    { RefPtr<Sprite> dropped(Sprite::create(engine(), "white.png")); }
     step(1);  // the pool lets go of the sprite that nobody kept
     EXPECT_EQ(cache.size(), 2u);
     EXPECT_EQ(RenderServices::of(*engine_).emptyTextureCache(), 1u);
@@ -185,7 +185,7 @@ TEST_F(Sprites, EmptyingTheTextureCacheKeepsTexturesInUse) {
 
 TEST_F(Sprites, LabelsRenderAgainWhenTheirTextChanges) {
     const std::string font = fixturesDir() + "/DejaVuSans-Bold.ttf";
-    Label* label = Label::create("Hello", font, 18, {}, TextHAlign::Left, TextVAlign::Top);
+    Label* label = Label::create(engine(), "Hello", font, 18, {}, TextHAlign::Left, TextVAlign::Top);
     EXPECT_STREQ(label->typeName(), "Label");
     EXPECT_EQ(label->displayedText(), "Hello");
     EXPECT_EQ(label->anchor(), Vec2(0.5f, 0.5f));
@@ -205,7 +205,7 @@ TEST_F(Sprites, LabelsRenderAgainWhenTheirTextChanges) {
     EXPECT_NEAR(corner.x, -label->contentSize().width / 2, 0.01);
 
     // A missing font is reported; the label shows nothing.
-    Label* none = Label::create("x", "fonts/absent.ttf", 18);
+    Label* none = Label::create(engine(), "x", "fonts/absent.ttf", 18);
     EXPECT_EQ(missingEvents("fonts/absent.ttf"), 1u);
     EXPECT_EQ(none->texture(), nullptr);
 }

@@ -46,7 +46,7 @@ protected:
     }
     // Loads the panel, runs its timeline on it and adds it to the scene.
     LoadedTimeline loadPanel() {
-        LoadedTimeline t = loadTimeline("panel.csb");
+        LoadedTimeline t = loadTimeline(engine(), "panel.csb");
         if (t) {
             scene()->addChild(t.root);
             t.root->runAction(t.timeline);
@@ -173,13 +173,13 @@ TEST_F(Timelines, MalformedFilesAreRejectedNamingTheFileAndTheReason) {
     // Through the loader: logged with the file's name and reason, and nothing is built.
     LogCapture logs;
     addAsset("broken.csb", cases[6].text);
-    LoadedTimeline t = loadTimeline("broken.csb");
+    LoadedTimeline t = loadTimeline(engine(), "broken.csb");
     EXPECT_FALSE(t);
     EXPECT_EQ(t.root, nullptr);
     EXPECT_EQ(t.timeline, nullptr);
     EXPECT_THAT(logs.lines(), ::testing::Contains(::testing::AllOf(HasSubstr("broken.csb"), HasSubstr("maybe"))));
     // A missing file is the file system's missing report.
-    EXPECT_FALSE(loadTimeline("absent.csb"));
+    EXPECT_FALSE(loadTimeline(engine(), "absent.csb"));
     EXPECT_EQ(trace().capturedOfKind("missing").size() > 0, true);
 }
 

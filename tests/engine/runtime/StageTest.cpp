@@ -12,6 +12,7 @@ using namespace engine::act;
 // A scene that records its hooks with the frame number they ran in.
 class HookScene : public Scene {
 public:
+    using Scene::Scene;
     std::vector<std::pair<std::string, uint64_t>>* log = nullptr;
     std::string label;
     bool* destroyed = nullptr;
@@ -37,7 +38,7 @@ protected:
 class StageTest : public EngineFixture {
 protected:
     HookScene* make(const std::string& label, bool* destroyed = nullptr) {
-        auto* s = createNode<HookScene>();
+        auto* s = createNodeIn<HookScene>(engine());
         s->log = &log;
         s->label = label;
         s->destroyed = destroyed;
@@ -68,7 +69,7 @@ TEST_F(StageTest, FadeEntersAtStartSwitchesAtHalfAndShowsAtTheEnd) {
     engine().stage().replace(a, 0);  // replace the fixture's scene at once
     step(1);
     HookScene* b = make("b");
-    Node* probe = Node::create();
+    Node* probe = Node::create(engine());
     b->addChild(probe);
     probe->runAction(moveBy(0.5, {15, 0}));  // built before the fade: runs from the next frame
     engine().stage().replace(b, 0.5);
@@ -128,7 +129,7 @@ TEST_F(StageTest, AReplacementFromAnActionCountsFromTheNextFrame) {
 TEST_F(StageTest, InputDuringATransitionIsNotDelivered) {
     int heard = 0;
     auto listen = [&](Scene* s) {
-        Node* n = Node::create();
+        Node* n = Node::create(engine());
         s->addChild(n);
         TouchListener* l = TouchListener::create();
         l->onBegan = [&](const Touch&) { return ++heard > 0; };

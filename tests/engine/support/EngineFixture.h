@@ -26,7 +26,7 @@ protected:
         config.frameInterval = kFrame;
         engine_ = std::make_unique<Engine>(config, EngineServices{});
         engine_->trace().startCapture();
-        scene_ = Scene::create();
+        scene_ = Scene::create(engine());
         scene_->setClassName("TestScene");
         engine_->stage().runFirst(scene_);
     }
@@ -45,7 +45,7 @@ protected:
     Scene* scene() { return scene_; }
     // A plain node added to the running scene.
     Node* addNode(Vec2 pos = {}, Size size = {10, 10}) {
-        Node* n = Node::create();
+        Node* n = Node::create(engine());
         n->setPosition(pos);
         n->setContentSize(size);
         scene_->addChild(n);

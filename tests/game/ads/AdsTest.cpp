@@ -42,7 +42,7 @@ protected:
     }
     bool overlayUp() { return scene() && scene()->adOverlay() != nullptr; }
     // Builds a fresh skeleton demo now, under the keys as they stand (no launch values).
-    void rebuild() { engine().stage().replace(SkeletonDemo::createScene(), 0.5); }
+    void rebuild() { engine().stage().replace(SkeletonDemo::createScene(engine()), 0.5); }
 };
 
 struct Schedule {

@@ -78,8 +78,8 @@ TEST_F(Bridge, AnEmptyNameSendsNothing) {
 }
 
 TEST_F(Bridge, AHandlerRunsOnItsTargetAtTheNextFrameAndTheFirstEntryByNameWins) {
-    engine::RefPtr<engine::Node> first(engine::Node::create());
-    engine::RefPtr<engine::Node> second(engine::Node::create());
+    engine::RefPtr<engine::Node> first(engine::Node::create(engine()));
+    engine::RefPtr<engine::Node> second(engine::Node::create(engine()));
     record("g1", "ping", first.get());
     record("g2", "ping", second.get());
     app_->receiveHostMessage(R"({"calling_method_name":"ping"})");
@@ -102,7 +102,7 @@ TEST_F(Bridge, AHandlerRunsOnItsTargetAtTheNextFrameAndTheFirstEntryByNameWins) 
 }
 
 TEST_F(Bridge, AMessageWhoseTargetIsGoneRunsNothing) {
-    engine::Node* target = engine::Node::create();
+    engine::Node* target = engine::Node::create(engine());
     target->retain();
     engine::AutoreleasePool::current().drain();  // only this test holds it now
     record("g", "ping", target);
@@ -117,7 +117,7 @@ TEST_F(Bridge, AMessageWhoseTargetIsGoneRunsNothing) {
 }
 
 TEST_F(Bridge, ParametersBecomeADictionaryOfTextsDictionariesAndLists) {
-    engine::RefPtr<engine::Node> target(engine::Node::create());
+    engine::RefPtr<engine::Node> target(engine::Node::create(engine()));
     record("g", "data", target.get());
     app_->receiveHostMessage(
         R"({"calling_method_name":"data","calling_method_params":{"s":"t\u00e9xt","i":-42,"r":0.25,"big":1e300,)"
@@ -144,7 +144,7 @@ TEST_F(Bridge, ParametersBecomeADictionaryOfTextsDictionariesAndLists) {
 }
 
 TEST_F(Bridge, MalformedTextIsReportedOnTheErrorStreamAndChangesNothing) {
-    engine::RefPtr<engine::Node> target(engine::Node::create());
+    engine::RefPtr<engine::Node> target(engine::Node::create(engine()));
     record("g", "ping", target.get());
     struct Case {
         std::string text;
@@ -174,7 +174,7 @@ TEST_F(Bridge, MalformedTextIsReportedOnTheErrorStreamAndChangesNothing) {
 }
 
 TEST_F(Bridge, BundleidMakesTheAdSizeReportAtOnceInsteadOfTheHandler) {
-    engine::RefPtr<engine::Node> target(engine::Node::create());
+    engine::RefPtr<engine::Node> target(engine::Node::create(engine()));
     record("bannerSel", "returnFromBanner", target.get());
     engine::LogCapture log;
     app_->receiveHostMessage(R"({"calling_method_name":"returnFromBanner","calling_method_params":{"bundleid":"48"}})");

@@ -185,7 +185,7 @@ TEST_F(CoinSlot, TheButtonsWaitForTheAdCover) {
 TEST_F(CoinSlot, TheBuildLogsItsStepsInTheirPlace) {
     // A fresh build with nothing of the first one left in the caches, so the explosion's
     // texture appears when the particle systems are made.
-    engine().stage().replace(engine::Scene::create(), 0);
+    engine().stage().replace(engine::Scene::create(engine()), 0);
     step(2);
     engine::RenderServices::of(*engine_).textures().purgeUnused();
     store().setInt(keys::kLevelSelected, 0);
@@ -210,7 +210,7 @@ TEST_F(CoinSlot, TheBuildLogsItsStepsInTheirPlace) {
             {std::string(line), gate, engine::RenderServices::of(*engine_).textures().find("star.png") != nullptr,
              store().getInt(keys::kLevelSelected) == 5 && store().getInt(keys::kEarnCoin) == kStartCoins});
     });
-    engine::Scene* built = GamePlayScene_6::createScene();
+    engine::Scene* built = GamePlayScene_6::createScene(engine());
     engine::removeLogSink(sink);
     ASSERT_NE(built, nullptr);
 

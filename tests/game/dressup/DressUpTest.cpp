@@ -47,7 +47,7 @@ class DressUp : public GameFixture {
         engine_->trace().startCapture();
         app_ = std::make_unique<SparkleApplication>(*engine_);
         ASSERT_TRUE(app_->launchInto("Policy"));
-        engine().stage().replace(GamePlaySceneDressUp::createScene(), 0);
+        engine().stage().replace(GamePlaySceneDressUp::createScene(engine()), 0);
         scene = layer<GamePlaySceneDressUp>();
         ASSERT_NE(scene, nullptr);
         step(2);
@@ -242,7 +242,7 @@ TEST_F(DressUp, HomeAndBackLeadOnceWhereTheyShould) {
     };
     for (Case c : {Case{"home", "MainMenu"}, Case{"back", "GamePlayScene_7"}}) {
         SCOPED_TRACE(c.button);
-        engine().stage().replace(GamePlaySceneDressUp::createScene(), 0);
+        engine().stage().replace(GamePlaySceneDressUp::createScene(engine()), 0);
         step(2);
         scene = layer<GamePlaySceneDressUp>();
         ASSERT_NE(scene, nullptr);

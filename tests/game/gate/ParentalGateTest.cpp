@@ -26,6 +26,7 @@ const std::string kOwnStorePage = "market://details?id=net.rezuduvevovezore.Spar
 // A scene layer that counts the touches and back keys that reach it.
 class CountingLayer : public engine::Layer {
 public:
+    using engine::Layer::Layer;
     bool onTouchBegan(const engine::Touch&) override {
         ++touches;
         return true;
@@ -46,15 +47,15 @@ protected:
     }
     // A running scene with a touch listener, a menu at (100, 100) and a back-key listener.
     CountingLayer* showScene() {
-        engine::Scene* scene = engine::Scene::create();
+        engine::Scene* scene = engine::Scene::create(engine());
         scene->setClassName("GateHost");
-        CountingLayer* layer = engine::createNode<CountingLayer>();
+        CountingLayer* layer = engine::createNodeIn<CountingLayer>(engine());
         scene->addChild(layer);
         layer->listenToTouches(true);
-        engine::MenuItem* item = engine::menuItemWithImages("back_btn.png", "back_btn.png",
+        engine::MenuItem* item = engine::menuItemWithImages(engine(), "back_btn.png", "back_btn.png",
                                                             [layer](engine::MenuItem*) { ++layer->menuPresses; });
         item->setPosition(100, 100);
-        menu_ = engine::Menu::create({item});
+        menu_ = engine::Menu::create(engine(), {item});
         layer->addChild(menu_, 1);
         engine::KeyListener* keys = engine::KeyListener::create();
         keys->onReleased = [layer](engine::KeyCode) { ++layer->keys; };
@@ -263,11 +264,12 @@ protected:
         boot();
         if (gate) gateSetting("on");
         auto showDialogScene = [this] {
-            engine::Scene* scene = engine::Scene::create();
+            engine::Scene* scene = engine::Scene::create(engine());
             scene->setClassName("ExitHost");
-            engine::Layer* layer = engine::Layer::create();
+            engine::Layer* layer = engine::Layer::create(engine());
             scene->addChild(layer);
-            menu_ = engine::Menu::create({engine::menuItemWithImages("back_btn.png", "back_btn.png", nullptr)});
+            menu_ = engine::Menu::create(
+                engine(), {engine::menuItemWithImages(engine(), "back_btn.png", "back_btn.png", nullptr)});
             layer->addChild(menu_, 1);
             dialog_ = dynamic_cast<exitMenu*>(exitMenu::create(menu_, layer));
             layer->addChild(dialog_, 100);

@@ -27,7 +27,7 @@ class Hub : public HostFixture {
     // Shows the hub under a fade of `fade` seconds; t0 is when it starts to fade in.
     void open(double fade = 0) {
         t0 = engine().time();
-        engine().stage().replace(GamePlaySceneSelection::createScene(), fade);
+        engine().stage().replace(GamePlaySceneSelection::createScene(engine()), fade);
         hub = dynamic_cast<GamePlaySceneSelection*>(engine().stage().runningScene()->children().front());
         ASSERT_NE(hub, nullptr);
     }

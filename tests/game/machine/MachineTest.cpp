@@ -24,7 +24,7 @@ class Machine : public GameFixture {
     // The start-up values, then the machine as the running scene.
     void start() {
         ASSERT_TRUE(app_->launchInto("Policy"));
-        engine().stage().replace(GamePlayScene_4::createScene(), 0);
+        engine().stage().replace(GamePlayScene_4::createScene(engine()), 0);
         step();
         machine = layer<GamePlayScene_4>();
         ASSERT_NE(machine, nullptr);

@@ -135,7 +135,7 @@ TEST_F(MainMenuScene, EachBuildStartsTheLoopingMusicOnlyWhileMusicIsOn) {
         ASSERT_TRUE(app_->launchInto("Policy"));  // writes the start-up values
         store().setBool(keys::soundState, musicOn);
         for (int visit = 0; visit < 2; ++visit) {
-            engine().stage().replace(MainMenu::createScene(), 0);
+            engine().stage().replace(MainMenu::createScene(engine()), 0);
             step(2);
         }
         EXPECT_EQ(fieldOf(trace(), "music", "file").size(), musicOn ? 2u : 0u) << musicOn;

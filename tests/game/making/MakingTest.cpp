@@ -23,7 +23,7 @@ class Making : public GameFixture {
     void enter(int coins) {
         ASSERT_TRUE(app_->launchInto("Policy"));
         store().setInt(keys::kCollectedCoins, coins);
-        engine().stage().runFirst(GamePlaySceneJewleryMaking::createScene());
+        engine().stage().runFirst(GamePlaySceneJewleryMaking::createScene(engine()));
         step();
         making = layer<GamePlaySceneJewleryMaking>();
         ASSERT_NE(making, nullptr);

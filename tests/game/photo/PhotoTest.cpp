@@ -64,7 +64,7 @@ class Photo : public GameFixture {
     std::string photoPath() { return (dir_ / GamePlaySceneSnapShot::kPhotoFile).string(); }
     void open(int coins = 0) {
         store().setInt(keys::kCollectedCoins, coins);
-        engine().stage().replace(GamePlaySceneSnapShot::createScene(), 0);
+        engine().stage().replace(GamePlaySceneSnapShot::createScene(engine()), 0);
         step();
         scene = layer<GamePlaySceneSnapShot>();
         ASSERT_NE(scene, nullptr);

@@ -25,6 +25,7 @@ const std::string kStore = "market://details?id=";
 // A scene layer that counts the touches that reach it.
 class HostLayer : public engine::Layer {
 public:
+    using engine::Layer::Layer;
     bool onTouchBegan(const engine::Touch&) override {
         ++touches;
         return false;
@@ -36,12 +37,13 @@ class ExitMenuTest : public PromotionFixture {
 protected:
     // Runs a new scene whose layer adds the exit dialog the way every scene does.
     exitMenu* showScene() {
-        engine::Scene* scene = engine::Scene::create();
+        engine::Scene* scene = engine::Scene::create(engine());
         scene->setClassName("ExitHost");
-        host_ = engine::createNode<HostLayer>();
+        host_ = engine::createNodeIn<HostLayer>(engine());
         scene->addChild(host_);
         host_->listenToTouches(true);
-        menu_ = engine::Menu::create({engine::menuItemWithImages("back_btn.png", "back_btn.png", nullptr)});
+        menu_ = engine::Menu::create(
+            engine(), {engine::menuItemWithImages(engine(), "back_btn.png", "back_btn.png", nullptr)});
         host_->addChild(menu_, 1);
         engine::Layer* made = exitMenu::create(menu_, host_);
         dialog_ = dynamic_cast<exitMenu*>(made);

@@ -39,7 +39,7 @@ protected:
     }
     mainAd* showMainMenu() {
         engine::Stage& stage = engine().stage();
-        engine::Scene* scene = MainMenu::createScene();
+        engine::Scene* scene = MainMenu::createScene(engine());
         if (stage.runningScene())
             stage.replace(scene, 0);
         else
@@ -352,9 +352,9 @@ TEST_F(MainAdTest, ThePrivacyLinkOpensOnlyThePageOfTheHostSetting) {
 
 TEST_F(MainAdTest, ThePromotionsWayOutEndsAtAnOpacityThatTakesNoTaps) {
     boot(false);
-    engine::LoadedTimeline popup = engine::loadTimeline("mainAdPort.csb");
+    engine::LoadedTimeline popup = engine::loadTimeline(engine(), "mainAdPort.csb");
     ASSERT_TRUE(popup);
-    engine::Scene* scene = engine::Scene::create();
+    engine::Scene* scene = engine::Scene::create(engine());
     scene->addChild(popup.root);
     engine().stage().runFirst(scene);
     popup.root->runAction(popup.timeline);

@@ -46,7 +46,7 @@ class SplashScene : public GameFixture {
     // Launches as every run does, then starts the splash the way the policy scene hands over.
     void startSplash() {
         ASSERT_TRUE(app_->launchInto("Policy"));
-        engine().stage().replace(Splash::createScene(), 0.5);
+        engine().stage().replace(Splash::createScene(engine()), 0.5);
         splash_ = layer<Splash>();
         ASSERT_NE(splash_, nullptr);
     }
@@ -254,7 +254,7 @@ class SplashPromotion : public PromotionFixture {
   protected:
     void startSplash() {
         ASSERT_TRUE(app_->launchInto("Policy"));
-        engine().stage().replace(Splash::createScene(), 0.5);
+        engine().stage().replace(Splash::createScene(engine()), 0.5);
         ASSERT_EQ(engine().stage().runningScene()->className(), "Splash");
     }
 };

@@ -41,7 +41,7 @@ JNIEXPORT jboolean JNICALL Java_sparkle_jvmtest_BridgeProbe_boot(JNIEnv* env, jc
     options.assetRoot = text(env, assets);
     options.startScene = "SkeletonDemo";
     if (!sparkle::jni::startGame(options)) return JNI_FALSE;
-    gTarget = engine::Node::create();
+    gTarget = engine::Node::create(game());
     return JNI_TRUE;
 }
 
