@@ -24,7 +24,6 @@
 namespace engine {
 namespace {
 
-Engine* gCurrent = nullptr;
 // Every engine constructed and not yet destroyed, so that a node can tell whether its own
 // engine is still there when it goes.
 std::vector<const Engine*> gAlive;
@@ -40,8 +39,6 @@ Engine::Engine(EngineConfig config, EngineServices services)
       scheduler_(std::make_unique<Scheduler>()),
       events_(std::make_unique<EventDispatcher>()),
       stage_(std::make_unique<Stage>(*events_)) {
-    previous_ = gCurrent;
-    gCurrent = this;
     gAlive.push_back(this);
     trace_.setClock([this] { return time_; });
     if (config.traceSink) {
@@ -84,15 +81,7 @@ Engine::~Engine() {
     AutoreleasePool::current().drain();
     if (logSink_ >= 0) removeLogSink(logSink_);
     std::erase(gAlive, this);
-    gCurrent = previous_;
 }
-
-Engine& Engine::get() {
-    assert(gCurrent && "no engine");
-    return *gCurrent;
-}
-
-bool Engine::exists() { return gCurrent != nullptr; }
 
 bool Engine::alive(const Engine* engine) { return std::find(gAlive.begin(), gAlive.end(), engine) != gAlive.end(); }
 

@@ -64,9 +64,6 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The current engine (the most recently constructed one still alive).
-    static Engine& get();
-    static bool exists();
     // Whether `engine` has been constructed and not yet destroyed.
     static bool alive(const Engine* engine);
 
@@ -126,7 +123,6 @@ private:
 
     Trace trace_;
     int logSink_ = -1;
-    Engine* previous_ = nullptr;
     TaskQueue tasks_;
     std::unique_ptr<FileSystem> files_;
     std::unique_ptr<Settings> settings_;

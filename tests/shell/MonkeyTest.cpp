@@ -293,8 +293,8 @@ TEST_F(MonkeyFixture, TheSameSeedFeedsTheSameEvents) {
 
 TEST_F(MonkeyFixture, AGameThatEndsItselfIsLaunchedAgainOnTheSameStore) {
     build_ = [](engine::Scene& scene) {
-        later(scene, 0.5, [] { engine::Engine::get().store().setInt("kCollectedCoins", 10); });
-        later(scene, 3, [] { engine::Engine::get().requestExit(0); });
+        later(scene, 0.5, [&e = scene.engine()] { e.store().setInt("kCollectedCoins", 10); });
+        later(scene, 3, [&e = scene.engine()] { e.requestExit(0); });
     };
     EXPECT_TRUE(explore(150)) << monkey_->failure().kind << ": " << monkey_->failure().detail;
     EXPECT_GE(monkey_->exits(), 3);
@@ -316,19 +316,19 @@ TEST_F(MonkeyFixture, EachCheckReportsItsFault) {
     const Case cases[] = {
         {"coins fall",
          [](engine::Scene& s) {
-             later(s, 1, [] { engine::Engine::get().store().setInt("kCollectedCoins", 50); });
-             later(s, 2, [] { engine::Engine::get().store().setInt("kCollectedCoins", 45); });
+             later(s, 1, [&e = s.engine()] { e.store().setInt("kCollectedCoins", 50); });
+             later(s, 2, [&e = s.engine()] { e.store().setInt("kCollectedCoins", 45); });
          },
          false, true, "coins", "fell from 50 to 45"},
         {"coins lost over a relaunch",
          [](engine::Scene& s) {
-             later(s, 1, [] { engine::Engine::get().store().setInt("kCollectedCoins", 30); });
-             later(s, 2, [] { engine::Engine::get().requestExit(0); });
+             later(s, 1, [&e = s.engine()] { e.store().setInt("kCollectedCoins", 30); });
+             later(s, 2, [&e = s.engine()] { e.requestExit(0); });
          },
          true, true, "coins", "was 30 when the game ended and 0 when it started again"},
         {"missing asset",
          [](engine::Scene& s) {
-             later(s, 1, [] { engine::Engine::get().files().reportMissing("gone.png"); });
+             later(s, 1, [&e = s.engine()] { e.files().reportMissing("gone.png"); });
          },
          false, true, "missing", "\"gone.png\""},
         {"damaged store", nullptr, false, false, "store", "a page is torn"},

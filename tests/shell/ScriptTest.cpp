@@ -298,7 +298,8 @@ TEST_F(RunnerTest, AnExitRequestStopsTheScript) {
     ScriptError err;
     auto cmds = parseScript("wait 0.1\nwait 5\n", err);
     ASSERT_TRUE(cmds);
-    addNode()->runAction(engine::act::sequence(engine::act::wait(0.2), engine::act::call([] { engine::Engine::get().requestExit(0); })));
+    engine::Engine& e = engine();
+    addNode()->runAction(engine::act::sequence(engine::act::wait(0.2), engine::act::call([&e] { e.requestExit(0); })));
     Runner(engine(), {}).run(*cmds);
     EXPECT_EQ(engine().frameCount(), 6u);
     EXPECT_TRUE(engine().exitRequested());

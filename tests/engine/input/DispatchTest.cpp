@@ -205,7 +205,7 @@ TEST_F(MenuTest, AnItemCallbackThatRemovesEveryListenerIsSafe) {
     MenuItem* it = item({100, 100}, &fired);
     it->setCallback([&](MenuItem* self) {
         ++fired;
-        Engine::get().events().removeAll();
+        self->engine().events().removeAll();
         self->setEnabled(false);
     });
     scene()->addChild(Menu::create(engine(), {it}), 1);

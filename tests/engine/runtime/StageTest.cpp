@@ -18,15 +18,15 @@ public:
     bool* destroyed = nullptr;
     void onEnter() override {
         Scene::onEnter();
-        log->emplace_back(label + " enter", Engine::get().frameCount());
+        log->emplace_back(label + " enter", engine().frameCount());
     }
     void onExit() override {
-        log->emplace_back(label + " exit", Engine::get().frameCount());
+        log->emplace_back(label + " exit", engine().frameCount());
         Scene::onExit();
     }
     void onEntryFinished() override {
         Scene::onEntryFinished();
-        log->emplace_back(label + " shown", Engine::get().frameCount());
+        log->emplace_back(label + " shown", engine().frameCount());
     }
 
 protected:
@@ -119,7 +119,7 @@ TEST_F(StageTest, AReplacementFromAnActionCountsFromTheNextFrame) {
     HookScene* next = make("next");
     RefPtr<Scene> keep(next);
     Node* n = addNode();
-    n->runAction(sequence(wait(0.1), call([next] { Engine::get().stage().replace(next, 0.5); })));
+    n->runAction(sequence(wait(0.1), call([n, next] { n->engine().stage().replace(next, 0.5); })));
     step(3);
     EXPECT_TRUE(has("next enter", 3));
     step(15);
