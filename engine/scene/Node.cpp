@@ -20,7 +20,7 @@ uint64_t nextArrival() {
 
 Node::Node(Engine& engine) : engine_(&engine) { arrival_ = nextArrival(); }
 
-bool Node::engineAlive() const { return engine_ && Engine::alive(engine_); }
+bool Node::engineAlive() const { return Engine::alive(engine_); }
 
 Engine& Node::engine() const { return *engine_; }
 

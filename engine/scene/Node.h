@@ -39,7 +39,7 @@ public:
     Engine& engine() const;
     // Whether this node's engine is still there (a node may outlive it in a test's hands).
     bool engineAlive() const;
-    // Build step; a node whose init() fails is not created (see createNode).
+    // Build step; a node whose init() fails is not created (see createNodeIn).
     virtual bool init() { return true; }
 
     // ---- tree
