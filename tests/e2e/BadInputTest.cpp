@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/support/SpecialFiles.h"
+#include "tests/engine/support/NonRegularFiles.h"
 
 namespace {
 
@@ -102,9 +102,9 @@ TEST_F(BadInput, BadScriptsAndOptionsEndWithStatusTwoNamingTheProblem) {
 }
 
 TEST_F(BadInput, NothingButARegularFileIsWrittenOver) {
-    const auto special = testfiles::makeSpecialFiles(dir_.string());
-    ASSERT_GE(special.size(), 3u);
-    for (const testfiles::SpecialFile& f : special) {
+    const auto targets = testfiles::makeNonRegularFiles(dir_.string());
+    ASSERT_GE(targets.size(), 3u);
+    for (const testfiles::NonRegularFile& f : targets) {
         SCOPED_TRACE(f.kind);
         Result shot = run({"--script", file("s", "wait 0.1\nshot " + f.path + "\nwait 1\n")});
         EXPECT_EQ(shot.status, 2);

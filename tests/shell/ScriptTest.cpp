@@ -17,7 +17,7 @@
 #include "shell/Script.h"
 #include "tests/engine/support/EngineFixture.h"
 #include "tests/support/TraceLog.h"
-#include "tests/engine/support/SpecialFiles.h"
+#include "tests/engine/support/NonRegularFiles.h"
 
 namespace sparkle {
 namespace {
@@ -209,7 +209,7 @@ TEST_F(RunnerTest, ShotsAreWrittenBehindTheFramesAndAFailedOneFailsItsLineAtTheE
 }
 
 TEST_F(RunnerTest, AShotOverSomethingElseThanARegularFileStopsTheScriptThere) {
-    for (const testfiles::SpecialFile& f : testfiles::makeSpecialFiles(dir_.string())) {
+    for (const testfiles::NonRegularFile& f : testfiles::makeNonRegularFiles(dir_.string())) {
         SCOPED_TRACE(f.kind);
         uint64_t before = engine().frameCount();
         Runner runner(engine(), hooks_);

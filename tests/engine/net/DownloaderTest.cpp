@@ -11,7 +11,7 @@
 #include <set>
 
 #include "tests/engine/net/NetTestSupport.h"
-#include "tests/engine/support/SpecialFiles.h"
+#include "tests/engine/support/NonRegularFiles.h"
 
 namespace {
 
@@ -185,13 +185,13 @@ TEST_F(DownloaderTest, AFailedDownloadKeepsThePreviousFile) {
 }
 
 TEST_F(DownloaderTest, ADestinationThatIsNotARegularFileIsLeftAlone) {
-    const auto special = testfiles::makeSpecialFiles(dir_.string());
+    const auto targets = testfiles::makeNonRegularFiles(dir_.string());
     std::vector<DownloadUnit> units;
-    for (const auto& f : special) units.push_back({url("/images/new_apps.png"), f.path, f.kind});
+    for (const auto& f : targets) units.push_back({url("/images/new_apps.png"), f.path, f.kind});
     downloader_->download(units, "promotionLoader", recorder());
     ASSERT_TRUE(waitForReports(units.size()));
     std::set<std::string> expected{"linked-file"};
-    for (const auto& f : special) {
+    for (const auto& f : targets) {
         SCOPED_TRACE(f.kind);
         EXPECT_FALSE(reports_[f.kind].ok);
         EXPECT_NE(reports_[f.kind].error.find("not a regular file"), std::string::npos) << reports_[f.kind].error;

@@ -14,7 +14,7 @@
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/OutputFile.h"
 #include "engine/platform/Settings.h"
-#include "tests/engine/support/SpecialFiles.h"
+#include "tests/engine/support/NonRegularFiles.h"
 
 namespace engine {
 namespace {
@@ -127,7 +127,7 @@ TEST_F(FileSystemTest, AnOutputFileReplacesOnlyARegularFileOrMakesOne) {
         EXPECT_TRUE(out.close()) << out.error();
         EXPECT_EQ(contentOf(root_ / name), "line\n");
     }
-    for (const testfiles::SpecialFile& f : testfiles::makeSpecialFiles(root_.string())) {
+    for (const testfiles::NonRegularFile& f : testfiles::makeNonRegularFiles(root_.string())) {
         SCOPED_TRACE(f.kind);
         std::string why;
         EXPECT_FALSE(replaceableFile(f.path, &why));

@@ -7,7 +7,7 @@
 #include "engine/render/CaptureWriter.h"
 #include "engine/core/TaskQueue.h"
 #include "tests/engine/render/RenderTestSupport.h"
-#include "tests/engine/support/SpecialFiles.h"
+#include "tests/engine/support/NonRegularFiles.h"
 
 namespace {
 
@@ -101,9 +101,9 @@ TEST_F(CaptureWriterTest, AFailedWriteReportsFailureAndLeavesNothing) {
 
 TEST_F(CaptureWriterTest, OnlyARegularFileIsReplaced) {
     engine::Image frame = rendertest::gradientImage(64, 64);
-    const auto special = testfiles::makeSpecialFiles(dir.path());
-    ASSERT_GE(special.size(), 3u);
-    for (const testfiles::SpecialFile& f : special) {
+    const auto targets = testfiles::makeNonRegularFiles(dir.path());
+    ASSERT_GE(targets.size(), 3u);
+    for (const testfiles::NonRegularFile& f : targets) {
         SCOPED_TRACE(f.kind);
         engine::LogCapture logs;
         Outcome out = saveAndDeliver(frame, f.path);
@@ -112,7 +112,7 @@ TEST_F(CaptureWriterTest, OnlyARegularFileIsReplaced) {
         EXPECT_EQ(testfiles::nodeKind(f.path), f.kind) << "the node was replaced";
     }
     std::vector<std::string> expected{"linked-file"};
-    for (const auto& f : special) expected.push_back(fs::path(f.path).filename().string());
+    for (const auto& f : targets) expected.push_back(fs::path(f.path).filename().string());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(filesIn(dir.path()), expected) << "a temporary file was left";
     EXPECT_EQ(*engine::readWholeFile(dir.file("linked-file")), "kept");

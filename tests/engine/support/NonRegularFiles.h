@@ -12,7 +12,7 @@
 
 namespace testfiles {
 
-struct SpecialFile {
+struct NonRegularFile {
     std::string kind;  // as nodeKind() names it
     std::string path;
 };
@@ -32,8 +32,8 @@ inline std::string nodeKind(const std::string& path) {
 
 // Makes a FIFO, a character device with the null device's numbers (only where the process
 // may make device nodes, as root can), a folder and a symbolic link to a regular file.
-inline std::vector<SpecialFile> makeSpecialFiles(const std::string& dir) {
-    std::vector<SpecialFile> made;
+inline std::vector<NonRegularFile> makeNonRegularFiles(const std::string& dir) {
+    std::vector<NonRegularFile> made;
     if (::mkfifo((dir + "/fifo").c_str(), 0644) == 0) made.push_back({"fifo", dir + "/fifo"});
     if (::mknod((dir + "/device").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0) made.push_back({"device", dir + "/device"});
     if (::mkdir((dir + "/folder").c_str(), 0755) == 0) made.push_back({"folder", dir + "/folder"});
