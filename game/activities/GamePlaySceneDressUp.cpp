@@ -14,6 +14,7 @@
 #include "game/ads/exitMenu.h"
 #include "game/common/SceneDirectory.h"
 #include "game/scene_base/SceneFactory.h"
+#include "game/scene_base/ActivitySkeleton.h"
 
 using namespace engine::act;
 
@@ -30,7 +31,6 @@ constexpr int kDressZ = 2;
 constexpr int kPanelZ = 10;
 constexpr int kMenuZ = 13;
 constexpr int kFrameZ = 20;
-constexpr int kBandZ = 20;
 constexpr int kTopZ = 100;
 constexpr double kLeaveFade = 0.5;
 constexpr double kPhotoFade = 0.8;
@@ -161,11 +161,7 @@ void GamePlaySceneDressUp::loadMenuItemImage() {
     addChild(menu, kMenuZ);
     for (engine::MenuItem* b : categoryButtons) scaleUpDown(b, 0.3f, 1.1f, 1.0f);
 
-    blackBand = engine::Sprite::create(engine(), "black.png");
-    blackBand->setAnchor({0, 0});
-    blackBand->setScale(9.8f, 10.0f);
-    blackBand->setPosition(0, 960);
-    addChild(blackBand, kBandZ);
+    blackBand = addBlackBand(this);
 
     exitLayer = exitMenu::create(menu, this);
     if (exitLayer) addChild(exitLayer, kTopZ);

@@ -18,6 +18,7 @@
 #include "game/common/Keys.h"
 #include "game/common/SceneDirectory.h"
 #include "game/scene_base/SceneFactory.h"
+#include "game/scene_base/ActivitySkeleton.h"
 
 using namespace engine::act;
 
@@ -33,7 +34,6 @@ constexpr engine::Color4B kYellow{255, 255, 0, 255};
 constexpr int kPhotoZ = 0;
 constexpr int kMenuZ = 5;
 constexpr int kPanelZ = 10;
-constexpr int kBandZ = 20;
 constexpr int kTopZ = 100;
 constexpr double kLeaveFade = 0.5;
 
@@ -67,11 +67,7 @@ bool GamePlaySceneSnapShot::init() {
     menu->setPosition(0, 0);
     addChild(menu, kMenuZ);
 
-    blackBand = engine::Sprite::create(engine(), "black.png");
-    blackBand->setAnchor({0, 0});
-    blackBand->setScale(9.8f, 10.0f);
-    blackBand->setPosition(0, 960);
-    addChild(blackBand, kBandZ);
+    blackBand = addBlackBand(this);
 
     exitLayer = exitMenu::create(menu, this);
     if (exitLayer) addChild(exitLayer, kTopZ);

@@ -13,6 +13,7 @@
 #include "game/ads/exitMenu.h"
 #include "game/common/SceneDirectory.h"
 #include "game/scene_base/SceneFactory.h"
+#include "game/scene_base/ActivitySkeleton.h"
 
 using namespace engine::act;
 
@@ -25,7 +26,6 @@ constexpr float kContentWidth = 1280;
 constexpr engine::Vec2 kNextAt{383, 829};
 constexpr int kNavigationZ = 5;
 constexpr int kActivityMenuZ = 6;
-constexpr int kBandZ = 20;
 constexpr int kExitZ = 100;
 
 struct Activity {
@@ -72,11 +72,7 @@ bool GamePlaySceneSelection::init() {
     navigationMenu->setPosition(0, 0);
     addChild(navigationMenu, kNavigationZ);
 
-    blackBand = engine::Sprite::create(engine(), "black.png");
-    blackBand->setAnchor({0, 0});
-    blackBand->setScale(9.8f, 10.0f);
-    blackBand->setPosition(0, 960);
-    addChild(blackBand, kBandZ);
+    blackBand = addBlackBand(this);
 
     exitLayer = exitMenu::create(navigationMenu, this);
     if (exitLayer) addChild(exitLayer, kExitZ);

@@ -18,6 +18,7 @@
 #include "game/common/Keys.h"
 #include "game/common/SceneDirectory.h"
 #include "game/scene_base/SceneFactory.h"
+#include "game/scene_base/ActivitySkeleton.h"
 
 using namespace engine::act;
 
@@ -37,7 +38,6 @@ constexpr int kTitleZ = 5;
 constexpr int kMenuZ = 10;
 constexpr int kEyeZ = 10;
 constexpr int kFlowerZ = 12;
-constexpr int kBandZ = 20;
 constexpr int kPopupZ = 30;
 constexpr int kBurstZ = 50;
 constexpr int kSparkleZ = 100;
@@ -120,11 +120,7 @@ bool MainMenu::init() {
     addChild(menu, kMenuZ);
 
     // 14.
-    blackBand = engine::Sprite::create(engine(), "black.png");
-    blackBand->setAnchor({0, 0});
-    blackBand->setScale(9.8f, 10.0f);
-    blackBand->setPosition(0, 960);
-    addChild(blackBand, kBandZ);
+    blackBand = addBlackBand(this);
 
     // 15.-17. The popup is made before "isOnMain" is written, so it reads the previous visit's.
     store.setBool(keys::bannerAllowed, true);

@@ -47,6 +47,15 @@ engine::ParticleSystem* makeExplosion(engine::Engine& engine) {
 
 }  // namespace
 
+engine::Sprite* addBlackBand(engine::Layer* layer) {
+    engine::Sprite* band = engine::Sprite::create(layer->engine(), "black.png");
+    band->setAnchor({0, 0});
+    band->setScale(9.8f, 10.0f);
+    band->setPosition(0, 960);
+    layer->addChild(band, kBandZ);
+    return band;
+}
+
 void ActivitySkeleton::build(loadAd* scene, const ActivityLayout& layout,
                              std::function<void(engine::MenuItem*)> onButton) {
     scene_ = scene;
@@ -68,11 +77,7 @@ void ActivitySkeleton::build(loadAd* scene, const ActivityLayout& layout,
 
     scene->loadInterAd(scene, menu);
 
-    blackBand = engine::Sprite::create(scene_->engine(), "black.png");
-    blackBand->setAnchor({0, 0});
-    blackBand->setScale(9.8f, 10.0f);
-    blackBand->setPosition(0, 960);
-    scene->addChild(blackBand, kBandZ);
+    blackBand = addBlackBand(scene);
 
     exitLayer = layout.exitDialog ? layout.exitDialog(menu, scene) : nullptr;
     if (exitLayer) scene->addChild(exitLayer, kTopZ);

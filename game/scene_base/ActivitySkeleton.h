@@ -21,6 +21,10 @@ struct Touch;
 
 class loadAd;
 
+// Adds the black band that covers the strip above the design area (where a shrunken layer
+// leaves room for the banner) to `layer` at z 20, and returns it.
+engine::Sprite* addBlackBand(engine::Layer* layer);
+
 struct ActivityLayout {
     engine::Vec2 backAt;
     engine::Vec2 nextAt;
