@@ -73,12 +73,6 @@ protected:
         engine().queueKey(engine::KeyCode::Back, false);
         step();
     }
-    void tap(engine::Vec2 p) {
-        engine().queueTouch(engine::TouchPhase::Began, p);
-        step();
-        engine().queueTouch(engine::TouchPhase::Ended, p);
-        step();
-    }
     // Opens the panel and lets it slide in.
     void openPanel() {
         back();
@@ -97,19 +91,12 @@ protected:
     engine::Sprite* tile(int column) {
         return dynamic_cast<engine::Sprite*>(dialog_->panelText()->findByName(column ? "exitAd_1" : "exitAd_0"));
     }
-    bool gateOpen() { return store().getBool(keys::touchState, true); }
     // The host messages (names) sent since the last call.
     std::vector<std::string> hostMessages() {
         std::vector<std::string> all = eventField("host_out", "name");
         std::vector<std::string> fresh(all.begin() + static_cast<long>(seenMessages_), all.end());
         seenMessages_ = all.size();
         return fresh;
-    }
-    // The URLs opened since the last call.
-    std::vector<std::string> openedUrls() {
-        std::vector<std::string> urls = opener().opened();
-        opener().clear();
-        return urls;
     }
 
     HostLayer* host_ = nullptr;

@@ -68,12 +68,6 @@ protected:
         engine().queueKey(engine::KeyCode::Back, false);
         step();
     }
-    void tap(engine::Vec2 p) {
-        engine().queueTouch(engine::TouchPhase::Began, p);
-        step();
-        engine().queueTouch(engine::TouchPhase::Ended, p);
-        step();
-    }
     static engine::Vec2 centreOf(engine::Node* node) {
         engine::Rect box = node->boundingBox();
         return node->parent()->toWorldSpace({box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2});
@@ -86,12 +80,6 @@ protected:
     }
     engine::Node* node(const char* name) { return popup_->popupNode(name); }
     engine::Node* exitButton(const char* name) { return popup_->exitPanel().text()->findByName(name); }
-    bool gateOpen() { return store().getBool(keys::touchState, true); }
-    std::vector<std::string> openedUrls() {
-        std::vector<std::string> urls = opener().opened();
-        opener().clear();
-        return urls;
-    }
     const std::string& sceneName() { return engine().stage().runningScene()->className(); }
 
     MainMenu* menu_ = nullptr;

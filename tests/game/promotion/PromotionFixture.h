@@ -175,6 +175,21 @@ protected:
     engine::KeyValueStore& store() { return engine_->store(); }
     Promotion& promotionObject() { return *Promotion::instance(*engine_); }
     engine::RecordingUrlOpener& opener() { return static_cast<engine::RecordingUrlOpener&>(engine_->urlOpener()); }
+    // The URLs opened since the last call.
+    std::vector<std::string> openedUrls() {
+        std::vector<std::string> urls = opener().opened();
+        opener().clear();
+        return urls;
+    }
+    // A touch down, then up one frame later, at `p`.
+    void tap(engine::Vec2 p) {
+        engine().queueTouch(engine::TouchPhase::Began, p);
+        step();
+        engine().queueTouch(engine::TouchPhase::Ended, p);
+        step();
+    }
+    // The touch gate ("touchState").
+    bool gateOpen() { return store().getBool(keys::touchState, true); }
     std::string url(const std::string& path) const { return server_.baseUrl() + path; }
 
     size_t countEvents(const char* kind) { return engine().trace().capturedOfKind(kind).size(); }
