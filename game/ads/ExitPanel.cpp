@@ -5,8 +5,6 @@
 #include "engine/core/Random.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/runtime/Engine.h"
-#include "engine/render/Texture.h"
-#include "engine/scene/RenderServices.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/Timeline.h"
 #include "game/ads/Promotion.h"
@@ -79,18 +77,9 @@ void ExitPanel::drawPair(engine::Random& random) {
 }
 
 void ExitPanel::showTiles() {
-    engine::RefPtr<engine::Texture> sheet = engine::RenderServices::of(app0_->engine()).textures().get(imagePath_);
-    const int edge = promotion::kExitTile;
-    // A sheet too small for its tiles shows nothing rather than a wrong picture.
-    bool fits = sheet && sheet->width() >= 2 * edge && sheet->height() >= 2 * edge;
     engine::Sprite* tiles[2] = {app0_, app1_};
-    for (int column = 0; column < 2; ++column) {
-        if (!tiles[column]) continue;
-        if (fits)
-            tiles[column]->setTextureRect(sheet, promotion::sheetTile(pair_ * 2 + column, edge));
-        else
-            tiles[column]->setFrame(nullptr);
-    }
+    for (int column = 0; column < 2; ++column)
+        if (tiles[column]) promotion::showSheetTile(*tiles[column], imagePath_, pair_ * 2 + column, promotion::kExitTile);
 }
 
 const std::string& ExitPanel::appName(int column) const {

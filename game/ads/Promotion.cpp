@@ -3,6 +3,8 @@
 #include <charconv>
 
 #include "engine/core/Log.h"
+#include "engine/render/Texture.h"
+#include "engine/scene/Sprite.h"
 #include "engine/net/Downloader.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/HostSettings.h"
@@ -169,6 +171,14 @@ bool requestRules(engine::Engine& engine, std::string_view path, RulesCompletion
 }
 
 engine::PixelRect sheetTile(int index, int edge) { return {edge * (index % 2), edge * (index / 2), edge, edge}; }
+
+void showSheetTile(engine::Sprite& sprite, const std::string& sheetPath, int index, int edge) {
+    engine::RefPtr<engine::Texture> sheet = engine::RenderServices::of(sprite.engine()).textures().get(sheetPath);
+    if (sheet && sheet->width() >= 2 * edge && sheet->height() >= 2 * edge)
+        sprite.setTextureRect(sheet, sheetTile(index, edge));
+    else
+        sprite.setFrame(nullptr);
+}
 
 }  // namespace promotion
 

@@ -20,6 +20,7 @@
 
 namespace engine {
 class Engine;
+class Sprite;
 }
 
 namespace promotion {
@@ -104,6 +105,9 @@ bool requestRules(engine::Engine& engine, std::string_view path, RulesCompletion
 
 // Tile `index` (0 to 3, row by row) of a 2 x 2 sheet of `edge`-pixel tiles.
 engine::PixelRect sheetTile(int index, int edge);
+// Shows tile `index` of the 2 x 2 sheet at `sheetPath` in `sprite`. A sheet too small for its
+// tiles (or none) shows nothing rather than a wrong picture.
+void showSheetTile(engine::Sprite& sprite, const std::string& sheetPath, int index, int edge);
 
 }  // namespace promotion
 

@@ -4,10 +4,8 @@
 #include "engine/core/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/net/HttpClient.h"
-#include "engine/render/Texture.h"
 #include "engine/runtime/Engine.h"
 #include "engine/scene/Menu.h"
-#include "engine/scene/RenderServices.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/Timeline.h"
 #include "engine/store/KeyValueStore.h"
@@ -269,13 +267,7 @@ void mainAd::onHttpRequestCompleted(engine::HttpClient*, const engine::HttpRespo
 }
 
 void mainAd::showStripTile() {
-    if (!newImg_) return;
-    engine::RefPtr<engine::Texture> sheet = engine::RenderServices::of(engine()).textures().get(stripImagePath_);
-    // A sheet too small for its tiles shows nothing rather than a wrong picture.
-    if (sheet && sheet->width() >= 2 * tileSize_ && sheet->height() >= 2 * tileSize_)
-        newImg_->setTextureRect(sheet, promotion::sheetTile(stripIndex_, tileSize_));
-    else
-        newImg_->setFrame(nullptr);
+    if (newImg_) promotion::showSheetTile(*newImg_, stripImagePath_, stripIndex_, tileSize_);
 }
 
 void mainAd::animateNewApps() {
