@@ -37,16 +37,16 @@ engine::Engine& game() { return *sparkle::jni::gameEngine(); }
 extern "C" {
 
 JNIEXPORT jboolean JNICALL Java_sparkle_jvmtest_BridgeProbe_boot(JNIEnv* env, jclass, jstring assets) {
-    sparkle::jni::GameOptions options;
-    options.assetRoot = text(env, assets);
-    options.startScene = "SkeletonDemo";
-    if (!sparkle::jni::startGame(options)) return JNI_FALSE;
+    sparkle::jni::HostGameConfig config;
+    config.assetRoot = text(env, assets);
+    config.startScene = "SkeletonDemo";
+    if (!sparkle::jni::startGame(std::move(config))) return JNI_FALSE;
     gTarget = engine::Node::create(game());
     return JNI_TRUE;
 }
 
 JNIEXPORT void JNICALL Java_sparkle_jvmtest_BridgeProbe_step(JNIEnv*, jclass, jint frames) {
-    for (jint i = 0; i < frames; ++i) sparkle::jni::stepGame(1.0 / 30);
+    for (jint i = 0; i < frames; ++i) sparkle::jni::runningGame()->advance(1.0 / 30);
 }
 
 JNIEXPORT void JNICALL Java_sparkle_jvmtest_BridgeProbe_stop(JNIEnv*, jclass) {
@@ -111,5 +111,16 @@ JNIEXPORT jint JNICALL Java_sparkle_jvmtest_BridgeProbe_entries(JNIEnv*, jclass)
 JNIEXPORT void JNICALL Java_sparkle_jvmtest_BridgeProbe_leakLocalReferences(JNIEnv* env, jclass, jint count) {
     for (jint i = 0; i < count; ++i) env->NewStringUTF("leaked");
 }
+
+}  // extern "C"
+
+// ---- GlProbe: a GL ES 2 context standing in for a phone's GL view
+extern "C" {
+
+JNIEXPORT jboolean JNICALL Java_sparkle_jvmtest_GlProbe_makeContext(JNIEnv*, jclass, jint, jint) { return JNI_FALSE; }
+
+JNIEXPORT jboolean JNICALL Java_sparkle_jvmtest_GlProbe_readPixels(JNIEnv*, jclass, jobject) { return JNI_FALSE; }
+
+JNIEXPORT void JNICALL Java_sparkle_jvmtest_GlProbe_dropContext(JNIEnv*, jclass) {}
 
 }  // extern "C"

@@ -1,0 +1,133 @@
+#pragma once
+// The game as a phone's host runs it: one object that boots the engine and the application
+// the same way the window and the headless runner do, and takes the host's calls one by one:
+// frames of elapsed time drawn into the host's memory or onto its current GL ES surface,
+// touches with pointer ids in surface pixels, the back key, going to the background and back,
+// and the end. Links and the process exit go back to the host through callbacks. The JNI
+// layer (GameSurfaceJni.cpp) is a thin wrapper around it; docs/host.md is the contract.
+//
+// Every call must come from one thread, the one that runs the game (and delivers the host's
+// bridge messages); nothing here locks.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine {
+class Application;
+class Engine;
+class HostTransport;
+class OutputFile;
+class PixmanCanvas;
+class SceneRenderer;
+}  // namespace engine
+
+class SparkleApplication;
+
+namespace sparkle::jni {
+
+class GlesFramePath;
+
+struct HostGameConfig {
+    std::string assetRoot = ".";
+    // The store, the settings file ("settings.conf"), downloads and captures; empty: an
+    // in-memory store and no settings file, so nothing on disk is read or written.
+    std::string writableDir;
+    // The surface's size in pixels.
+    int width = 640, height = 960;
+    // Settings by name ("promo_host", ...), strongest of all sources.
+    std::vector<std::pair<std::string, std::string>> settings;
+    // Where the trace goes, one JSON object a line; empty: no trace.
+    std::string tracePath;
+    // The first scene's class instead of the launch (tests of one scene); empty: the launch.
+    std::string startScene;
+    // Asks the host to open a link; called on the game's thread during a frame. Empty: links
+    // are only traced.
+    std::function<void(const std::string& url)> openUrl;
+    // Asks the host to end the process with this status; called once, after the frame in which
+    // the game asked for it. Empty: the game only stops.
+    std::function<void(int status)> exitGame;
+    // The host message transport; empty: messages out are recorded only.
+    std::function<std::unique_ptr<engine::HostTransport>(engine::Engine&)> makeHost;
+};
+
+// What a touch does, with the values the host passes.
+enum class TouchAction { Down = 0, Move = 1, Up = 2, Cancel = 3 };
+
+class HostGame {
+public:
+    // Boots and launches the game; nullptr (and `error` says why) when a setting or the trace
+    // file is refused or the first scene cannot be built.
+    static std::unique_ptr<HostGame> start(HostGameConfig config, std::string* error);
+    // Ends the game: the application first, then the engine; the trace is flushed.
+    ~HostGame();
+    HostGame(const HostGame&) = delete;
+    HostGame& operator=(const HostGame&) = delete;
+
+    // The surface was made again or has a new size in pixels: the next frame is drawn even if
+    // no game frame runs. False (and nothing changes) when the size is not positive.
+    bool resize(int width, int height);
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // Advances the game by the host's elapsed seconds in whole frames of the frame interval
+    // (30 a second), at most 4 in one call: a longer gap is dropped rather than caught up.
+    // Returns the frames run: 0 while in the background, after the end, or when less than a
+    // frame's time has gathered.
+    int advance(double elapsedSeconds);
+    // Whether the picture must be drawn: frames ran, or the surface is new, since it was last drawn.
+    bool pictureChanged() const { return pictureChanged_; }
+
+    // Draws the current frame stretched over the host's RGBA8 memory (`width` x `height` as
+    // the last resize said, rows `stride` bytes apart, `capacity` bytes in all). False, with
+    // nothing written, when the memory is too small or the stride is not a multiple of 4.
+    bool drawInto(uint8_t* pixels, size_t capacity, size_t stride, std::string* error = nullptr);
+    // Draws the current frame onto the GL ES 2 surface current on this thread (framebuffer 0,
+    // the whole surface). False when no context is current or GL fails.
+    bool drawOnGl(std::string* error = nullptr);
+    // The host destroyed its GL context (the surface went away): GL objects are forgotten
+    // without being deleted and made again in the next context.
+    void glContextLost();
+
+    // A touch in surface pixels (origin top left). The game takes one touch at a time: the
+    // first pointer down is followed until it goes up or is cancelled; other pointers are
+    // ignored meanwhile. Delivered at the next frame.
+    void touch(TouchAction action, int pointerId, float x, float y);
+    // The back key, pressed and released; delivered at the next frame.
+    void backKey();
+    // The app goes to the background / comes back: the frame loop stops and restarts, nothing
+    // else (sounds, keys and the scene are left as they are).
+    void pause();
+    void resume();
+    bool paused() const;
+    // Whether the game has ended (an exit panel's yes).
+    bool ended() const;
+
+    engine::Engine& engine() { return *engine_; }
+    engine::Application& application();
+    // Frames run since launch.
+    uint64_t frameCount() const;
+
+private:
+    HostGame();
+    void reportExit();
+
+    std::unique_ptr<engine::OutputFile> traceFile_;  // outlives the engine that writes to it
+    std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<engine::PixmanCanvas> canvas_;
+    std::unique_ptr<engine::SceneRenderer> renderer_;
+    std::unique_ptr<SparkleApplication> app_;
+    std::unique_ptr<GlesFramePath> gl_;
+    std::function<void(int)> exitGame_;
+    int width_ = 0, height_ = 0;
+    double pending_ = 0;  // elapsed seconds not yet run as frames
+    bool pictureChanged_ = true;
+    bool exitReported_ = false;
+    int activePointer_ = -1;  // the pointer being followed, or -1
+};
+
+}  // namespace sparkle::jni
