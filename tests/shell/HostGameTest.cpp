@@ -1,0 +1,139 @@
+// The game as a host activity drives it: how the host's elapsed time becomes frames, what the
+// background does to them, and how touches with pointer ids become the game's one touch.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "shell/jni/HostGame.h"
+
+namespace sparkle::jni {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostGameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::setLogToStderr(false);
+        dir = fs::path(std::getenv("SPARKLE_BUILD")) / "host-game-test" / std::to_string(::getpid());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+        engine::setLogToStderr(true);
+    }
+    std::unique_ptr<HostGame> start(std::string trace = {}) {
+        HostGameConfig c;
+        c.assetRoot = std::string(std::getenv("SPARKLE_BUILD")) + "/assets";
+        c.width = 1080;
+        c.height = 1920;
+        c.tracePath = std::move(trace);
+        std::string error;
+        auto game = HostGame::start(std::move(c), &error);
+        EXPECT_TRUE(game) << error;
+        return game;
+    }
+    fs::path dir;
+};
+
+TEST_F(HostGameTest, ElapsedTimeBecomesWholeFramesWithoutCatchingUpLongGaps) {
+    constexpr double f = 1.0 / 30;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        std::vector<double> elapsed;
+        std::vector<int> frames;  // per call
+    };
+    const Case cases[] = {
+        {"at the frame rate", {f, f, f}, {1, 1, 1}},
+        {"a 60 Hz host", {f / 2, f / 2, f / 2, f / 2}, {0, 1, 0, 1}},
+        {"uneven ticks carry the remainder", {0.05, 0.05, 0.05}, {1, 2, 1}},
+        {"a stall runs four frames and drops the rest", {2.0, f}, {4, 1}},
+        {"nonsense times run nothing", {-1, nan, inf, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto game = start();
+        std::vector<int> got;
+        for (double e : c.elapsed) got.push_back(game->advance(e));
+        EXPECT_EQ(got, c.frames);
+    }
+}
+
+TEST_F(HostGameTest, TheBackgroundStopsFramesAndItsTimeIsNotMadeUp) {
+    auto game = start();
+    ASSERT_EQ(game->advance(1.0 / 30), 1);
+    game->pause();
+    EXPECT_TRUE(game->paused());
+    EXPECT_EQ(game->advance(1.0 / 30), 0);
+    EXPECT_EQ(game->advance(10), 0);
+    EXPECT_EQ(game->frameCount(), 1u);
+    game->resume();
+    EXPECT_EQ(game->advance(1.0 / 30), 1);
+    EXPECT_EQ(game->frameCount(), 2u);
+}
+
+TEST_F(HostGameTest, TheFirstPointerIsFollowedAndOthersAreIgnored) {
+    const fs::path trace = dir / "trace.jsonl";
+    {
+        auto game = start(trace.string());
+        // Surface pixels: (540, 960) is the design area's centre, (0, 1920) its bottom left.
+        game->touch(TouchAction::Down, 3, 540, 960);
+        game->touch(TouchAction::Down, 4, 100, 100);   // a second finger
+        game->touch(TouchAction::Move, 4, 120, 100);
+        game->touch(TouchAction::Move, 3, 0, 1920);
+        game->touch(TouchAction::Up, 4, 120, 100);
+        game->touch(TouchAction::Up, 3, 0, 1920);
+        game->touch(TouchAction::Cancel, 3, 0, 0);     // no touch is down: nothing to cancel
+        game->touch(TouchAction::Down, 5, 1080, 0);
+        game->touch(TouchAction::Cancel, 9, 1080, 0);  // a cancel takes the whole gesture
+        game->touch(TouchAction::Up, 5, 1080, 0);
+        game->touch(TouchAction::Down, 6, std::nanf(""), 5);
+        game->advance(1.0 / 30);
+    }
+    std::ifstream in(trace);
+    std::vector<std::string> touches;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("\"ev\":\"touch\"") != std::string::npos) touches.push_back(line.substr(line.find("\"phase\"")));
+    const std::vector<std::string> expected = {
+        R"("phase":"down","x":320,"y":480})", R"("phase":"move","x":0,"y":0})",
+        R"("phase":"up","x":0,"y":0})",       R"("phase":"down","x":640,"y":960})",
+        R"("phase":"cancel","x":640,"y":960})",
+    };
+    EXPECT_EQ(touches, expected);
+}
+
+TEST_F(HostGameTest, RefusesWhatCannotStart) {
+    struct Case {
+        const char* what;
+        void (*change)(HostGameConfig&);
+    };
+    const Case cases[] = {
+        {"no surface", [](HostGameConfig& c) { c.width = 0; }},
+        {"a setting without a name", [](HostGameConfig& c) { c.settings.emplace_back("", "x"); }},
+        {"a trace that is a folder", [](HostGameConfig& c) { c.tracePath = c.assetRoot; }},
+        {"an unknown first scene", [](HostGameConfig& c) { c.startScene = "NoSuchScene"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostGameConfig config;
+        config.assetRoot = std::string(std::getenv("SPARKLE_BUILD")) + "/assets";
+        c.change(config);
+        std::string error;
+        EXPECT_EQ(HostGame::start(std::move(config), &error), nullptr);
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+}  // namespace
+}  // namespace sparkle::jni
