@@ -1,11 +1,14 @@
 #include "shell/jni/HostGame.h"
 
+#include <EGL/egl.h>
+
 #include <cmath>
 
 #include "engine/core/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/platform/OutputFile.h"
 #include "engine/platform/UrlOpener.h"
+#include "engine/render/gles/GlesFramePresenter.h"
 #include "engine/render/pixman/PixmanCanvas.h"
 #include "engine/render/pixman/Stretch.h"
 #include "engine/runtime/Engine.h"
@@ -14,7 +17,6 @@
 #include "game/app/SparkleApplication.h"
 #include "game/demos/DemoCatalog.h"
 #include "shell/boot/Boot.h"
-#include "shell/jni/GlesFramePath.h"
 
 namespace sparkle::jni {
 namespace {
@@ -102,6 +104,8 @@ std::unique_ptr<HostGame> HostGame::start(HostGameConfig config, std::string* er
 }
 
 HostGame::~HostGame() {
+    // GL objects can only be deleted in their context; without one they went with it.
+    if (gl_ && eglGetCurrentContext() != EGL_NO_CONTEXT) gl_->release();
     if (renderer_) renderer_->detach();
     app_.reset();
     engine_.reset();
@@ -174,14 +178,16 @@ bool HostGame::drawInto(uint8_t* pixels, size_t capacity, size_t stride, std::st
 }
 
 bool HostGame::drawOnGl(std::string* error) {
-    if (!gl_) gl_ = std::make_unique<GlesFramePath>();
+    auto fail = [error](const char* why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (eglGetCurrentContext() == EGL_NO_CONTEXT) return fail("no GL ES context is current on this thread");
+    if (!gl_) gl_ = std::make_unique<engine::GlesFramePresenter>();
     renderer_->render(engine_->stage());
     const engine::Image* frame = canvas_->framebuffer();
-    if (!frame) {
-        if (error) *error = "the frame could not be drawn";
-        return false;
-    }
-    if (!gl_->present(*frame, width_, height_, error)) return false;
+    if (!frame) return fail("the frame could not be drawn");
+    if (!gl_->present(*frame, width_, height_)) return fail("GL refused the frame (the log says why)");
     pictureChanged_ = false;
     return true;
 }

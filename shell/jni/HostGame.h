@@ -20,6 +20,7 @@
 namespace engine {
 class Application;
 class Engine;
+class GlesFramePresenter;
 class HostTransport;
 class OutputFile;
 class PixmanCanvas;
@@ -29,8 +30,6 @@ class SceneRenderer;
 class SparkleApplication;
 
 namespace sparkle::jni {
-
-class GlesFramePath;
 
 struct HostGameConfig {
     std::string assetRoot = ".";
@@ -86,8 +85,9 @@ public:
     // the last resize said, rows `stride` bytes apart, `capacity` bytes in all). False, with
     // nothing written, when the memory is too small or the stride is not a multiple of 4.
     bool drawInto(uint8_t* pixels, size_t capacity, size_t stride, std::string* error = nullptr);
-    // Draws the current frame onto the GL ES 2 surface current on this thread (framebuffer 0,
-    // the whole surface). False when no context is current or GL fails.
+    // Draws the current frame onto the GL ES 2 surface current on this thread: one texture,
+    // one quad over the whole bound framebuffer (a phone's GL view binds its surface). False
+    // when no context is current or GL fails.
     bool drawOnGl(std::string* error = nullptr);
     // The host destroyed its GL context (the surface went away): GL objects are forgotten
     // without being deleted and made again in the next context.
@@ -121,7 +121,7 @@ private:
     std::unique_ptr<engine::PixmanCanvas> canvas_;
     std::unique_ptr<engine::SceneRenderer> renderer_;
     std::unique_ptr<SparkleApplication> app_;
-    std::unique_ptr<GlesFramePath> gl_;
+    std::unique_ptr<engine::GlesFramePresenter> gl_;
     std::function<void(int)> exitGame_;
     int width_ = 0, height_ = 0;
     double pending_ = 0;  // elapsed seconds not yet run as frames

@@ -74,6 +74,7 @@ public final class HostPlayTest {
                                            trace.toString()), "the game did not start");
         check("a second create is refused",
               !GameSurface.create(assets, null, WIDTH, HEIGHT, null, null), "two games in one process");
+        check("frameGl without a GL context is refused", GameSurface.frameGl(0) == -1, "it drew somewhere");
         glAvailable = GlProbe.makeContext(WIDTH, HEIGHT);
         if (!glAvailable) System.out.println("note: no GL ES context here; the GL path is not compared");
         badInput();
@@ -226,8 +227,10 @@ public final class HostPlayTest {
             int drawn = GameSurface.frameGl(0);
             boolean read = GlProbe.readPixels(gl);
             check("GL frame drawn (context " + (round + 1) + ")", drawn == 1 && read, "frameGl gave " + drawn);
+            // Both stretch the same 640 x 960 frame bilinearly; only the rounding of the filter
+            // weights differs (pixman keeps 7 bits of them), by at most a few levels.
             check("GL frame matches the buffer frame (context " + (round + 1) + ")",
-                  close(gl, WIDTH * 4, pixels, STRIDE, 2), mismatch);
+                  close(gl, WIDTH * 4, pixels, STRIDE, 4), mismatch);
             check("GL frame matches the runner's shot (context " + (round + 1) + ")", matches(gl, WIDTH * 4, expected), mismatch);
             if (round == 0) {
                 // The phone destroys the surface and makes a new one (pause, rotation).
@@ -342,6 +345,7 @@ public final class HostPlayTest {
             }
         }
         mismatch = over + " channel values differ by more than " + tolerance + " (worst " + worst + ")";
+        if (over == 0) System.out.println("     worst channel difference " + worst);
         return over == 0;
     }
 
