@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/platform/Settings.h"
+#include "engine/runtime/Engine.h"
 #include "shell/jni/HostGame.h"
 
 namespace sparkle::jni {
@@ -111,6 +113,28 @@ TEST_F(HostGameTest, TheFirstPointerIsFollowedAndOthersAreIgnored) {
         R"("phase":"cancel","x":640,"y":960})",
     };
     EXPECT_EQ(touches, expected);
+}
+
+TEST_F(HostGameTest, BootsWithTheHostsSettingsTheSettingsFileAndAStoreInTheWritableFolder) {
+    std::ofstream(dir / "settings.conf") << "promo_host = http://127.0.0.1:9\nprivacy_host = http://127.0.0.1:7\n";
+    HostGameConfig c;
+    c.assetRoot = std::string(std::getenv("SPARKLE_BUILD")) + "/assets";
+    c.writableDir = dir.string();
+    c.settings = {{"promo_host", "http://127.0.0.1:8"}};
+    {
+        auto game = HostGame::start(std::move(c), nullptr);
+        ASSERT_TRUE(game);
+        // The host's own settings beat the file's; the file gives the rest.
+        EXPECT_EQ(game->engine().settings().get("promo_host"), "http://127.0.0.1:8");
+        EXPECT_EQ(game->engine().settings().get("privacy_host"), "http://127.0.0.1:7");
+        game->engine().store().setInt("kCollectedCoins", 15);
+    }
+    HostGameConfig again;
+    again.assetRoot = std::string(std::getenv("SPARKLE_BUILD")) + "/assets";
+    again.writableDir = dir.string();
+    auto game = HostGame::start(std::move(again), nullptr);
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->engine().store().getInt("kCollectedCoins"), 15);
 }
 
 TEST_F(HostGameTest, RefusesWhatCannotStart) {
