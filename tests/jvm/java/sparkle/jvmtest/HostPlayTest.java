@@ -91,6 +91,12 @@ public final class HostPlayTest {
         GlProbe.dropContext();
         GameSurface.destroy();
         check("destroy ends the game", GameSurface.frameCount() == -1, "a game is still there");
+        // The activity made again in the same process (a child reopening the app).
+        check("create again after destroy",
+              GameSurface.create(assets, work.resolve("data").toString(), WIDTH, HEIGHT, null, null)
+                  && GameSurface.frame(FRAME, pixels, STRIDE) == 1 && GameSurface.frameCount() == 1,
+              "the second game did not run");
+        GameSurface.destroy();
 
         sameTrace(shots.resolve("headless.jsonl"), trace);
         if (failures > 0) {
