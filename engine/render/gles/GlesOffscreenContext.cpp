@@ -182,6 +182,10 @@ bool GlesOffscreenContext::makeCurrent() {
     return true;
 }
 
+void GlesOffscreenContext::finish() const {
+    if (context_) glFinish();
+}
+
 Image GlesOffscreenContext::readPixels() const {
     if (!context_ || width_ <= 0 || height_ <= 0) return {};
     GLint previous = 0;
