@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "engine/core/Log.h"
 #include "engine/platform/desktop/DesktopHost.h"
@@ -157,6 +158,9 @@ bool Window::open(int width, int height, const std::string& title) {
 }
 
 bool Window::openGles(int width, int height, const std::string& title) {
+    // As the offscreen context does: no shader cache under the user's home from Mesa's
+    // drivers unless the environment asks for one.
+    ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -126,6 +127,7 @@ struct GlesCanvas::Impl {
         int width = 0, height = 0;
     };
     std::unordered_map<uint64_t, TextureEntry> textures;
+    std::unordered_set<uint64_t> refused;  // too large for GL, said once
 
     // The batch being gathered: quads with one texture and one blend pair.
     std::vector<Vertex> vertices;
@@ -373,8 +375,9 @@ void GlesCanvas::draw(const DrawItem& item) {
         return;
     }
     if (texture->width() > s.maxTextureSize || texture->height() > s.maxTextureSize) {
-        log("GL canvas: texture %s (%dx%d) exceeds GL's largest (%d); not drawn", texture->name().c_str(),
-            texture->width(), texture->height(), s.maxTextureSize);
+        if (s.refused.insert(texture->id()).second)
+            log("GL canvas: texture %s (%dx%d) exceeds GL's largest (%d); not drawn", texture->name().c_str(),
+                texture->width(), texture->height(), s.maxTextureSize);
         ++stats_.skipped;
         return;
     }
