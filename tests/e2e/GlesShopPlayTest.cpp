@@ -1,16 +1,27 @@
 // The shop's scripted play drawn by the GL ES canvas (--renderer gles, headless in an
 // offscreen context) against the same play drawn by the software canvas: the same trace line
-// for line, and shots that differ only by rounding.
+// for line, and shots that differ only by rounding; and the same play run in this process
+// with the GL context destroyed and made again in the middle, as a phone's host does.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/platform/FileSystem.h"
 #include "engine/render/Image.h"
+#include "engine/render/gles/GlesCanvas.h"
+#include "engine/render/gles/GlesOffscreenContext.h"
+#include "engine/render/pixman/PixmanCanvas.h"
+#include "engine/runtime/Stage.h"
+#include "engine/scene/SceneRenderer.h"
+#include "game/app/SparkleApplication.h"
+#include "shell/Boot.h"
+#include "shell/Runner.h"
+#include "shell/Script.h"
 #include "tests/e2e/E2eSupport.h"
 
 namespace {
@@ -85,6 +96,105 @@ TEST_F(GlesShopPlay, EveryShotMatchesTheSoftwareShotWithinRounding) {
         // The frames are opaque on both paths.
         for (size_t i = 3; i < actual->pixels.size(); i += 4) ASSERT_EQ(actual->pixels[i], 255);
     }
+}
+
+// The shop's play on an engine of this process, drawn every tenth frame as well as at each
+// shot; with `loseEvery`, the GL context is destroyed and made again every that many frames.
+struct InProcessPlay {
+    std::vector<std::string> trace;
+    std::vector<engine::Image> shots;
+    size_t uploadsAfterLoss = 0;  // textures the canvas sent again after the first loss
+    std::string error;
+};
+
+InProcessPlay playInProcess(bool gles, int loseEvery, const fs::path& data) {
+    InProcessPlay out;
+    sparkle::Options options;
+    options.headless = true;
+    options.seed = 7;
+    options.data = data.string();
+    options.assets = (fs::path(std::getenv("SPARKLE_BUILD")) / "assets").string();
+    auto text = engine::readWholeFile(e2e::e2eScript("shop_play.script").string());
+    sparkle::ScriptError scriptError;
+    auto commands = text ? sparkle::parseScript(*text, scriptError) : std::nullopt;
+    if (!commands) {
+        out.error = "the shop's script does not parse";
+        return out;
+    }
+    engine::GlesOffscreenContext gl;
+    if (gles && !gl.open(64, 64, &out.error)) return out;
+    out.error.clear();
+    auto eng = sparkle::bootEngine(options, "", nullptr, [&out](const std::string& line) { out.trace.push_back(line); });
+    std::unique_ptr<engine::Canvas> canvas;
+    engine::GlesCanvas* glesCanvas = nullptr;
+    if (gles) {
+        auto made = std::make_unique<engine::GlesCanvas>(eng->stage().designSize());
+        glesCanvas = made.get();
+        canvas = std::move(made);
+    } else {
+        canvas = std::make_unique<engine::PixmanCanvas>(eng->stage().designSize());
+    }
+    engine::SceneRenderer renderer(*canvas);
+    renderer.attach(*eng);
+    {
+        SparkleApplication app(*eng);
+        sparkle::connectHost(*eng, app);
+        if (!app.launchInto("GamePlaySceneJewleryShop")) {
+            out.error = "the shop did not start";
+            return out;
+        }
+        long frame = 0;
+        bool lost = false;
+        sparkle::RunnerHooks hooks;
+        hooks.shot = [&](const std::string&) {
+            renderer.render(eng->stage());
+            out.shots.push_back(*canvas->framebuffer());
+            if (lost && glesCanvas) out.uploadsAfterLoss += glesCanvas->stats().textureUploads;
+            return true;
+        };
+        hooks.afterFrame = [&] {
+            ++frame;
+            if (glesCanvas && loseEvery > 0 && frame % loseEvery == 0) {
+                gl.close();
+                glesCanvas->contextLost();
+                std::string why;
+                if (!gl.open(64, 64, &why)) return false;
+                lost = true;
+            }
+            if (frame % 10 == 0) {
+                renderer.render(eng->stage());
+                if (lost && glesCanvas) out.uploadsAfterLoss += glesCanvas->stats().textureUploads;
+            }
+            return true;
+        };
+        sparkle::Runner runner(*eng, hooks, 0);
+        if (!runner.run(*commands) || runner.stopped()) out.error = "the play stopped early";
+        renderer.detach();
+    }
+    if (glesCanvas && gl.isOpen()) glesCanvas->release();
+    return out;
+}
+
+TEST(GlesContextLoss, ThePlayGoesOnWhenTheContextIsDestroyedAndMadeAgain) {
+    const fs::path dir = e2e::freshDir("gles-context-loss");
+    const InProcessPlay software = playInProcess(false, 0, dir / "software");
+    ASSERT_EQ(software.error, "");
+    // Lost every 200 frames: three times over the play's 700 frames, between and during its shots.
+    const InProcessPlay gles = playInProcess(true, 200, dir / "gles");
+    if (gles.error.find("surfaceless") != std::string::npos || gles.error.find("EGL") != std::string::npos)
+        GTEST_SKIP() << "no GL ES context: " << gles.error;
+    ASSERT_EQ(gles.error, "");
+    EXPECT_EQ(gles.trace, software.trace);
+    ASSERT_EQ(gles.shots.size(), software.shots.size());
+    for (size_t i = 0; i < gles.shots.size(); ++i) {
+        SCOPED_TRACE("shot " + std::to_string(i));
+        int worst = 0;
+        for (size_t k = 0; k < gles.shots[i].pixels.size(); ++k)
+            worst = std::max(worst, std::abs(int{gles.shots[i].pixels[k]} - int{software.shots[i].pixels[k]}));
+        EXPECT_LE(worst, kShotTolerance);
+    }
+    EXPECT_GT(gles.uploadsAfterLoss, 0u) << "the textures went up again into the new contexts";
+    fs::remove_all(dir);
 }
 
 }  // namespace
