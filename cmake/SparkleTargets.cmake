@@ -3,9 +3,12 @@
 # LeakSanitizer cannot run under user-mode emulation (it stops with a fatal error), so a
 # cross sanitizer build runs its programs with leak detection off; the other checks stay.
 # The sanitizers read the process's own environment, so the emulator's -E would not do.
+# Mesa's llvmpipe runs shaders compiled into memory that the address sanitizer cannot place
+# under emulation (it stops with a SEGV), so GL there goes through softpipe, which interprets them.
 if(SPARKLE_SANITIZE AND CMAKE_CROSSCOMPILING_EMULATOR)
     find_program(SPARKLE_ENV_PROGRAM env REQUIRED)
-    list(PREPEND CMAKE_CROSSCOMPILING_EMULATOR ${SPARKLE_ENV_PROGRAM} LSAN_OPTIONS=detect_leaks=0)
+    list(PREPEND CMAKE_CROSSCOMPILING_EMULATOR ${SPARKLE_ENV_PROGRAM} LSAN_OPTIONS=detect_leaks=0
+         GALLIUM_DRIVER=softpipe)
 endif()
 
 function(sparkle_target_defaults target)

@@ -98,8 +98,13 @@ TEST_F(GlesShopPlay, EveryShotMatchesTheSoftwareShotWithinRounding) {
     }
 }
 
-// The shop's play on an engine of this process, drawn every tenth frame as well as at each
+// The shop's play on an engine of this process, drawn every few frames as well as at each
 // shot; with `loseEvery`, the GL context is destroyed and made again every that many frames.
+#if defined(SPARKLE_UNDER_EMULATION)
+constexpr long kDrawEvery = 40;  // GL is interpreted there: fewer frames keep the run short
+#else
+constexpr long kDrawEvery = 10;
+#endif
 struct InProcessPlay {
     std::vector<std::string> trace;
     std::vector<engine::Image> shots;
@@ -161,7 +166,7 @@ InProcessPlay playInProcess(bool gles, int loseEvery, const fs::path& data) {
                 if (!gl.open(64, 64, &why)) return false;
                 lost = true;
             }
-            if (frame % 10 == 0) {
+            if (frame % kDrawEvery == 0) {
                 renderer.render(eng->stage());
                 if (lost && glesCanvas) out.uploadsAfterLoss += glesCanvas->stats().textureUploads;
             }

@@ -58,8 +58,9 @@ struct Closeness {
 // fraction of a pixel differently; measured at most 3 for single layers.
 constexpr Closeness kGlesCloseness{8, 0.001, 64};
 // Where dozens of soft particles are added on top of each other the truncation of each layer
-// adds up (the GL picture is about one step brighter on average, a few pixels by up to 30).
-constexpr Closeness kGlesAdditiveCloseness{16, 0.01, 48};
+// adds up (the GL picture is about one step brighter on average; a fraction of a percent of
+// pixels differ by more, up to 30 with Mesa's llvmpipe and 54 with its softpipe).
+constexpr Closeness kGlesAdditiveCloseness{16, 0.01, 64};
 
 // Compares `actual` with tests/fixtures/render/golden/<name>.png within `closeness`; on a
 // mismatch writes the actual image as expectMatchesGolden does (with a "-gles" suffix).
