@@ -182,6 +182,10 @@ InProcessPlay playInProcess(bool gles, int loseEvery, const fs::path& data) {
 
 TEST(GlesContextLoss, ThePlayGoesOnWhenTheContextIsDestroyedAndMadeAgain) {
     const fs::path dir = e2e::freshDir("gles-context-loss");
+    struct RemovedAtEnd {
+        fs::path dir;
+        ~RemovedAtEnd() { fs::remove_all(dir); }
+    } removed{dir};
     const InProcessPlay software = playInProcess(false, 0, dir / "software");
     ASSERT_EQ(software.error, "");
     // Lost every 200 frames: three times over the play's 700 frames, between and during its shots.
@@ -199,7 +203,6 @@ TEST(GlesContextLoss, ThePlayGoesOnWhenTheContextIsDestroyedAndMadeAgain) {
         EXPECT_LE(worst, kShotTolerance);
     }
     EXPECT_GT(gles.uploadsAfterLoss, 0u) << "the textures went up again into the new contexts";
-    fs::remove_all(dir);
 }
 
 }  // namespace
