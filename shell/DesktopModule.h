@@ -14,6 +14,8 @@ class DesktopHost;
 class DesktopNotices;
 class Engine;
 class FileSystem;
+class GlesCanvas;
+class GlesFramePresenter;
 class SceneRenderer;
 }  // namespace engine
 
@@ -23,6 +25,9 @@ namespace sparkle {
 class DesktopWindow {
 public:
     virtual ~DesktopWindow() = default;
+    // Before open(): draw the frames with the GL ES canvas (the renderer's) in a GL ES context
+    // of the window, stretched over it by `presenter`, instead of the software canvas's frame.
+    virtual void drawWithGles(engine::GlesCanvas& canvas, engine::GlesFramePresenter& presenter) = 0;
     // Opens the window; false (after logging why) when there is no display.
     virtual bool open(int width, int height, const std::string& title) = 0;
     // Runs frames at the stage's interval until the window closes or the game ends the loop.

@@ -22,6 +22,7 @@ std::string usage() {
     return "usage: sparkle [--headless] [--assets DIR] [--data DIR] [--start-scene CLASS]\n"
            "               [--script FILE] [--trace FILE] [--host none|desktop]\n"
            "               [--promo-host URL] [--privacy-host URL] [--seed N] [--size WxH]\n"
+           "               [--renderer software|gles]\n"
            "               [--monkey N [--monkey-shrink] [--monkey-replay FILE]]\n";
 }
 
@@ -56,6 +57,11 @@ std::string helpText() {
            "  --seed N             the seed of every random draw (default 1): the same seed and\n"
            "                       script give the same run.\n"
            "  --size WxH           the window's size in pixels, 64 to 8192 each (default 640x960).\n"
+           "  --renderer software|gles  what draws the frames: software (the default) composes them on\n"
+           "                       the CPU; gles draws them with OpenGL ES 2, headless in an offscreen\n"
+           "                       EGL context with no display (shots read the pixels back), in the\n"
+           "                       window in its GL context. Without GL ES the program says why and\n"
+           "                       ends with status 2.\n"
            "  --monkey N           with --headless, instead of a script: N random events (taps, long\n"
            "                       presses, drags, two touches, the back key, waits, host answers),\n"
            "                       checking that nothing crashes, the trace stays JSON, no asset is\n"
@@ -129,6 +135,12 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             }
             o.width = w;
             o.height = h;
+        } else if (a == "--renderer") {
+            if (!value(o.renderer)) return std::nullopt;
+            if (o.renderer != "software" && o.renderer != "gles") {
+                error = "--renderer takes software or gles, not '" + o.renderer + "'";
+                return std::nullopt;
+            }
         } else if (a == "--monkey") {
             if (!value(v)) return std::nullopt;
             if (!wholeNumber(v, o.monkey) || o.monkey < 1 || o.monkey > 100000000) {

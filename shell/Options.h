@@ -20,6 +20,7 @@ struct Options {
     std::string privacyHost;
     uint64_t seed = 1;
     int width = 640, height = 960;  // window pixels
+    std::string renderer = "software";  // software | gles: what draws the frames
     bool help = false;
     long monkey = 0;            // random events to feed instead of a script (headless)
     bool monkeyShrink = false;  // cut a failing run's replay down to the shortest that still fails

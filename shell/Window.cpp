@@ -5,11 +5,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "engine/core/Log.h"
 #include "engine/platform/desktop/DesktopHost.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/Image.h"
+#include "engine/render/gles/GlesCanvas.h"
+#include "engine/render/gles/GlesFramePresenter.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Clock.h"
 #include "engine/runtime/Engine.h"
@@ -94,10 +97,24 @@ Window::Window(engine::Engine& engine, engine::Application& app, engine::SceneRe
     : engine_(engine), app_(app), renderer_(renderer) {}
 
 Window::~Window() {
+    if (glContext_) {
+        // The GL objects go first, while their context is current.
+        SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), glContext_);
+        glesCanvas_->release();
+        presenter_->release();
+        SDL_GL_DeleteContext(glContext_);
+    }
+    if (overlayRenderer_) SDL_DestroyRenderer(static_cast<SDL_Renderer*>(overlayRenderer_));
+    if (overlaySurface_) SDL_FreeSurface(static_cast<SDL_Surface*>(overlaySurface_));
     if (texture_) SDL_DestroyTexture(static_cast<SDL_Texture*>(texture_));
     if (renderer2d_) SDL_DestroyRenderer(static_cast<SDL_Renderer*>(renderer2d_));
     if (window_) SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
     if (window_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Window::drawWithGles(engine::GlesCanvas& canvas, engine::GlesFramePresenter& presenter) {
+    glesCanvas_ = &canvas;
+    presenter_ = &presenter;
 }
 
 bool Window::open(int width, int height, const std::string& title) {
@@ -105,6 +122,7 @@ bool Window::open(int width, int height, const std::string& title) {
         log("cannot open a window: %s", SDL_GetError());
         return false;
     }
+    if (glesCanvas_) return openGles(width, height, title);
     SDL_Window* w = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                      SDL_WINDOW_RESIZABLE);
     if (!w) {
@@ -137,6 +155,73 @@ bool Window::open(int width, int height, const std::string& title) {
     }
     engine_.stage().setWindowSize({static_cast<float>(width), static_cast<float>(height)});
     return true;
+}
+
+bool Window::openGles(int width, int height, const std::string& title) {
+    // As the offscreen context does: no shader cache under the user's home from Mesa's
+    // drivers unless the environment asks for one.
+    ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_Window* w = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL);
+    if (!w) {
+        log("cannot open a GL ES window: %s", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    window_ = w;
+    SDL_GLContext context = SDL_GL_CreateContext(w);
+    if (!context) {
+        log("cannot make a GL ES 2 context for the window: %s", SDL_GetError());
+        return false;
+    }
+    glContext_ = context;
+    SDL_GL_SetSwapInterval(1);  // where the driver refuses, frames are still paced by the loop
+    engine_.stage().setWindowSize({static_cast<float>(width), static_cast<float>(height)});
+    return true;
+}
+
+void Window::presentGles() {
+    auto* w = static_cast<SDL_Window*>(window_);
+    renderer_.render(engine_.stage());
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(w, &width, &height);
+    presenter_->presentTexture(glesCanvas_->targetTexture(), width, height);
+    if (overlay_ && width > 0 && height > 0) {
+        // The overlays draw through SDL's software renderer onto a transparent picture of the
+        // window's size, which goes over the frame (blending onto transparent leaves it
+        // premultiplied).
+        auto* surface = static_cast<SDL_Surface*>(overlaySurface_);
+        if (!surface || surface->w != width || surface->h != height) {
+            if (overlayRenderer_) SDL_DestroyRenderer(static_cast<SDL_Renderer*>(overlayRenderer_));
+            if (surface) SDL_FreeSurface(surface);
+            overlayRenderer_ = nullptr;
+            surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+            overlaySurface_ = surface;
+            if (surface) overlayRenderer_ = SDL_CreateSoftwareRenderer(surface);
+        }
+        if (surface && overlayRenderer_) {
+            auto* r = static_cast<SDL_Renderer*>(overlayRenderer_);
+            SDL_FillRect(surface, nullptr, 0);
+            overlay_(r, width, height);
+            SDL_RenderPresent(r);
+            engine::Image picture;
+            picture.width = width;
+            picture.height = height;
+            picture.pixels.resize(picture.stride() * static_cast<size_t>(height));
+            bool any = false;
+            for (int y = 0; y < height; ++y) {
+                const auto* row = static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
+                std::copy_n(row, picture.stride(), picture.row(y));
+                for (size_t x = 3; !any && x < picture.stride(); x += 4) any = row[x] != 0;
+            }
+            if (any) presenter_->presentOverlay(picture, width, height);
+        }
+    }
+    SDL_GL_SwapWindow(w);
 }
 
 void Window::handleEvents(bool& quit) {
@@ -195,6 +280,10 @@ void Window::handleEvents(bool& quit) {
 }
 
 void Window::present() {
+    if (glContext_) {
+        presentGles();
+        return;
+    }
     auto* r = static_cast<SDL_Renderer*>(renderer2d_);
     auto* tex = static_cast<SDL_Texture*>(texture_);
     renderer_.render(engine_.stage());

@@ -1,7 +1,9 @@
 #pragma once
 // The desktop front end: an SDL2 window showing the design area stretched to it (exact fit),
 // the mouse as the single touch, Escape and Backspace as the back key. Closing the window
-// (or SIGTERM/SIGINT) ends the program.
+// (or SIGTERM/SIGINT) ends the program. The frame comes from the software canvas through
+// SDL's own renderer, or with drawWithGles() from the GL ES canvas in a GL ES context of the
+// window, as on a phone.
 
 #include <functional>
 #include <string>
@@ -12,6 +14,8 @@ namespace engine {
 class Application;
 class DesktopHost;
 class Engine;
+class GlesCanvas;
+class GlesFramePresenter;
 class SceneRenderer;
 }  // namespace engine
 
@@ -27,6 +31,7 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
+    void drawWithGles(engine::GlesCanvas& canvas, engine::GlesFramePresenter& presenter) override;
     bool open(int width, int height, const std::string& title) override;
     void run() override;
     bool showScriptedFrame() override;
@@ -39,6 +44,8 @@ public:
 private:
     void handleEvents(bool& quit);
     void present();
+    bool openGles(int width, int height, const std::string& title);
+    void presentGles();
 
     engine::Engine& engine_;
     engine::Application& app_;
@@ -46,6 +53,11 @@ private:
     void* window_ = nullptr;
     void* renderer2d_ = nullptr;
     void* texture_ = nullptr;
+    engine::GlesCanvas* glesCanvas_ = nullptr;
+    engine::GlesFramePresenter* presenter_ = nullptr;
+    void* glContext_ = nullptr;       // SDL_GLContext
+    void* overlaySurface_ = nullptr;  // SDL_Surface the overlays are drawn on (GL path)
+    void* overlayRenderer_ = nullptr;
     bool mouseDown_ = false;
     bool background_ = false;
     double nextScripted_ = -1;

@@ -14,6 +14,9 @@
 #include "engine/platform/OutputFile.h"
 #include "engine/platform/desktop/DesktopHost.h"
 #include "engine/platform/desktop/DesktopNotices.h"
+#include "engine/render/gles/GlesCanvas.h"
+#include "engine/render/gles/GlesFramePresenter.h"
+#include "engine/render/gles/GlesOffscreenContext.h"
 #include "engine/render/pixman/PixmanCanvas.h"
 #include "engine/scene/SceneRenderer.h"
 #include "engine/runtime/Engine.h"
@@ -122,9 +125,24 @@ int main(int argc, char** argv) {
     {
         auto eng =
             bootEngine(*options, argv[0], desktopModule ? desktopModule->openAudio : nullptr, traceSink);
-        // One software canvas draws the window's frames, the runner's shots and the game's captures.
-        engine::PixmanCanvas canvas(eng->stage().designSize());
-        engine::SceneRenderer renderer(canvas);
+        // One canvas draws the window's frames, the runner's shots and the game's captures: the
+        // software one, or with --renderer gles the GL ES one, headless in an offscreen context
+        // of its own, in the window in the window's context.
+        engine::GlesOffscreenContext offscreen;
+        engine::GlesFramePresenter presenter;
+        std::unique_ptr<engine::Canvas> canvas;
+        engine::GlesCanvas* glesCanvas = nullptr;
+        if (options->renderer == "gles") {
+            if (options->headless && !offscreen.open(static_cast<int>(eng->stage().designSize().width),
+                                                     static_cast<int>(eng->stage().designSize().height), &error))
+                return fail("--renderer gles: no GL ES context: " + error);
+            auto made = std::make_unique<engine::GlesCanvas>(eng->stage().designSize());
+            glesCanvas = made.get();
+            canvas = std::move(made);
+        } else {
+            canvas = std::make_unique<engine::PixmanCanvas>(eng->stage().designSize());
+        }
+        engine::SceneRenderer renderer(*canvas);
         renderer.attach(*eng);
         auto app = std::make_unique<SparkleApplication>(*eng);
         app->addScenes(makeDemoCatalog());
@@ -136,7 +154,7 @@ int main(int argc, char** argv) {
         hooks.hostMessage = [&app](const std::string& text) { app->receiveHostMessage(text); };
         hooks.drawFrame = [&]() -> const engine::Image* {
             renderer.render(eng->stage());
-            return canvas.framebuffer();
+            return canvas->framebuffer();
         };
         // A failed script line ends the run with status 2 and a message naming the line.
         auto runScript = [&](Runner& runner) {
@@ -182,6 +200,7 @@ int main(int argc, char** argv) {
         } else {
             std::unique_ptr<DesktopWindow> made = desktopModule->makeWindow(*eng, *app, renderer);
             DesktopWindow& window = *made;
+            if (glesCanvas) window.drawWithGles(*glesCanvas, presenter);
             if (auto* desktop = dynamic_cast<engine::DesktopHost*>(&host)) window.showDesktopHost(*desktop);
             // What the desktop only stands in for (links, saved photos) is told in notices.
             window.showNotices(eng->service<engine::DesktopNotices>(), eng->files());
@@ -204,6 +223,8 @@ int main(int argc, char** argv) {
         }
         renderer.detach();
         app.reset();
+        // The window released its GL objects with its context; the offscreen one is still current.
+        if (glesCanvas && offscreen.isOpen()) glesCanvas->release();
     }
     // A trace that is not whole on disk is a failed run, whatever the game did.
     if (traceFile.isOpen() && !traceFile.close()) {

@@ -1,7 +1,13 @@
 // A typical activity frame: one full-screen background, 40 sprites of 60 to 400 px (every
 // fourth scaled and rotated), three additive particle systems of 100, 250 and 500 tinted
 // particles of 16 to 70 px, and 8 text images. Drawn by the software canvas and by SDL2's
-// software renderer from the same description.
+// software renderer from the same description, and by the GL ES canvas in an offscreen
+// context.
+//
+// On the GL path the figures that carry over to a phone are the draw calls and texture uploads
+// per frame and the CPU time of the calling thread (what building and sending the batches
+// costs). Here GL is Mesa's software rasteriser, whose pixel work runs on threads of its own
+// and costs far more than a GPU's, so the real time of a GL frame says nothing about a phone.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -11,10 +17,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/platform/FileSystem.h"
 #include "engine/render/FontCache.h"
+#include "engine/render/gles/GlesCanvas.h"
+#include "engine/render/gles/GlesOffscreenContext.h"
 #include "engine/render/pixman/Blit.h"
 #include "engine/render/pixman/PixmanCanvas.h"
 #include "engine/runtime/Engine.h"
@@ -278,6 +287,71 @@ void canvasAnimatedFrame(benchmark::State& state, KernelPath path) {
     }
     state.counters["missesPerFrame"] = static_cast<double>(misses) / std::max(1, frame);
 }
+
+// The same typical frame on the GL ES canvas, steady state (every texture uploaded in the
+// first frame). Each frame is finished (glFinish) so that no work piles up between
+// iterations; with `readBack` it is also read back, as a shot or a screen capture does.
+void BM_GlesTypicalFrame(benchmark::State& state) {
+    engine::GlesOffscreenContext gl;
+    std::string why;
+    if (!gl.open(64, 64, &why)) {
+        state.SkipWithError(("no GL ES context: " + why).c_str());
+        return;
+    }
+    Scene scene;
+    std::vector<DrawItem> items = itemsOf(scene);
+    engine::GlesCanvas canvas(engine::EngineConfig{}.designSize);
+    auto frame = [&] {
+        canvas.beginFrame({0, 0, 0, 1});
+        canvas.drawAll(items.data(), items.size());
+        canvas.endFrame();
+        if (state.range(0))
+            benchmark::DoNotOptimize(canvas.framebuffer()->pixels.data());
+        else
+            gl.finish();
+    };
+    frame();
+    const double firstUploads = static_cast<double>(canvas.stats().textureUploads);
+    size_t uploads = 0, calls = 0, frames = 0;
+    for (auto _ : state) {
+        frame();
+        uploads += canvas.stats().textureUploads;
+        calls += canvas.stats().drawCalls;
+        ++frames;
+    }
+    state.counters["drawn"] = static_cast<double>(canvas.stats().drawn);
+    state.counters["drawCalls"] = static_cast<double>(calls) / static_cast<double>(std::max<size_t>(frames, 1));
+    state.counters["uploads"] = static_cast<double>(uploads) / static_cast<double>(std::max<size_t>(frames, 1));
+    state.counters["firstFrameUploads"] = firstUploads;
+    canvas.release();
+}
+BENCHMARK(BM_GlesTypicalFrame)->Arg(0)->Arg(1)->ArgName("readBack")->Unit(benchmark::kMillisecond);
+
+// Particles moving every frame on the GL canvas: the GL path has no cache to miss.
+void BM_GlesAnimatedFrame(benchmark::State& state) {
+    engine::GlesOffscreenContext gl;
+    std::string why;
+    if (!gl.open(64, 64, &why)) {
+        state.SkipWithError(("no GL ES context: " + why).c_str());
+        return;
+    }
+    Scene scene;
+    engine::GlesCanvas canvas(engine::EngineConfig{}.designSize);
+    int frame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.animate(frame++);
+        std::vector<DrawItem> items = itemsOf(scene);
+        state.ResumeTiming();
+        canvas.beginFrame({0, 0, 0, 1});
+        canvas.drawAll(items.data(), items.size());
+        canvas.endFrame();
+        gl.finish();
+    }
+    state.counters["drawCalls"] = static_cast<double>(canvas.stats().drawCalls);
+    canvas.release();
+}
+BENCHMARK(BM_GlesAnimatedFrame)->Unit(benchmark::kMillisecond);
 
 struct SdlFrame {
     SDL_Surface* surface = nullptr;

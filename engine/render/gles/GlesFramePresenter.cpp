@@ -58,41 +58,51 @@ bool GlesFramePresenter::ready() {
     return true;
 }
 
-bool GlesFramePresenter::present(const Image& frame, int surfaceWidth, int surfaceHeight) {
-    if (frame.empty() || frame.pixels.size() < frame.stride() * static_cast<size_t>(frame.height)) {
-        log("presenter: no frame to show");
+bool GlesFramePresenter::upload(unsigned& texture, int& width, int& height, const Image& picture) {
+    if (picture.empty() || picture.pixels.size() < picture.stride() * static_cast<size_t>(picture.height)) {
+        log("presenter: no picture to show");
         return false;
     }
     if (!ready()) return false;
-    if (!texture_) {
-        GLuint texture = 0;
-        glGenTextures(1, &texture);
-        texture_ = texture;
-        textureWidth_ = textureHeight_ = 0;
+    if (!texture) {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        texture = name;
+        width = height = 0;
     }
-    glBindTexture(GL_TEXTURE_2D, texture_);
+    glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    if (frame.width == textureWidth_ && frame.height == textureHeight_) {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE,
-                        frame.pixels.data());
+    if (picture.width == width && picture.height == height) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, picture.width, picture.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                        picture.pixels.data());
         ++stats_.updates;
-    } else {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, frame.width, frame.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     frame.pixels.data());
-        ++stats_.fullUploads;
-        if (const char* error = gles::glErrorName()) {
-            log("presenter: uploading a %dx%d frame failed: %s", frame.width, frame.height, error);
-            textureWidth_ = textureHeight_ = 0;
-            return false;
-        }
-        textureWidth_ = frame.width;
-        textureHeight_ = frame.height;
+        return true;
     }
-    return draw(texture_, false, surfaceWidth, surfaceHeight);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture.width, picture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 picture.pixels.data());
+    ++stats_.fullUploads;
+    if (const char* error = gles::glErrorName()) {
+        log("presenter: uploading a %dx%d picture failed: %s", picture.width, picture.height, error);
+        width = height = 0;
+        return false;
+    }
+    width = picture.width;
+    height = picture.height;
+    return true;
+}
+
+bool GlesFramePresenter::present(const Image& frame, int surfaceWidth, int surfaceHeight) {
+    if (!upload(texture_, textureWidth_, textureHeight_, frame)) return false;
+    return draw(texture_, false, false, surfaceWidth, surfaceHeight);
+}
+
+bool GlesFramePresenter::presentOverlay(const Image& picture, int surfaceWidth, int surfaceHeight) {
+    if (!upload(overlayTexture_, overlayWidth_, overlayHeight_, picture)) return false;
+    return draw(overlayTexture_, false, true, surfaceWidth, surfaceHeight);
 }
 
 bool GlesFramePresenter::presentTexture(unsigned texture, int surfaceWidth, int surfaceHeight) {
@@ -102,18 +112,23 @@ bool GlesFramePresenter::presentTexture(unsigned texture, int surfaceWidth, int 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    return draw(texture, true, surfaceWidth, surfaceHeight);
+    return draw(texture, true, false, surfaceWidth, surfaceHeight);
 }
 
-bool GlesFramePresenter::draw(unsigned texture, bool flipped, int surfaceWidth, int surfaceHeight) {
+bool GlesFramePresenter::draw(unsigned texture, bool flipped, bool blend, int surfaceWidth, int surfaceHeight) {
     if (surfaceWidth <= 0 || surfaceHeight <= 0) {
         log("presenter: surface size %dx%d has nothing to draw on", surfaceWidth, surfaceHeight);
         return false;
     }
     glViewport(0, 0, surfaceWidth, surfaceHeight);
-    // A copy stretched over everything: nothing of the surface shows through, so no state
-    // a host or an earlier pass left may take part.
-    glDisable(GL_BLEND);
+    // The frame is a copy stretched over everything, so nothing of the surface shows through
+    // and no state a host or an earlier pass left may take part; an overlay is blended.
+    if (blend) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glDisable(GL_BLEND);
+    }
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_STENCIL_TEST);
@@ -129,6 +144,7 @@ bool GlesFramePresenter::draw(unsigned texture, bool flipped, int surfaceWidth, 
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glDisableVertexAttribArray(0);
+    glDisable(GL_BLEND);
     if (const char* error = gles::glErrorName()) {
         log("presenter: drawing the frame failed: %s", error);
         return false;
@@ -137,17 +153,15 @@ bool GlesFramePresenter::draw(unsigned texture, bool flipped, int surfaceWidth, 
 }
 
 void GlesFramePresenter::contextLost() {
-    program_ = buffer_ = texture_ = 0;
+    program_ = buffer_ = texture_ = overlayTexture_ = 0;
     flipLocation_ = samplerLocation_ = -1;
-    textureWidth_ = textureHeight_ = 0;
+    textureWidth_ = textureHeight_ = overlayWidth_ = overlayHeight_ = 0;
     failed_ = false;
 }
 
 void GlesFramePresenter::release() {
-    if (texture_) {
-        GLuint texture = texture_;
-        glDeleteTextures(1, &texture);
-    }
+    for (GLuint texture : {GLuint{texture_}, GLuint{overlayTexture_}})
+        if (texture) glDeleteTextures(1, &texture);
     if (buffer_) {
         GLuint buffer = buffer_;
         glDeleteBuffers(1, &buffer);

@@ -27,6 +27,10 @@ public:
     // Stretches a texture that already holds the frame (GL name, frame rows bottom first,
     // as a texture drawn into through a framebuffer object has them) over the viewport.
     bool presentTexture(unsigned texture, int surfaceWidth, int surfaceHeight);
+    // Draws `picture` (premultiplied RGBA8, top row first, any size) stretched over the
+    // viewport on top of what is there (premultiplied source-over): things a host shows over
+    // the frame.
+    bool presentOverlay(const Image& picture, int surfaceWidth, int surfaceHeight);
 
     // The context was destroyed with the presenter's objects in it: forgets them without
     // touching GL, so the next present makes them again in the current context.
@@ -43,11 +47,15 @@ public:
 
 private:
     bool ready();
-    bool draw(unsigned texture, bool flipped, int surfaceWidth, int surfaceHeight);
+    bool upload(unsigned& texture, int& width, int& height, const Image& picture);
+    bool draw(unsigned texture, bool flipped, bool blend, int surfaceWidth, int surfaceHeight);
 
     unsigned program_ = 0;
     unsigned buffer_ = 0;
     unsigned texture_ = 0;
+    unsigned overlayTexture_ = 0;
+    int overlayWidth_ = 0;
+    int overlayHeight_ = 0;
     int flipLocation_ = -1;
     int samplerLocation_ = -1;
     int textureWidth_ = 0;

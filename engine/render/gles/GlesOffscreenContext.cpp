@@ -5,6 +5,7 @@
 #include <GLES2/gl2.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -40,6 +41,10 @@ std::string eglErrorText(const char* what) {
 
 // The surfaceless display, initialised, or EGL_NO_DISPLAY and why not.
 EGLDisplay acquireDisplay(std::string& why) {
+    // Mesa keeps compiled shaders in a cache under the user's home by default; the program
+    // writes no file it was not asked to, so that cache stays off unless the environment
+    // turns it on.
+    ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!clientExtensions) {
         why = "EGL lists no client extensions, so it has no platforms to choose from";
@@ -180,6 +185,10 @@ bool GlesOffscreenContext::makeCurrent() {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glViewport(0, 0, width_, height_);
     return true;
+}
+
+void GlesOffscreenContext::finish() const {
+    if (context_) glFinish();
 }
 
 Image GlesOffscreenContext::readPixels() const {

@@ -36,6 +36,9 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
 
+    // Waits until GL has carried out everything asked of it in this context (for timing).
+    void finish() const;
+
     // The target's pixels, RGBA8 with the top row first; an empty image when not open.
     // The context must be current.
     Image readPixels() const;

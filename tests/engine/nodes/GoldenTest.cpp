@@ -1,10 +1,14 @@
 // Node drawing checked against committed pictures: each case builds a small tree, draws it
-// with the software canvas and compares the frame with tests/fixtures/nodes/<name>.png.
+// with the software canvas and with the GL ES canvas (in an offscreen context), and compares
+// the frame with tests/fixtures/nodes/<name>.png, which the software canvas drew.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/render/gles/GlesCanvas.h"
+#include "engine/render/gles/GlesOffscreenContext.h"
 #include "engine/render/pixman/PixmanCanvas.h"
 #include "engine/runtime/Engine.h"
 #include "engine/scene/Label.h"
@@ -16,8 +20,40 @@
 namespace engine::testing {
 namespace {
 
-class Golden : public NodesFixture {
+// The parameter: whether the GL ES canvas draws (else the software one).
+class Golden : public NodesFixture, public ::testing::WithParamInterface<bool> {
 protected:
+    void SetUp() override {
+        NodesFixture::SetUp();
+        std::string why;
+        if (GetParam() && !gl_.open(640, 960, &why)) GTEST_SKIP() << "no GL ES context: " << why;
+    }
+    void TearDown() override {
+        if (gles_) gles_->release();
+        NodesFixture::TearDown();
+    }
+    // The canvas of this run (made once per test).
+    Canvas& canvas() {
+        if (!canvas_) {
+            if (GetParam()) {
+                auto made = std::make_unique<GlesCanvas>(EngineConfig{}.designSize);
+                gles_ = made.get();
+                canvas_ = std::move(made);
+            } else {
+                canvas_ = std::make_unique<PixmanCanvas>(EngineConfig{}.designSize);
+            }
+        }
+        return *canvas_;
+    }
+    // On the GL canvas, rounding and outlines placed a fraction of a pixel apart may move a
+    // few channels beyond the software tolerance: at most this share of them, by up to 24.
+    void expectDrawn(const std::string& name, int tolerance) {
+        if (GetParam())
+            expectGolden(*canvas().framebuffer(), name, std::max(tolerance, 24), 0.002);
+        else
+            expectGolden(*canvas().framebuffer(), name, tolerance);
+    }
+
     // A full-screen backdrop so that blending shows against a known colour.
     Sprite* backdrop(Node* parent, Color3B c) {
         Sprite* s = Sprite::create(engine(), "white.png");
@@ -28,7 +64,15 @@ protected:
         return s;
     }
     std::string font() const { return fixturesDir() + "/DejaVuSans-Bold.ttf"; }
+
+private:
+    GlesOffscreenContext gl_;
+    std::unique_ptr<Canvas> canvas_;
+    GlesCanvas* gles_ = nullptr;
 };
+
+std::string canvasName(const ::testing::TestParamInfo<bool>& param) { return param.param ? "gles" : "software"; }
+INSTANTIATE_TEST_SUITE_P(BothCanvases, Golden, ::testing::Bool(), canvasName);
 
 struct GoldenCase {
     const char* name;
@@ -37,7 +81,7 @@ struct GoldenCase {
     std::function<void(Scene*)> build;
 };
 
-TEST_F(Golden, NodesDrawAsTheCommittedPictures) {
+TEST_P(Golden, NodesDrawAsTheCommittedPictures) {
     const std::vector<GoldenCase> cases = {
         {"sprite_rotated_scaled", 2,
          [](Scene* scene) {
@@ -130,16 +174,15 @@ TEST_F(Golden, NodesDrawAsTheCommittedPictures) {
         SCOPED_TRACE(c.name);
         scene()->removeAllChildren();
         c.build(scene());
-        PixmanCanvas canvas(engine::EngineConfig{}.designSize);
-        SceneRenderer renderer(canvas);
+        SceneRenderer renderer(canvas());
         renderer.render(engine().stage());
-        expectGolden(*canvas.framebuffer(), c.name, c.tolerance);
+        expectDrawn(c.name, c.tolerance);
     }
 }
 
 // A fade through black lasting 0.8 s, a quarter of the way (outgoing scene, half dark) and
 // three quarters (incoming scene, half dark).
-TEST_F(Golden, TransitionHalfWayFadesThroughBlack) {
+TEST_P(Golden, TransitionHalfWayFadesThroughBlack) {
     auto fill = [&](Scene* s, Color3B c) {
         Sprite* sprite = Sprite::create(engine(), "white.png");
         sprite->setAnchor({0, 0});
@@ -151,20 +194,19 @@ TEST_F(Golden, TransitionHalfWayFadesThroughBlack) {
     Scene* next = Scene::create(engine());
     fill(next, {40, 240, 40});
     engine().stage().replace(next, 0.8);
-    PixmanCanvas canvas(engine::EngineConfig{}.designSize);
-    SceneRenderer renderer(canvas);
+    SceneRenderer renderer(canvas());
 
     step(6);  // 0.2 s
     EXPECT_EQ(engine().stage().sceneToDraw(), scene());
     EXPECT_NEAR(engine().stage().fadeAmount(), 0.5f, 1e-4f);
     renderer.render(engine().stage());
-    expectGolden(*canvas.framebuffer(), "fade_out_half", 2);
+    expectDrawn("fade_out_half", 2);
 
     step(12);  // 0.6 s
     EXPECT_EQ(engine().stage().sceneToDraw(), next);
     EXPECT_NEAR(engine().stage().fadeAmount(), 0.5f, 1e-4f);
     renderer.render(engine().stage());
-    expectGolden(*canvas.framebuffer(), "fade_in_half", 2);
+    expectDrawn("fade_in_half", 2);
 }
 
 }  // namespace

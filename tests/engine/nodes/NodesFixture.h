@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -107,8 +108,9 @@ protected:
     }
 
     // Compares a framebuffer with the golden `name` (premultiplied channels, each within
-    // `tolerance`); with SPARKLE_REGEN_GOLDENS=1 writes the golden instead.
-    void expectGolden(const Image& frame, const std::string& name, int tolerance) {
+    // `tolerance`, or all but `shareOff` of them for a picture drawn another way); with
+    // SPARKLE_REGEN_GOLDENS=1 writes the golden instead.
+    void expectGolden(const Image& frame, const std::string& name, int tolerance, double shareOff = 0) {
         const std::string path = fixturesDir() + "/" + name + ".png";
         const char* regen = std::getenv("SPARKLE_REGEN_GOLDENS");
         if (regen && std::string(regen) == "1") {
@@ -129,10 +131,14 @@ protected:
             if (d > tolerance) ++off;
             if (d > worst) worst = d, at = i;
         }
-        EXPECT_EQ(off, 0u) << name << ": " << off << " channels differ by more than " << tolerance
-                           << " (worst " << worst << " at pixel " << (at / 4) % frame.width << ","
-                           << (at / 4) / frame.width << ")";
-        if (off > 0) writeFile(std::string(std::getenv("SPARKLE_BUILD") ? std::getenv("SPARKLE_BUILD") : ".") +
+        const auto allowed = static_cast<size_t>(shareOff * static_cast<double>(frame.pixels.size()));
+        if (shareOff > 0)
+            std::printf("%s: worst channel difference %d, %.3f%% of channels beyond %d\n", name.c_str(), worst,
+                        100.0 * static_cast<double>(off) / static_cast<double>(frame.pixels.size()), tolerance);
+        EXPECT_LE(off, allowed) << name << ": " << off << " channels differ by more than " << tolerance
+                                << " (worst " << worst << " at pixel " << (at / 4) % frame.width << ","
+                                << (at / 4) / frame.width << ")";
+        if (off > allowed) writeFile(std::string(std::getenv("SPARKLE_BUILD") ? std::getenv("SPARKLE_BUILD") : ".") +
                                    "/" + name + ".actual.png",
                                *encodePng(frame));
     }

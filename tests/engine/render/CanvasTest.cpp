@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "engine/platform/FileSystem.h"
 #include "engine/render/FontCache.h"
+#include "engine/render/gles/GlesCanvas.h"
+#include "engine/render/gles/GlesOffscreenContext.h"
 #include "engine/render/none/NullCanvas.h"
 #include "engine/render/pixman/Blit.h"
 #include "engine/render/pixman/PixmanCanvas.h"
@@ -46,7 +50,7 @@ Affine at(float x, float y) { return {1, 0, 0, 1, x, y}; }
 DrawItem itemOf(const RefPtr<Texture>& t, const Affine& m) { return DrawItem::fromTexture(t, m); }
 
 // The golden region: design points (0, 0) to (256, 256), i.e. the framebuffer's bottom left.
-Image region(const PixmanCanvas& canvas) {
+Image region(const engine::Canvas& canvas) {
     return rendertest::crop(*canvas.framebuffer(), 0, kDesignHeight - 256, 256, 256);
 }
 
@@ -56,36 +60,89 @@ protected:
     RefPtr<Texture> bigGradient = Texture::create(rendertest::gradientImage(120, 90));
     RefPtr<Texture> dot = Texture::create(rendertest::softDot(32));
     RefPtr<Texture> board = Texture::create(rendertest::checker(256, 256, 16));
-    PixmanCanvas canvas{engine::EngineConfig{}.designSize};
     const engine::Color4F slate{0.25f, 0.25f, 0.3f, 1};
 };
 
-// The goldens hold on every instruction set the blending and resampling loops can use.
-class CanvasGoldenTest : public CanvasTest, public ::testing::WithParamInterface<engine::raster::KernelPath> {
+// What the software canvas alone does (its quad cache).
+class SoftwareCanvasTest : public CanvasTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(engine::raster::setKernelPath(GetParam())); }
-    void TearDown() override { engine::raster::setKernelPath(usual_); }
+    PixmanCanvas canvas{engine::EngineConfig{}.designSize};
+};
+
+// A canvas to draw with: the software one on one of the instruction sets its blending and
+// resampling loops can use, or the GL ES one in an offscreen context.
+struct Backend {
+    bool gles = false;
+    engine::raster::KernelPath path = engine::raster::KernelPath::Portable;
+};
+
+std::vector<Backend> everyBackend() {
+    std::vector<Backend> all;
+    for (engine::raster::KernelPath path : engine::raster::availableKernelPaths()) all.push_back({false, path});
+    all.push_back({true});
+    return all;
+}
+
+std::string backendName(const ::testing::TestParamInfo<Backend>& param) {
+    return param.param.gles ? "gles" : engine::raster::kernelPathName(param.param.path);
+}
+
+// The same cases on every canvas. The GL canvas filters in the GPU's own precision and
+// places the smoothed outline of a turned item by its own rasteriser, so against the
+// software canvas's goldens it is held to a share of pixels rather than to every pixel.
+class CanvasEveryBackendTest : public CanvasTest, public ::testing::WithParamInterface<Backend> {
+protected:
+    void SetUp() override {
+        if (GetParam().gles) {
+            if (!glReady_) GTEST_SKIP() << "no GL ES context: " << glWhy_;
+        } else {
+            ASSERT_TRUE(engine::raster::setKernelPath(GetParam().path));
+        }
+    }
+    void TearDown() override {
+        engine::raster::setKernelPath(usual_);
+        if (GetParam().gles && glReady_) gles_->release();
+    }
+
+    // Items drawn and skipped in the current frame.
+    size_t drawn() const { return gles_ ? gles_->stats().drawn : software_->stats().drawn; }
+    size_t skipped() const { return gles_ ? gles_->stats().skipped : software_->stats().skipped; }
+
+    void expectGolden(const std::string& name, int tolerance,
+                      const rendertest::Closeness& onGles = rendertest::kGlesCloseness) {
+        Image shot = region(canvas);
+        if (!GetParam().gles) {
+            rendertest::expectMatchesGolden(name, shot, tolerance);
+            return;
+        }
+        rendertest::expectNearGolden(name, shot, onGles);
+    }
 
 private:
     const engine::raster::KernelPath usual_ = engine::raster::kernelPath();
+    engine::GlesOffscreenContext gl_;
+    std::string glWhy_;
+    const bool glReady_ = GetParam().gles && gl_.open(kDesignWidth, kDesignHeight, &glWhy_);
+    std::unique_ptr<PixmanCanvas> software_ =
+        GetParam().gles ? nullptr : std::make_unique<PixmanCanvas>(engine::EngineConfig{}.designSize);
+    std::unique_ptr<engine::GlesCanvas> gles_ =
+        GetParam().gles ? std::make_unique<engine::GlesCanvas>(engine::EngineConfig{}.designSize) : nullptr;
+
+protected:
+    engine::Canvas& canvas = gles_ ? static_cast<engine::Canvas&>(*gles_) : *software_;
 };
 
-std::string pathName(const ::testing::TestParamInfo<engine::raster::KernelPath>& param) {
-    return engine::raster::kernelPathName(param.param);
-}
+INSTANTIATE_TEST_SUITE_P(EveryBackend, CanvasEveryBackendTest, ::testing::ValuesIn(everyBackend()), backendName);
 
-INSTANTIATE_TEST_SUITE_P(EveryKernelPath, CanvasGoldenTest, ::testing::ValuesIn(engine::raster::availableKernelPaths()),
-                         pathName);
-
-TEST_P(CanvasGoldenTest, GoldenRotatedAndScaledSprites) {
+TEST_P(CanvasEveryBackendTest, GoldenRotatedAndScaledSprites) {
     canvas.beginFrame(slate);
     canvas.draw(itemOf(gradient, placed({70, 180}, 64, 48, 30, 1.5f, 0.8f)));         // small: cached resample
     canvas.draw(itemOf(bigGradient, placed({140, 90}, 120, 90, -20, 1.6f, 1.2f)));    // large: direct resample
     canvas.draw(itemOf(gradient, placed({200, 200}, 64, 48, 180)));                   // upside down
-    rendertest::expectMatchesGolden("rotated_scaled", region(canvas), kGoldenTolerance);
+    expectGolden("rotated_scaled", kGoldenTolerance);
 }
 
-TEST_P(CanvasGoldenTest, GoldenOpacity) {
+TEST_P(CanvasEveryBackendTest, GoldenOpacity) {
     canvas.beginFrame(slate);
     canvas.draw(itemOf(board, at(0, 0)));
     DrawItem half = itemOf(bigGradient, placed({90, 160}, 120, 90));
@@ -94,10 +151,10 @@ TEST_P(CanvasGoldenTest, GoldenOpacity) {
     quarter.opacity = 0.25f;
     canvas.draw(half);
     canvas.draw(quarter);
-    rendertest::expectMatchesGolden("opacity", region(canvas), kGoldenTolerance);
+    expectGolden("opacity", kGoldenTolerance);
 }
 
-TEST_P(CanvasGoldenTest, GoldenTint) {
+TEST_P(CanvasEveryBackendTest, GoldenTint) {
     canvas.beginFrame(slate);
     canvas.draw(itemOf(board, at(0, 0)));
     DrawItem orange = itemOf(bigGradient, placed({80, 180}, 120, 90));
@@ -107,10 +164,10 @@ TEST_P(CanvasGoldenTest, GoldenTint) {
     blueTurned.opacity = 0.8f;
     canvas.draw(orange);
     canvas.draw(blueTurned);
-    rendertest::expectMatchesGolden("tint", region(canvas), kGoldenTolerance);
+    expectGolden("tint", kGoldenTolerance);
 }
 
-TEST_P(CanvasGoldenTest, GoldenAdditiveParticles) {
+TEST_P(CanvasEveryBackendTest, GoldenAdditiveParticles) {
     canvas.beginFrame({0.05f, 0.05f, 0.1f, 1});
     uint32_t seed = 12345;
     auto next = [&seed] {
@@ -139,10 +196,10 @@ TEST_P(CanvasGoldenTest, GoldenAdditiveParticles) {
     DrawItem plain = itemOf(dot, placed({128, 128}, 32, 32, 0, 2, 2));
     plain.color = {0.2f, 1, 0.4f, 0.8f};
     canvas.draw(plain);
-    rendertest::expectMatchesGolden("additive", region(canvas), kGoldenTolerance);
+    expectGolden("additive", kGoldenTolerance, rendertest::kGlesAdditiveCloseness);
 }
 
-TEST_P(CanvasGoldenTest, GoldenTextImage) {
+TEST_P(CanvasEveryBackendTest, GoldenTextImage) {
     const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     if (!engine::fileExists(font)) GTEST_SKIP() << "needs fonts-dejavu-core";
     engine::FileSystem files;
@@ -161,23 +218,22 @@ TEST_P(CanvasGoldenTest, GoldenTextImage) {
     small.tint = {255, 80, 80};
     canvas.draw(small);
     // Glyph rasterisation may differ slightly between FreeType releases.
-    rendertest::expectMatchesGolden("text", region(canvas), 24);
+    expectGolden("text", 24);
 }
 
-TEST_P(CanvasGoldenTest, GoldenBlackOverlayAtHalf) {
+TEST_P(CanvasEveryBackendTest, GoldenBlackOverlayAtHalf) {
     canvas.beginFrame(slate);
     canvas.draw(itemOf(board, at(0, 0)));
     canvas.draw(itemOf(bigGradient, placed({128, 128}, 120, 90, 10)));
     canvas.drawBlackOverlay(0.5f);
-    Image shot = region(canvas);
-    rendertest::expectMatchesGolden("overlay_half", shot, kGoldenTolerance);
+    expectGolden("overlay_half", kGoldenTolerance);
     // Opaque pixels end at half their value, and the top of the frame too.
     const uint8_t* corner = canvas.framebuffer()->at(600, 10);
     EXPECT_NEAR(corner[0], 32, 1);
     EXPECT_EQ(corner[3], 255);
 }
 
-TEST_F(CanvasTest, UntransformedItemsArePixelExactAndFlippedToDesignSpace) {
+TEST_P(CanvasEveryBackendTest, UntransformedItemsArePixelExactAndFlippedToDesignSpace) {
     RefPtr<Texture> odd = Texture::create(rendertest::gradientImage(37, 23));
     canvas.beginFrame({0, 0, 0, 0});
     canvas.draw(itemOf(odd, at(10.3f, 20.6f)));  // snaps to whole pixels
@@ -195,7 +251,7 @@ TEST_F(CanvasTest, UntransformedItemsArePixelExactAndFlippedToDesignSpace) {
     EXPECT_EQ(canvas.framebuffer()->at(10, kDesignHeight - 1)[3], 0) << "nothing right of the part";
 }
 
-TEST_F(CanvasTest, APictureScaledToFillTheFrameLeavesNoBorder) {
+TEST_P(CanvasEveryBackendTest, APictureScaledToFillTheFrameLeavesNoBorder) {
     // Half-size backgrounds stretched over the frame, upright and turned a quarter round:
     // the edge texels reach the frame's edge, so no pixel keeps the clear colour.
     RefPtr<Texture> upright = Texture::create(rendertest::checker(320, 480, 10));
@@ -215,7 +271,7 @@ TEST_F(CanvasTest, APictureScaledToFillTheFrameLeavesNoBorder) {
     }
 }
 
-TEST_F(CanvasTest, TinyTexturesBlownUpAndTurnedStayInsideTheirPixels) {
+TEST_P(CanvasEveryBackendTest, TinyTexturesBlownUpAndTurnedStayInsideTheirPixels) {
     // Under the address sanitizer this also shows that no tap reads outside the texture.
     struct Case {
         int w, h;
@@ -231,7 +287,7 @@ TEST_F(CanvasTest, TinyTexturesBlownUpAndTurnedStayInsideTheirPixels) {
         canvas.beginFrame({0, 0, 0, 0});
         canvas.draw(itemOf(t, placed({320, 480}, static_cast<float>(c.w), static_cast<float>(c.h), c.degrees,
                                      c.scale, c.scale)));
-        EXPECT_EQ(canvas.stats().drawn, 1u);
+        EXPECT_EQ(drawn(), 1u);
         const uint8_t* centre = canvas.framebuffer()->at(320, 480);
         if (c.scale > 1) {
             EXPECT_EQ(centre[0], 255);
@@ -242,7 +298,7 @@ TEST_F(CanvasTest, TinyTexturesBlownUpAndTurnedStayInsideTheirPixels) {
     }
 }
 
-TEST_F(CanvasTest, InvisibleItemsAreSkippedBeforeAnyPixelWork) {
+TEST_P(CanvasEveryBackendTest, InvisibleItemsAreSkippedBeforeAnyPixelWork) {
     struct Case {
         const char* what;
         DrawItem item;
@@ -270,15 +326,15 @@ TEST_F(CanvasTest, InvisibleItemsAreSkippedBeforeAnyPixelWork) {
     canvas.beginFrame({0, 0, 0, 0});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        size_t before = canvas.stats().skipped;
+        size_t before = skipped();
         canvas.draw(c.item);
-        EXPECT_EQ(canvas.stats().skipped, before + 1);
+        EXPECT_EQ(skipped(), before + 1);
     }
-    EXPECT_EQ(canvas.stats().drawn, 0u);
+    EXPECT_EQ(drawn(), 0u);
     for (uint8_t v : canvas.framebuffer()->pixels) ASSERT_EQ(v, 0);
 }
 
-TEST_F(CanvasTest, BlendPairsFollowTheirFactorsOnPremultipliedColour) {
+TEST_P(CanvasEveryBackendTest, BlendPairsFollowTheirFactorsOnPremultipliedColour) {
     // Source (0, 100, 200, 200) premultiplied over destination (120, 60, 0, 200).
     Image one = Image::blank(1, 1);
     one.pixels = {0, 100, 200, 200};
@@ -314,7 +370,7 @@ TEST_F(CanvasTest, BlendPairsFollowTheirFactorsOnPremultipliedColour) {
     EXPECT_FALSE(engine::blendFactorFromName("SRC_ALPHA"));
 }
 
-TEST_F(CanvasTest, SmallResampledQuadsAreReusedAndMatchAFreshResample) {
+TEST_F(SoftwareCanvasTest, SmallResampledQuadsAreReusedAndMatchAFreshResample) {
     DrawItem p = itemOf(dot, placed({100.2f, 100.4f}, 32, 32, 25, 1.7f, 1.7f));
     p.color = {1, 0.5f, 0.2f, 0.9f};
     p.blend = BlendFunc::additive();
@@ -339,7 +395,7 @@ TEST_F(CanvasTest, SmallResampledQuadsAreReusedAndMatchAFreshResample) {
     EXPECT_LE(rendertest::compare(first, direct, 40).overTolerance, 60u);
 }
 
-TEST_F(CanvasTest, OnlyRoundPicturesShareOneResampleForEveryAngle) {
+TEST_F(SoftwareCanvasTest, OnlyRoundPicturesShareOneResampleForEveryAngle) {
     // An eight-pointed star: the same at 45 degrees, not at 22.5.
     Image starImage = Image::blank(32, 32);
     for (int y = 0; y < 32; ++y)

@@ -135,4 +135,27 @@ void expectMatchesGolden(const std::string& name, const engine::Image& actual, i
     }
 }
 
+void expectNearGolden(const std::string& name, const engine::Image& actual, const Closeness& closeness) {
+    const std::string path = fixture("golden/" + name + ".png");
+    auto bytes = engine::readWholeFile(path);
+    ASSERT_TRUE(bytes) << "missing golden " << path;
+    auto golden = engine::decodePng(*bytes);
+    ASSERT_TRUE(golden) << "unreadable golden " << path;
+    ASSERT_EQ(golden->width, actual.width);
+    ASSERT_EQ(golden->height, actual.height);
+    const Difference d = compare(*golden, actual, closeness.tolerance);
+    const double share = static_cast<double>(d.overTolerance) / (static_cast<double>(actual.width) * actual.height);
+    std::printf("%s: largest channel difference %d, %.3f%% of pixels beyond %d\n", name.c_str(), d.maxChannel,
+                share * 100, closeness.tolerance);
+    if (share > closeness.share || d.maxChannel > closeness.worst) {
+        const char* build = std::getenv("SPARKLE_BUILD");
+        fs::path out = fs::path(build ? build : ".") / "render-golden-failures" / (name + "-gles.png");
+        fs::create_directories(out.parent_path());
+        if (auto png = engine::encodePng(actual)) writeFile(out.string(), *png);
+        ADD_FAILURE() << name << ": " << share * 100 << "% of pixels differ by more than " << closeness.tolerance
+                      << " (allowed " << closeness.share * 100 << "%), largest difference " << d.maxChannel
+                      << " (allowed " << closeness.worst << "); actual image written to " << out;
+    }
+}
+
 }  // namespace rendertest

@@ -46,4 +46,24 @@ Difference compare(const engine::Image& a, const engine::Image& b, int tolerance
 // actual image is written to $SPARKLE_BUILD/render-golden-failures/<name>.png.
 void expectMatchesGolden(const std::string& name, const engine::Image& actual, int tolerance);
 
+// How close a picture drawn another way (the GL canvas) must come to a golden: at most
+// `share` of its pixels may have a channel beyond `tolerance`, and none beyond `worst`.
+struct Closeness {
+    int tolerance;
+    double share;
+    int worst;
+};
+// The GL canvas against the software canvas's goldens: the GPU rounds where the software
+// loops truncate, which moves a channel by a step or two, and a smoothed outline can land a
+// fraction of a pixel differently; measured at most 3 for single layers.
+constexpr Closeness kGlesCloseness{8, 0.001, 64};
+// Where dozens of soft particles are added on top of each other the truncation of each layer
+// adds up (the GL picture is about one step brighter on average; a fraction of a percent of
+// pixels differ by more, up to 30 with Mesa's llvmpipe and 54 with its softpipe).
+constexpr Closeness kGlesAdditiveCloseness{16, 0.01, 64};
+
+// Compares `actual` with tests/fixtures/render/golden/<name>.png within `closeness`; on a
+// mismatch writes the actual image as expectMatchesGolden does (with a "-gles" suffix).
+void expectNearGolden(const std::string& name, const engine::Image& actual, const Closeness& closeness);
+
 }  // namespace rendertest
