@@ -1,7 +1,8 @@
 // The cost of one frame call of the host library on the jewelry shop at 1080 x 1920: the
-// whole call (a game frame, the canvas, the hand-over) on the buffer path and on the GL ES
-// path, and the hand-over alone (stretching into the host's memory; uploading and drawing the
-// quad). Wall time includes Mesa's drawing threads (the GL calls wait for them); the CPU column
+// whole call on the buffer path (a game frame, the software canvas, the stretch into the
+// host's memory) and on the GL ES path (a game frame, the GL ES canvas into its target, one
+// quad over the surface; its draw calls and texture uploads of the last frame are counters),
+// and the hand-overs alone (the stretch; uploading a whole frame and drawing it as a quad). Wall time includes Mesa's drawing threads (the GL calls wait for them); the CPU column
 // is the calling thread's alone. The shop is advanced past its start so the frames show the scene at rest with its
 // particles running.
 
@@ -14,6 +15,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/Image.h"
+#include "engine/render/gles/GlesCanvas.h"
 #include "engine/render/gles/GlesFramePresenter.h"
 #include "engine/render/gles/GlesOffscreenContext.h"
 #include "engine/render/pixman/Stretch.h"
@@ -57,6 +59,7 @@ void BM_FrameCallGl(benchmark::State& state) {
     if (!context.open(kWidth, kHeight, &why)) return state.SkipWithError(why.c_str());
     auto game = shop();
     if (!game) return state.SkipWithError("the shop did not start");
+    game->drawOnGl();  // the first GL frame uploads every texture
     for (auto _ : state) {
         game->advance(kFrame);
         if (!game->drawOnGl()) return state.SkipWithError("not drawn");
@@ -65,6 +68,8 @@ void BM_FrameCallGl(benchmark::State& state) {
         // the call costs the game's thread on a phone.
         glFinish();
     }
+    state.counters["draw_calls"] = static_cast<double>(game->glCanvas()->stats().drawCalls);
+    state.counters["uploads"] = static_cast<double>(game->glCanvas()->stats().textureUploads);
 }
 BENCHMARK(BM_FrameCallGl)->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 #include "engine/input/EventDispatcher.h"
 #include "engine/platform/OutputFile.h"
 #include "engine/platform/UrlOpener.h"
+#include "engine/render/gles/GlesCanvas.h"
 #include "engine/render/gles/GlesFramePresenter.h"
 #include "engine/render/pixman/PixmanCanvas.h"
 #include "engine/render/pixman/Stretch.h"
@@ -92,7 +93,7 @@ std::unique_ptr<HostGame> HostGame::start(HostGameConfig config, std::string* er
     // One software canvas draws the frames and the game's screen captures.
     game->canvas_ = std::make_unique<engine::PixmanCanvas>(game->engine_->stage().designSize());
     game->renderer_ = std::make_unique<engine::SceneRenderer>(*game->canvas_);
-    game->renderer_->attach(*game->engine_);
+    game->drawWith(*game->renderer_);
     game->app_ = std::make_unique<SparkleApplication>(*game->engine_);
     game->app_->addScenes(makeDemoCatalog());
     connectHost(*game->engine_, *game->app_);
@@ -105,11 +106,21 @@ std::unique_ptr<HostGame> HostGame::start(HostGameConfig config, std::string* er
 
 HostGame::~HostGame() {
     // GL objects can only be deleted in their context; without one they went with it.
-    if (gl_ && eglGetCurrentContext() != EGL_NO_CONTEXT) gl_->release();
-    if (renderer_) renderer_->detach();
+    if (eglGetCurrentContext() != EGL_NO_CONTEXT) {
+        if (gl_) gl_->release();
+        if (glCanvas_) glCanvas_->release();
+    }
+    if (attached_) attached_->detach();
     app_.reset();
     engine_.reset();
     if (traceFile_ && !traceFile_->close()) engine::log("host: the trace is incomplete: %s", traceFile_->error().c_str());
+}
+
+void HostGame::drawWith(engine::SceneRenderer& renderer) {
+    if (attached_ == &renderer) return;
+    if (attached_) attached_->detach();
+    renderer.attach(*engine_);
+    attached_ = &renderer;
 }
 
 engine::Application& HostGame::application() { return *app_; }
@@ -170,6 +181,7 @@ bool HostGame::drawInto(uint8_t* pixels, size_t capacity, size_t stride, std::st
     const size_t row = static_cast<size_t>(width_) * 4;
     if (capacity < row || (capacity - row) / stride < static_cast<size_t>(height_ - 1))
         return fail("the memory is smaller than the frame");
+    drawWith(*renderer_);
     renderer_->render(engine_->stage());
     const engine::Image* frame = canvas_->framebuffer();
     if (!frame || !engine::stretchFrame(*frame, pixels, width_, height_, stride)) return fail("the frame could not be drawn");
@@ -183,17 +195,23 @@ bool HostGame::drawOnGl(std::string* error) {
         return false;
     };
     if (eglGetCurrentContext() == EGL_NO_CONTEXT) return fail("no GL ES context is current on this thread");
-    if (!gl_) gl_ = std::make_unique<engine::GlesFramePresenter>();
-    renderer_->render(engine_->stage());
-    const engine::Image* frame = canvas_->framebuffer();
-    if (!frame) return fail("the frame could not be drawn");
-    if (!gl_->present(*frame, width_, height_)) return fail("GL refused the frame (the log says why)");
+    if (!glCanvas_) {
+        glCanvas_ = std::make_unique<engine::GlesCanvas>(engine_->stage().designSize());
+        glRenderer_ = std::make_unique<engine::SceneRenderer>(*glCanvas_);
+        gl_ = std::make_unique<engine::GlesFramePresenter>();
+    }
+    drawWith(*glRenderer_);
+    glRenderer_->render(engine_->stage());
+    const unsigned target = glCanvas_->targetTexture();
+    if (target == 0) return fail("the GL ES canvas could not draw (the log says why)");
+    if (!gl_->presentTexture(target, width_, height_)) return fail("GL refused the frame (the log says why)");
     pictureChanged_ = false;
     return true;
 }
 
 void HostGame::glContextLost() {
     if (gl_) gl_->contextLost();
+    if (glCanvas_) glCanvas_->contextLost();
     pictureChanged_ = true;
 }
 

@@ -20,6 +20,7 @@
 namespace engine {
 class Application;
 class Engine;
+class GlesCanvas;
 class GlesFramePresenter;
 class HostTransport;
 class OutputFile;
@@ -85,12 +86,14 @@ public:
     // the last resize said, rows `stride` bytes apart, `capacity` bytes in all). False, with
     // nothing written, when the memory is too small or the stride is not a multiple of 4.
     bool drawInto(uint8_t* pixels, size_t capacity, size_t stride, std::string* error = nullptr);
-    // Draws the current frame onto the GL ES 2 surface current on this thread: one texture,
-    // one quad over the whole bound framebuffer (a phone's GL view binds its surface). False
-    // when no context is current or GL fails.
+    // Draws the current frame onto the GL ES 2 surface current on this thread: the GL ES
+    // canvas draws it into a design-size target, and one quad stretches that over the whole
+    // bound framebuffer (a phone's GL view binds its surface). False when no context is
+    // current or GL fails.
     bool drawOnGl(std::string* error = nullptr);
     // The host destroyed its GL context (the surface went away): GL objects are forgotten
-    // without being deleted and made again in the next context.
+    // without being deleted; the next GL frame makes them again in the context then current
+    // and uploads every texture again.
     void glContextLost();
 
     // A touch in surface pixels (origin top left). The game takes one touch at a time: the
@@ -107,6 +110,9 @@ public:
     // Whether the game has ended (an exit panel's yes).
     bool ended() const;
 
+    // The GL ES canvas of the GL path (its draw calls and uploads), nullptr before the first GL frame.
+    const engine::GlesCanvas* glCanvas() const { return glCanvas_.get(); }
+
     engine::Engine& engine() { return *engine_; }
     engine::Application& application();
     // Frames run since launch.
@@ -115,13 +121,19 @@ public:
 private:
     HostGame();
     void reportExit();
+    // Makes `renderer` the one the game's screen captures read (the path that draws now).
+    void drawWith(engine::SceneRenderer& renderer);
 
     std::unique_ptr<engine::OutputFile> traceFile_;  // outlives the engine that writes to it
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<engine::PixmanCanvas> canvas_;
     std::unique_ptr<engine::SceneRenderer> renderer_;
     std::unique_ptr<SparkleApplication> app_;
+    // The GL ES path: its own canvas and renderer, made on the first GL frame.
+    std::unique_ptr<engine::GlesCanvas> glCanvas_;
+    std::unique_ptr<engine::SceneRenderer> glRenderer_;
     std::unique_ptr<engine::GlesFramePresenter> gl_;
+    engine::SceneRenderer* attached_ = nullptr;  // the renderer whose canvas screen captures read
     std::function<void(int)> exitGame_;
     int width_ = 0, height_ = 0;
     double pending_ = 0;  // elapsed seconds not yet run as frames

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/Settings.h"
+#include "engine/render/gles/GlesCanvas.h"
+#include "engine/render/gles/GlesOffscreenContext.h"
 #include "engine/runtime/Engine.h"
 #include "shell/jni/HostGame.h"
 
@@ -135,6 +139,49 @@ TEST_F(HostGameTest, BootsWithTheHostsSettingsTheSettingsFileAndAStoreInTheWrita
     auto game = HostGame::start(std::move(again), nullptr);
     ASSERT_TRUE(game);
     EXPECT_EQ(game->engine().store().getInt("kCollectedCoins"), 15);
+}
+
+TEST_F(HostGameTest, TheGlPathDrawsWithTheGlCanvasAndSurvivesAContextLoss) {
+    auto context = std::make_unique<engine::GlesOffscreenContext>();
+    std::string why;
+    if (!context->open(1080, 1920, &why)) GTEST_SKIP() << "no GL ES context: " << why;
+    HostGameConfig c;
+    c.assetRoot = std::string(std::getenv("SPARKLE_BUILD")) + "/assets";
+    c.width = 1080;
+    c.height = 1920;
+    c.startScene = "GamePlaySceneJewleryShop";
+    auto game = HostGame::start(std::move(c), nullptr);
+    ASSERT_TRUE(game);
+    for (int i = 0; i < 30; ++i) game->advance(1.0 / 30);
+    std::vector<uint8_t> buffer(1080 * 4 * 1920);
+    // The same moment on both paths: the buffer first, then the GL surface (a new surface
+    // redraws without a game frame).
+    auto bothPaths = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(game->advance(1.0 / 30), 1);
+        ASSERT_TRUE(game->drawInto(buffer.data(), buffer.size(), 1080 * 4));
+        game->resize(1080, 1920);
+        ASSERT_TRUE(game->drawOnGl(&why)) << why;
+        const engine::Image gl = context->readPixels();
+        ASSERT_EQ(gl.pixels.size(), buffer.size());
+        size_t beyond = 0;
+        for (size_t i = 0; i < buffer.size(); ++i)
+            if (i % 4 != 3 && std::abs(int(gl.pixels[i]) - int(buffer[i])) > 16) ++beyond;
+        // The two canvases differ by rounding and outline placement only.
+        EXPECT_LT(beyond, buffer.size() / 1000) << beyond << " channel values differ by more than 16";
+    };
+    bothPaths("first GL frame");
+    ASSERT_NE(game->glCanvas(), nullptr);
+    EXPECT_GT(game->glCanvas()->stats().textureUploads, 0u);
+    bothPaths("steady state");
+    EXPECT_EQ(game->glCanvas()->stats().textureUploads, 0u);
+    EXPECT_GT(game->glCanvas()->stats().drawCalls, 0u);
+    // The host's surface goes away and comes back: everything goes up again.
+    game->glContextLost();
+    context = std::make_unique<engine::GlesOffscreenContext>();
+    ASSERT_TRUE(context->open(1080, 1920, &why)) << why;
+    bothPaths("after the context was lost");
+    EXPECT_GT(game->glCanvas()->stats().textureUploads, 0u);
 }
 
 TEST_F(HostGameTest, RefusesWhatCannotStart) {

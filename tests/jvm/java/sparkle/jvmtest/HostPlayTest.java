@@ -233,10 +233,10 @@ public final class HostPlayTest {
             int drawn = GameSurface.frameGl(0);
             boolean read = GlProbe.readPixels(gl);
             check("GL frame drawn (context " + (round + 1) + ")", drawn == 1 && read, "frameGl gave " + drawn);
-            // Both stretch the same 640 x 960 frame bilinearly; only the rounding of the filter
-            // weights differs (pixman keeps 7 bits of them), by at most a few levels.
+            // The GL ES canvas draws what the software canvas draws; they differ only by rounding
+            // and outline placement (additive particles most), and both are stretched bilinearly.
             check("GL frame matches the buffer frame (context " + (round + 1) + ")",
-                  close(gl, WIDTH * 4, pixels, STRIDE, 4), mismatch);
+                  close(gl, WIDTH * 4, pixels, STRIDE, 16, 0.001), mismatch);
             check("GL frame matches the runner's shot (context " + (round + 1) + ")", matches(gl, WIDTH * 4, expected), mismatch);
             if (round == 0) {
                 // The phone destroys the surface and makes a new one (pause, rotation).
@@ -338,8 +338,9 @@ public final class HostPlayTest {
         return flat > 1000 && bad == 0;
     }
 
-    // Whether two frames of the same size agree within `tolerance` per channel everywhere.
-    static boolean close(ByteBuffer a, int strideA, ByteBuffer b, int strideB, int tolerance) {
+    // Whether two frames of the same size agree: at most `share` of the channel values differ
+    // by more than `tolerance`.
+    static boolean close(ByteBuffer a, int strideA, ByteBuffer b, int strideB, int tolerance, double share) {
         int worst = 0;
         long over = 0;
         for (int y = 0; y < HEIGHT; y++) {
@@ -351,8 +352,8 @@ public final class HostPlayTest {
             }
         }
         mismatch = over + " channel values differ by more than " + tolerance + " (worst " + worst + ")";
-        if (over == 0) System.out.println("     worst channel difference " + worst);
-        return over == 0;
+        System.out.println("     GL against buffer: " + mismatch);
+        return over <= share * WIDTH * HEIGHT * 3;
     }
 
     // ---- the traces
