@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Opens the desktop window under Xvfb, clicks into it with a real X client and checks that the
-# touch reached the design point under the pointer. Skipped (exit 77) when Xvfb is missing.
+# touch reached the design point under the pointer and that the window shows the game (a
+# capture of it is not blank). Skipped (exit 77) when Xvfb is missing.
+#   window_click.sh SPARKLE [software|gles]
 set -u
 sparkle=$1
-for tool in Xvfb xdotool; do
+renderer=${2:-software}
+for tool in Xvfb xdotool import convert; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIP: $tool is not installed (scripts/setup installs it)"
     exit 77
@@ -35,7 +38,7 @@ export SDL_AUDIODRIVER=dummy
 # the unit tests, which run without a display.
 export LSAN_OPTIONS=detect_leaks=0
 
-"$sparkle" --size 320x480 --data "$work/data" --trace "$work/trace.jsonl" >"$work/game.log" 2>&1 &
+"$sparkle" --renderer "$renderer" --size 320x480 --data "$work/data" --trace "$work/trace.jsonl" >"$work/game.log" 2>&1 &
 game=$!
 win=$(timeout 20 xdotool search --sync --name "Sparkle Atelier" | head -n1)
 if [ -z "$win" ]; then echo "FAIL: no window appeared"; cat "$work/game.log"; exit 1; fi
@@ -46,6 +49,10 @@ for _ in $(seq 100); do
   grep -q '"ev":"touch","phase":"up"' "$work/trace.jsonl" 2>/dev/null && break
   sleep 0.1
 done
+# The splash is up by now: the window must show it, not black.
+sleep 0.5
+import -window "$win" "$work/window.png" 2>/dev/null
+mean=$(convert "$work/window.png" -colorspace Gray -format "%[fx:mean]" info: 2>/dev/null)
 kill -TERM "$game"
 wait "$game"
 rc=$?
@@ -57,4 +64,9 @@ if ! grep -q '"ev":"touch","phase":"down","x":160,"y":720' "$work/trace.jsonl"; 
   exit 1
 fi
 if [ "$rc" -ne 0 ]; then echo "FAIL: the program ended with status $rc after SIGTERM"; tail -40 "$work/game.log"; exit 1; fi
-echo "window click arrived at (160, 720)"
+if [ -z "$mean" ] || awk -v m="$mean" 'BEGIN { exit !(m < 0.05) }'; then
+  echo "FAIL: the $renderer window shows nothing (mean brightness ${mean:-unknown})"
+  cat "$work/game.log"
+  exit 1
+fi
+echo "$renderer window: the click arrived at (160, 720); mean brightness $mean"
