@@ -4,16 +4,22 @@
 //
 // Every native must be called on the thread that created the game; a call from another
 // thread is refused with a log line rather than racing the game. Callbacks into Java happen
-// only inside these calls, on that thread, with the caller's JNI environment.
+// only inside these calls, on that thread, with the caller's JNI environment. The one
+// exception is renderAudio, which the host's audio thread calls: it reaches only the mixer,
+// which it holds for the length of the call, so destroy may come at any moment.
 
 #include <jni.h>
 
 #include <climits>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/media/mixer/Mixer.h"
 #include "engine/platform/jni/Utf16.h"
 #include "shell/jni/JniLibrary.h"
 
@@ -27,6 +33,9 @@ constexpr const char* kExitGame = "exitGame";
 constexpr const char* kExitGameSignature = "(I)V";
 
 jclass gSurfaceClass = nullptr;  // global reference, held while a game runs
+// The running game's mixer, for the host's audio thread.
+std::mutex gMixerLock;
+std::shared_ptr<engine::Mixer> gMixer;
 jmethodID gOpenUrl = nullptr;
 jmethodID gExitGame = nullptr;
 std::thread::id gGameThread;
@@ -133,6 +142,11 @@ void exitGameInHost(int status) {
 }
 
 void forgetSurfaceClass(JNIEnv* env) {
+    {
+        // The host's audio thread gets -1 from now on; a render in progress keeps its mixer.
+        std::lock_guard<std::mutex> lock(gMixerLock);
+        gMixer.reset();
+    }
     if (gSurfaceClass) env->DeleteGlobalRef(gSurfaceClass);
     gSurfaceClass = nullptr;
     gOpenUrl = nullptr;
@@ -194,6 +208,8 @@ JNIEXPORT jboolean JNICALL Java_net_rezuduvevovezore_SparkleAtelier_GameSurface_
         forgetSurfaceClass(env);
         return JNI_FALSE;
     }
+    std::lock_guard<std::mutex> lock(gMixerLock);
+    gMixer = sparkle::jni::runningGame()->audioMixer();
     return JNI_TRUE;
 }
 
@@ -286,6 +302,27 @@ JNIEXPORT jlong JNICALL Java_net_rezuduvevovezore_SparkleAtelier_GameSurface_fra
     CallScope scope(env);
     HostGame* game = gameFor("frameCount");
     return game ? static_cast<jlong>(game->frameCount()) : -1;
+}
+
+// Any thread: the host's audio thread pulls the mix here.
+JNIEXPORT jint JNICALL Java_net_rezuduvevovezore_SparkleAtelier_GameSurface_renderAudio(JNIEnv* env, jclass,
+                                                                                     jobject pcm, jint frames) {
+    if (frames < 0 || !pcm) return -1;
+    void* address = env->GetDirectBufferAddress(pcm);
+    const jlong capacity = env->GetDirectBufferCapacity(pcm);
+    constexpr jlong kFrameBytes = engine::Mixer::kChannels * sizeof(int16_t);
+    if (!address || capacity < 0 || reinterpret_cast<uintptr_t>(address) % alignof(int16_t) != 0 ||
+        capacity / kFrameBytes < frames) {
+        engine::log("jni: renderAudio: the PCM must be a direct buffer of at least %d frames", static_cast<int>(frames));
+        return -1;
+    }
+    std::shared_ptr<engine::Mixer> mixer;
+    {
+        std::lock_guard<std::mutex> lock(gMixerLock);
+        mixer = gMixer;
+    }
+    if (!mixer) return -1;
+    return static_cast<jint>(mixer->render(static_cast<int16_t*>(address), static_cast<size_t>(frames)));
 }
 
 JNIEXPORT void JNICALL Java_net_rezuduvevovezore_SparkleAtelier_GameSurface_destroy(JNIEnv* env, jclass) {

@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/media/mixer/MixerAudio.h"
 #include "engine/platform/OutputFile.h"
 #include "engine/platform/UrlOpener.h"
 #include "engine/render/gles/GlesCanvas.h"
@@ -87,6 +88,14 @@ std::unique_ptr<HostGame> HostGame::start(HostGameConfig config, std::string* er
     boot.makeUrlOpener = [open = std::move(config.openUrl)](engine::Engine&) -> std::unique_ptr<engine::UrlOpener> {
         return std::make_unique<HostUrlOpener>(open);
     };
+    if (config.mixAudio) {
+        HostGame* self = game.get();
+        boot.makeAudio = [self](engine::Engine& e) -> std::unique_ptr<engine::Audio> {
+            auto audio = std::make_unique<engine::MixerAudio>(e.files());
+            self->mixer_ = audio->mixer();
+            return audio;
+        };
+    }
     boot.makeHost = std::move(config.makeHost);
     game->engine_ = sparkle::boot(std::move(boot));
 

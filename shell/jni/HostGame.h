@@ -21,6 +21,7 @@ namespace engine {
 class Application;
 class Engine;
 class GlesCanvas;
+class Mixer;
 class GlesFramePresenter;
 class HostTransport;
 class OutputFile;
@@ -51,6 +52,8 @@ struct HostGameConfig {
     // Asks the host to end the process with this status; called once, after the frame in which
     // the game asked for it. Empty: the game only stops.
     std::function<void(int status)> exitGame;
+    // Sounds are mixed into PCM that the host pulls (audioMixer()); off: they are only traced.
+    bool mixAudio = false;
     // The host message transport; empty: messages out are recorded only.
     std::function<std::unique_ptr<engine::HostTransport>(engine::Engine&)> makeHost;
 };
@@ -110,6 +113,10 @@ public:
     // Whether the game has ended (an exit panel's yes).
     bool ended() const;
 
+    // The mixer the host pulls sound from (any thread may hold and render it, also after the
+    // game has ended: it then gives silence); nullptr unless the config asked for mixing.
+    std::shared_ptr<engine::Mixer> audioMixer() const { return mixer_; }
+
     // The GL ES canvas of the GL path (its draw calls and uploads), nullptr before the first GL frame.
     const engine::GlesCanvas* glCanvas() const { return glCanvas_.get(); }
 
@@ -135,6 +142,7 @@ private:
     std::unique_ptr<engine::GlesFramePresenter> gl_;
     engine::SceneRenderer* attached_ = nullptr;  // the renderer whose canvas screen captures read
     std::function<void(int)> exitGame_;
+    std::shared_ptr<engine::Mixer> mixer_;
     int width_ = 0, height_ = 0;
     double pending_ = 0;  // elapsed seconds not yet run as frames
     bool pictureChanged_ = true;

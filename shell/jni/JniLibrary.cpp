@@ -19,6 +19,8 @@ bool startGame(HostGameConfig config, std::string* error) {
         if (error) *error = "the game is already running";
         return false;
     }
+    // A phone's host plays the game's sound from the library's mix.
+    config.mixAudio = true;
     if (!config.makeHost) config.makeHost = [](engine::Engine&) { return std::make_unique<engine::JniHost>(); };
     gGame = HostGame::start(std::move(config), error);
     if (!gGame) return false;

@@ -25,6 +25,10 @@ public final class GameSurface {
     public static final int TOUCH_UP = 2;
     public static final int TOUCH_CANCEL = 3;
 
+    /** The mix that {@link #renderAudio} gives: 16-bit signed stereo at this rate, interleaved. */
+    public static final int AUDIO_SAMPLE_RATE = 44100;
+    public static final int AUDIO_CHANNELS = 2;
+
     private static volatile Host host;
 
     private GameSurface() {}
@@ -83,6 +87,15 @@ public final class GameSurface {
 
     /** The activity comes back: the frame loop runs again. */
     public static native void resume();
+
+    /**
+     * Fills a direct buffer in native byte order with frames of the game's sound: 16-bit signed
+     * PCM, AUDIO_CHANNELS interleaved, at AUDIO_SAMPLE_RATE (silence where nothing plays).
+     * The one call any thread may make: the host's audio thread pulls the mix here and writes
+     * it to its audio output. Returns the frames written, or -1 without a game or for a buffer
+     * smaller than frames * 4 bytes.
+     */
+    public static native int renderAudio(ByteBuffer pcm, int frames);
 
     /** Frames run since the launch (-1 without a game). */
     public static native long frameCount();

@@ -4,6 +4,8 @@ import java.awt.image.BufferedImage;
 import java.io.File;
 import java.io.IOException;
 import java.nio.ByteBuffer;
+import java.nio.ByteOrder;
+import java.nio.ShortBuffer;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -45,6 +47,33 @@ public final class HostPlayTest {
     static Path shots;
     static boolean glAvailable = false;
 
+    // The host's audio thread: it pulls the mix as an AudioTrack's writer would.
+    static final AtomicInteger peak = new AtomicInteger();
+    static final AtomicLong audioFrames = new AtomicLong();
+    static final AtomicInteger audioRefusals = new AtomicInteger();
+    static volatile boolean audioRunning = true;
+    static final Thread audio = new Thread(() -> {
+        ByteBuffer pcm = ByteBuffer.allocateDirect(1024 * 4).order(ByteOrder.nativeOrder());
+        ShortBuffer samples = pcm.asShortBuffer();
+        while (audioRunning) {
+            int n = GameSurface.renderAudio(pcm, 1024);
+            if (n > 0) {
+                int loudest = 0;
+                for (int i = 0; i < n * 2; i++) loudest = Math.max(loudest, Math.abs(samples.get(i)));
+                final int l = loudest;
+                peak.accumulateAndGet(l, Math::max);
+                audioFrames.addAndGet(n);
+            } else if (n < 0) {
+                audioRefusals.incrementAndGet();
+            }
+            try {
+                Thread.sleep(2);
+            } catch (InterruptedException e) {
+                return;
+            }
+        }
+    }, "host-audio");
+
     public static void main(String[] args) throws IOException {
         System.load(args[0]);
         System.load(args[1]);
@@ -75,6 +104,8 @@ public final class HostPlayTest {
         check("a second create is refused",
               !GameSurface.create(assets, null, WIDTH, HEIGHT, null, null), "two games in one process");
         check("frameGl without a GL context is refused", GameSurface.frameGl(0) == -1, "it drew somewhere");
+        silentAtFirst();
+        audio.start();
         glAvailable = GlProbe.makeContext(WIDTH, HEIGHT);
         if (!glAvailable) System.out.println("note: no GL ES context here; the GL path is not compared");
         badInput();
@@ -91,6 +122,16 @@ public final class HostPlayTest {
         GlProbe.dropContext();
         GameSurface.destroy();
         check("destroy ends the game", GameSurface.frameCount() == -1, "a game is still there");
+        // The audio thread went on through destroy: it is refused from then on, nothing worse.
+        sleep(50);
+        audioRunning = false;
+        try {
+            audio.join();
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
+        check("the audio thread was refused after destroy", audioRefusals.get() > 0 && audioFrames.get() > 0,
+              audioFrames.get() + " frames pulled, " + audioRefusals.get() + " refusals");
         // The activity made again in the same process (a child reopening the app).
         check("create again after destroy",
               GameSurface.create(assets, work.resolve("data").toString(), WIDTH, HEIGHT, null, null)
@@ -196,6 +237,10 @@ public final class HostPlayTest {
             case "host-shop-5-popup.png":
                 if (glAvailable) glPath(expected);
                 break;
+            case "host-0-menu.png":
+                // The splash's jingle and the main menu's music have played: the audio thread heard them.
+                check("the game's sound (the jingle, the menu's music) reaches the mix (loudest " + peak.get() + ")", peak.get() > 1000, "loudest sample " + peak.get());
+                break;
             case "host-exit-panel.png":
                 check("the back key opened the exit panel (hideAd)",
                       messages.contains("{\"calling_method_name\":\"hideAd\"}"), "messages: " + messages);
@@ -246,6 +291,25 @@ public final class HostPlayTest {
             }
         }
         glChecked = true;
+    }
+
+    static void sleep(long ms) {
+        try {
+            Thread.sleep(ms);
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
+    }
+
+    // Before the first frame nothing plays: the mix is silence. Buffers it cannot fill are refused.
+    static void silentAtFirst() {
+        ByteBuffer pcm = ByteBuffer.allocateDirect(4096 * 4).order(ByteOrder.nativeOrder());
+        int n = GameSurface.renderAudio(pcm, 4096);
+        boolean silent = true;
+        for (int i = 0; i < 4096 * 4; i++) silent &= pcm.get(i) == 0;
+        check("the mix is silence before anything plays", n == 4096 && silent, "renderAudio gave " + n);
+        check("refused: audio into a heap buffer", GameSurface.renderAudio(ByteBuffer.allocate(4096), 1024) == -1, "taken");
+        check("refused: more audio frames than the buffer holds", GameSurface.renderAudio(pcm, 4097) == -1, "taken");
     }
 
     // ---- bad input and the wrong thread
