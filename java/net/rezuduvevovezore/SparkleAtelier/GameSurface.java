@@ -4,8 +4,8 @@ import java.nio.ByteBuffer;
 
 /**
  * The game's surface as the host activity drives it: the natives of libsparkle_jni.so, and the
- * two calls the game makes back into the host. One game runs per process. Every native must be
- * called on one thread, the game's thread, which is also the thread that delivers bridge
+ * two calls the game makes back into the host. One game runs per process. Every native but
+ * {@link #renderAudio} must be called on one thread, the game's thread, which is also the thread that delivers bridge
  * messages ({@link AndroidNDKHelper#CPPNativeCallHandler(String)}); calls from another thread
  * are refused. docs/host.md in the native sources is the whole contract.
  */
