@@ -10,10 +10,11 @@ namespace {
 constexpr float kQuarterPi = 0.785398163397448f;
 constexpr float kSqrt2 = 1.41421356237310f;
 
+// Rounded to the nearest (halves away from zero) and held to the 16-bit range.
 int16_t saturate(float v) {
     if (v >= 32767.0f) return 32767;
     if (v <= -32768.0f) return -32768;
-    return static_cast<int16_t>(std::lrintf(v));
+    return static_cast<int16_t>(v >= 0.0f ? v + 0.5f : v - 0.5f);
 }
 
 float clampUnit(float v, float low, float fallback) {

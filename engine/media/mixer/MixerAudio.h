@@ -18,7 +18,8 @@ namespace engine {
 
 class MixerAudio final : public AudioBackendBase {
 public:
-    static constexpr size_t kDefaultCacheBytes = 16u << 20;  // every sound of the game, twice over
+    // Room for every sound of the game (6.3 MB decoded) twice over.
+    static constexpr size_t kDefaultCacheBytes = 16u << 20;
 
     explicit MixerAudio(FileSystem& files, size_t cacheBytes = kDefaultCacheBytes);
     // Stops everything the player started; a Mixer still held elsewhere renders silence.

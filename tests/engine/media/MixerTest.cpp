@@ -11,7 +11,10 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
+
+#include <unistd.h>
 
 #include "engine/core/Log.h"
 #include "engine/core/Trace.h"
@@ -253,7 +256,7 @@ TEST(ClipCache, DropsTheLeastRecentlyUsedClipFirst) {
     for (const char* kept : {"a", "c", "d"}) EXPECT_TRUE(cache.contains(kept)) << kept;
     EXPECT_EQ(cache.bytes(), 3000u);
 
-    cache.insert("big", constantClip(1400, 1));  // 2800 bytes: only d (the newest) goes... and a, c
+    cache.insert("big", constantClip(1400, 1));  // 2800 bytes: every other clip makes room
     EXPECT_TRUE(cache.contains("big"));
     EXPECT_EQ(cache.count(), 1u);
     EXPECT_EQ(cache.bytes(), 2800u);
