@@ -1,6 +1,7 @@
 #pragma once
 // The audio player: one looping background-music channel and any number of sound effects.
-// Backends: sdl/ (a real device), recording/ (tests and the headless runner), null/ (silence).
+// Backends: sdl/ (a real device), mixer/ (a software mix the host pulls: the JNI library),
+// recording/ (tests and the headless runner), null/ (silence).
 
 #include <cstdint>
 #include <string>
