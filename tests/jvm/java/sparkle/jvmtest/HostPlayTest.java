@@ -46,6 +46,9 @@ public final class HostPlayTest {
     static boolean glChecked = false;
     static Path shots;
     static boolean glAvailable = false;
+    static volatile boolean destroyInExit = false;
+    static int nestedFrame = 0;
+    static boolean aliveInside = false;
 
     // The host's audio thread: it pulls the mix as an AudioTrack's writer would.
     static final AtomicInteger peak = new AtomicInteger();
@@ -94,6 +97,12 @@ public final class HostPlayTest {
             @Override
             public void exitGame(int status) {
                 exits.add(status);
+                if (destroyInExit) {
+                    // A host that ends the game at once, from inside the callback.
+                    nestedFrame = GameSurface.frame(FRAME, pixels, STRIDE);
+                    aliveInside = GameSurface.frameCount() >= 0;
+                    GameSurface.destroy();
+                }
             }
         });
 
@@ -132,12 +141,19 @@ public final class HostPlayTest {
         }
         check("the audio thread was refused after destroy", audioRefusals.get() > 0 && audioFrames.get() > 0,
               audioFrames.get() + " frames pulled, " + audioRefusals.get() + " refusals");
-        // The activity made again in the same process (a child reopening the app).
+        // The activity made again in the same process (a child reopening the app), left at
+        // once through the main menu's exit panel by a host that destroys the game inside
+        // exitGame: the game ends when the frame call that made the callback returns.
         check("create again after destroy",
-              GameSurface.create(assets, work.resolve("data").toString(), WIDTH, HEIGHT, null, null)
-                  && GameSurface.frame(FRAME, pixels, STRIDE) == 1 && GameSurface.frameCount() == 1,
-              "the second game did not run");
-        GameSurface.destroy();
+              GameSurface.create(assets, work.resolve("data").toString(), WIDTH, HEIGHT, null, null), "no second game");
+        destroyInExit = true;
+        exits.clear();
+        for (String line : new String[] {"wait 9", "key back", "wait 0.7", "key back", "wait 0.7", "tap 200 360"})
+            play(line);
+        check("destroy inside exitGame waits for the frame call to end",
+              exits.equals(List.of(0)) && aliveInside && nestedFrame == -1 && GameSurface.frameCount() == -1,
+              "exits " + exits + ", alive inside " + aliveInside + ", nested frame " + nestedFrame
+                  + ", frames after " + GameSurface.frameCount());
 
         sameTrace(shots.resolve("headless.jsonl"), trace);
         if (failures > 0) {
@@ -167,7 +183,9 @@ public final class HostPlayTest {
                 check("resume restarts frames", drawn == 1 && GameSurface.frameCount() == before + 1,
                       "after resume: result " + drawn + ", frames " + before + " -> " + GameSurface.frameCount());
             }
-            if (drawn < 0) check("frame " + before, false, "the frame call failed");
+            // Once the host has destroyed the game, frames are refused as they should be.
+            boolean gone = destroyInExit && GameSurface.frameCount() == -1;
+            if (drawn < 0 && !gone) check("frame " + before, false, "the frame call failed");
         }
     }
 
