@@ -49,10 +49,16 @@ for _ in $(seq 100); do
   grep -q '"ev":"touch","phase":"up"' "$work/trace.jsonl" 2>/dev/null && break
   sleep 0.1
 done
-# The splash is up by now: the window must show it, not black.
-sleep 0.5
-import -window "$win" "$work/window.png" 2>/dev/null
-mean=$(convert "$work/window.png" -colorspace Gray -format "%[fx:mean]" info: 2>/dev/null)
+# The splash comes up within a second or so (much later in an emulated sanitizer build): the
+# window must show it, not black.
+mean=
+for _ in $(seq 40); do
+  if import -window "$win" "$work/window.png" 2>/dev/null; then
+    mean=$(convert "$work/window.png" -colorspace Gray -format "%[fx:mean]" info: 2>/dev/null)
+    [ -n "$mean" ] && awk -v m="$mean" 'BEGIN { exit !(m >= 0.05) }' && break
+  fi
+  sleep 0.5
+done
 kill -TERM "$game"
 wait "$game"
 rc=$?
