@@ -12,6 +12,7 @@ find_package(JNI QUIET)
 if(JNI_INCLUDE_DIRS)
     add_library(engine_jni OBJECT
         ${CMAKE_CURRENT_LIST_DIR}/jni/JniHost.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/jni/JniText.cpp
         ${CMAKE_CURRENT_LIST_DIR}/jni/Utf16.cpp)
     sparkle_target_defaults(engine_jni)
     set_target_properties(engine_jni PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -35,12 +35,23 @@ struct BlendFunc {
     // Glowing particles: the source is added to what is there.
     static constexpr BlendFunc additive() { return {BlendFactor::SrcAlpha, BlendFactor::One}; }
     constexpr bool operator==(const BlendFunc&) const = default;
+    // Whether a fully transparent source leaves the destination as it is, so the item can be skipped.
+    constexpr bool transparentSourceIsNoop() const {
+        return dst == BlendFactor::One || dst == BlendFactor::OneMinusSrcAlpha;
+    }
 };
 
 // The factor a particle file names ("zero", "one", "srcAlpha", ...), or nothing.
 std::optional<BlendFactor> blendFactorFromName(std::string_view name);
 // The name of a factor as particle files write it.
 const char* blendFactorName(BlendFactor factor);
+
+// Whether a canvas can draw through `m` (an item's transform into its framebuffer): finite,
+// translation within a million pixels, scale within 1e5 either way and not degenerate, so
+// every coordinate derived from it stays in range.
+bool drawableTransform(const Affine& m);
+// Whether `m` only moves (no scale, rotation or shear beyond rounding).
+bool isTranslation(const Affine& m);
 
 struct DrawItem {
     RefPtr<Texture> texture;       // nothing is drawn without one
@@ -56,6 +67,17 @@ struct DrawItem {
     // An item showing a whole texture.
     static DrawItem fromTexture(const RefPtr<Texture>& texture, const Affine& transform);
 };
+
+// Where an item's pixels go: its source rectangle clipped to its texture, and the transform
+// from pixels of that rectangle (x right, y down, from its top left) to the pixels of a
+// design-size framebuffer `framebufferHeight` high (x right, y down, from the top left).
+struct ItemPlacement {
+    PixelRect source;
+    Affine toFramebuffer;
+};
+// Nothing when the item has no texture or its rectangle misses the texture. Local space keeps
+// its origin at the bottom left of the rectangle asked for, however it was clipped.
+std::optional<ItemPlacement> placeItem(const DrawItem& item, int framebufferHeight);
 
 class Canvas {
 public:

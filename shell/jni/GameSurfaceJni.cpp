@@ -10,7 +10,6 @@
 
 #include <jni.h>
 
-#include <climits>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -20,7 +19,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/media/mixer/Mixer.h"
-#include "engine/platform/jni/Utf16.h"
+#include "engine/platform/jni/JniText.h"
 #include "shell/jni/JniLibrary.h"
 
 namespace {
@@ -76,28 +75,8 @@ private:
     JNIEnv* previous_;
 };
 
-// Prints and clears a pending Java exception; true when there was one.
-bool clearException(JNIEnv* env, const char* during) {
-    if (!env->ExceptionCheck()) return false;
-    env->ExceptionDescribe();
-    env->ExceptionClear();
-    engine::log("jni: Java exception during %s (cleared)", during);
-    return true;
-}
-
 // A Java string as UTF-8; empty for null.
-std::string utf8(JNIEnv* env, jstring s) {
-    if (!s) return {};
-    const jsize length = env->GetStringLength(s);
-    const jchar* chars = env->GetStringChars(s, nullptr);
-    if (!chars) {
-        clearException(env, "reading a string");
-        return {};
-    }
-    std::string out = engine::utf16ToUtf8(reinterpret_cast<const char16_t*>(chars), static_cast<size_t>(length));
-    env->ReleaseStringChars(s, chars);
-    return out;
-}
+std::string utf8(JNIEnv* env, jstring s) { return engine::javaToUtf8(env, s).value_or(std::string()); }
 
 // The running game, when the call comes from the game's thread; otherwise nullptr, logged.
 HostGame* gameFor(const char* call) {
@@ -119,15 +98,10 @@ void openUrlInHost(const std::string& url) {
         engine::log("jni: no host to open %s", url.c_str());
         return;
     }
-    const std::u16string units = engine::utf8ToUtf16(url);
-    if (units.size() > static_cast<size_t>(INT_MAX)) return;
-    jstring text = env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
-    if (!text) {
-        clearException(env, "making the link's text");
-        return;
-    }
+    jstring text = engine::utf8ToJava(env, url);
+    if (!text) return;
     env->CallStaticVoidMethod(gSurfaceClass, gOpenUrl, text);
-    clearException(env, kOpenUrl);
+    engine::clearJavaException(env, kOpenUrl);
     env->DeleteLocalRef(text);
 }
 
@@ -138,7 +112,7 @@ void exitGameInHost(int status) {
         return;
     }
     env->CallStaticVoidMethod(gSurfaceClass, gExitGame, static_cast<jint>(status));
-    clearException(env, kExitGame);
+    engine::clearJavaException(env, kExitGame);
 }
 
 void forgetSurfaceClass(JNIEnv* env) {
@@ -196,9 +170,9 @@ JNIEXPORT jboolean JNICALL Java_net_rezuduvevovezore_SparkleAtelier_GameSurface_
     // The host's two calls back are found now, on the class that declares these natives.
     gSurfaceClass = static_cast<jclass>(env->NewGlobalRef(surfaceClass));
     gOpenUrl = env->GetStaticMethodID(surfaceClass, kOpenUrl, kOpenUrlSignature);
-    if (!gOpenUrl) clearException(env, "finding openUrl");
+    if (!gOpenUrl) engine::clearJavaException(env, "finding openUrl");
     gExitGame = env->GetStaticMethodID(surfaceClass, kExitGame, kExitGameSignature);
-    if (!gExitGame) clearException(env, "finding exitGame");
+    if (!gExitGame) engine::clearJavaException(env, "finding exitGame");
     config.openUrl = openUrlInHost;
     config.exitGame = exitGameInHost;
 

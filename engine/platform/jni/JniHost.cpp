@@ -4,12 +4,12 @@
 #include <pthread.h>
 
 #include <atomic>
-#include <climits>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "engine/core/Log.h"
-#include "engine/platform/jni/Utf16.h"
+#include "engine/platform/jni/JniText.h"
 
 namespace engine {
 namespace {
@@ -50,15 +50,6 @@ JNIEnv* threadEnv() {
     return env;
 }
 
-// Clears a pending Java exception (printing it first); true when there was one.
-bool clearJavaException(JNIEnv* env, const char* during) {
-    if (!env->ExceptionCheck()) return false;
-    env->ExceptionDescribe();
-    env->ExceptionClear();
-    log("host bridge: Java exception during %s (cleared)", during);
-    return true;
-}
-
 }  // namespace
 
 JniHost::JniHost() { gActive.store(this); }
@@ -78,16 +69,8 @@ bool JniHost::send(std::string_view text) {
     if (!jniHostReady()) return false;
     JNIEnv* env = threadEnv();
     if (!env) return false;
-    const std::u16string units = utf8ToUtf16(text);
-    if (units.size() > static_cast<size_t>(INT_MAX)) {
-        log("host bridge: a message of %zu characters is too long to send", units.size());
-        return false;
-    }
-    jstring message = env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
-    if (!message) {
-        clearJavaException(env, "making the message text");
-        return false;
-    }
+    jstring message = utf8ToJava(env, text);
+    if (!message) return false;
     env->CallStaticVoidMethod(gHostClass, gReceive, message);
     // The host has the text even when its receiver threw; the exception stays on the Java side.
     clearJavaException(env, kReceiveMethod);
@@ -143,18 +126,12 @@ Java_net_rezuduvevovezore_SparkleAtelier_AndroidNDKHelper_CPPNativeCallHandler(J
         engine::log("host bridge: a host message without text was dropped");
         return;
     }
-    const jsize length = env->GetStringLength(json);
-    const jchar* chars = env->GetStringChars(json, nullptr);
-    if (!chars) {
-        engine::clearJavaException(env, "reading the host message");
-        return;
-    }
-    std::string text = engine::utf16ToUtf8(reinterpret_cast<const char16_t*>(chars), static_cast<size_t>(length));
-    env->ReleaseStringChars(json, chars);
+    std::optional<std::string> text = engine::javaToUtf8(env, json);
+    if (!text) return;
     engine::JniHost* host = engine::JniHost::active();
     if (!host) {
         engine::log("host bridge: a host message arrived while no engine runs; dropped");
         return;
     }
-    host->deliver(text);
+    host->deliver(*text);
 }

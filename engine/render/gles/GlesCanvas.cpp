@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -77,19 +78,6 @@ struct Vertex {
 
 constexpr size_t kMaxQuadsPerBatch = 4096;  // 16384 vertices: within 16-bit indices
 constexpr float kHardEdge = 1e-4f;          // an edge width that makes coverage a step
-
-bool usable(const Affine& m) {
-    auto within = [](float v, float limit) { return std::isfinite(v) && std::fabs(v) < limit; };
-    if (!within(m.a, 1e5f) || !within(m.b, 1e5f) || !within(m.c, 1e5f) || !within(m.d, 1e5f) ||
-        !within(m.tx, 1e6f) || !within(m.ty, 1e6f))
-        return false;
-    return std::fabs(static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c) > 1e-10;
-}
-
-bool isTranslation(const Affine& m) {
-    constexpr float eps = 1e-4f;
-    return std::fabs(m.a - 1) < eps && std::fabs(m.d - 1) < eps && std::fabs(m.b) < eps && std::fabs(m.c) < eps;
-}
 
 GLenum glFactor(BlendFactor f, bool isSource) {
     switch (f) {
@@ -324,28 +312,13 @@ void GlesCanvas::beginFrame(const Color4F& clear) {
 
 void GlesCanvas::draw(const DrawItem& item) {
     Impl& s = *impl_;
+    const std::optional<ItemPlacement> placed = s.inFrame ? placeItem(item, s.height) : std::nullopt;
+    if (!placed) {
+        ++stats_.skipped;
+        return;
+    }
     const Texture* texture = item.texture.get();
-    if (!s.inFrame || !texture || texture->image().empty()) {
-        ++stats_.skipped;
-        return;
-    }
-    // Source rectangle, clipped to the texture; local space keeps its origin at the bottom
-    // left of the rectangle asked for.
-    PixelRect r = item.source;
-    if (r.width <= 0 || r.height <= 0) {
-        ++stats_.skipped;
-        return;
-    }
-    const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
-    const int x1 = static_cast<int>(std::min<int64_t>(int64_t{r.x} + r.width, texture->width()));
-    const int y1 = static_cast<int>(std::min<int64_t>(int64_t{r.y} + r.height, texture->height()));
-    if (x1 <= x0 || y1 <= y0) {
-        ++stats_.skipped;
-        return;
-    }
-    const float clipBottom = static_cast<float>((int64_t{r.y} + r.height) - y1);
-    const float clipLeft = static_cast<float>(x0 - r.x);
-    r = {x0, y0, x1 - x0, y1 - y0};
+    const PixelRect r = placed->source;
 
     // The source colour: texel x tint x colour x opacity, premultiplied.
     const Color4F c = item.color.clamped();
@@ -353,17 +326,13 @@ void GlesCanvas::draw(const DrawItem& item) {
     const float mr = item.tint.r / 255.0f * c.r * alpha, mg = item.tint.g / 255.0f * c.g * alpha,
                 mb = item.tint.b / 255.0f * c.b * alpha;
     const BlendFunc blend = item.blend;
-    const bool zeroIsNoop = blend.dst == BlendFactor::One || blend.dst == BlendFactor::OneMinusSrcAlpha;
-    if (steps(alpha) == 0 && zeroIsNoop) {
+    if (steps(alpha) == 0 && blend.transparentSourceIsNoop()) {
         ++stats_.skipped;
         return;
     }
 
-    // Source pixels (x right, y down) -> local points -> design -> target pixels.
-    const Affine imageToLocal{1, 0, 0, -1, clipLeft, clipBottom + static_cast<float>(r.height)};
-    const Affine designToTarget{1, 0, 0, -1, 0, static_cast<float>(s.height)};
-    Affine toTarget = designToTarget * item.transform * imageToLocal;
-    if (!usable(toTarget)) {
+    Affine toTarget = placed->toFramebuffer;
+    if (!drawableTransform(toTarget)) {
         ++stats_.skipped;
         return;
     }
@@ -401,7 +370,7 @@ void GlesCanvas::draw(const DrawItem& item) {
         toTarget.b = std::round(toTarget.b * n) / n;
         toTarget.c = std::round(toTarget.c * n) / n;
         toTarget.d = std::round(toTarget.d * n) / n;
-        if (!usable(toTarget)) {
+        if (!drawableTransform(toTarget)) {
             ++stats_.skipped;
             return;
         }

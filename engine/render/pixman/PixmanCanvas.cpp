@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <list>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/core/Log.h"
@@ -37,21 +38,6 @@ Box clipToFramebuffer(const Rect& r, int width, int height) {
     b.x1 = std::min(b.x1, width);
     b.y1 = std::min(b.y1, height);
     return b;
-}
-
-// A transform the resampler can work with: finite, translation within a million pixels and
-// scale within 1e5 either way, so every derived coordinate stays in range.
-bool usable(const Affine& m) {
-    auto within = [](float v, float limit) { return std::isfinite(v) && std::fabs(v) < limit; };
-    if (!within(m.a, 1e5f) || !within(m.b, 1e5f) || !within(m.c, 1e5f) || !within(m.d, 1e5f) ||
-        !within(m.tx, 1e6f) || !within(m.ty, 1e6f))
-        return false;
-    return std::fabs(static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c) > 1e-10;
-}
-
-bool isTranslation(const Affine& m) {
-    constexpr float eps = 1e-4f;
-    return std::fabs(m.a - 1) < eps && std::fabs(m.d - 1) < eps && std::fabs(m.b) < eps && std::fabs(m.c) < eps;
 }
 
 pixman_transform_t toPixman(const Affine& m) {
@@ -213,42 +199,23 @@ void PixmanCanvas::drawBlackOverlay(float alpha) {
 }
 
 void PixmanCanvas::draw(const DrawItem& item) {
+    const std::optional<ItemPlacement> placement = placeItem(item, height_);
+    if (!placement) {
+        ++stats_.skipped;
+        return;
+    }
     const Texture* texture = item.texture.get();
-    if (!texture || texture->image().empty()) {
-        ++stats_.skipped;
-        return;
-    }
-    // Source rectangle, clipped to the texture.
-    PixelRect r = item.source;
-    if (r.width <= 0 || r.height <= 0) {
-        ++stats_.skipped;
-        return;
-    }
-    int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
-    int x1 = static_cast<int>(std::min<int64_t>(int64_t{r.x} + r.width, texture->width()));
-    int y1 = static_cast<int>(std::min<int64_t>(int64_t{r.y} + r.height, texture->height()));
-    if (x1 <= x0 || y1 <= y0) {
-        ++stats_.skipped;
-        return;
-    }
-    // Local space keeps its origin at the bottom left of the requested rectangle.
-    float clipBottom = static_cast<float>((int64_t{r.y} + r.height) - y1);
-    float clipLeft = static_cast<float>(x0 - r.x);
-    r = {x0, y0, x1 - x0, y1 - y0};
+    const PixelRect r = placement->source;
 
     raster::Multiplier m = raster::multiplierFor(item.tint, item.color, item.opacity);
     const BlendFunc blend = item.blend;
-    const bool zeroIsNoop = blend.dst == BlendFactor::One || blend.dst == BlendFactor::OneMinusSrcAlpha;
-    if (m.a == 0 && zeroIsNoop) {
+    if (m.a == 0 && blend.transparentSourceIsNoop()) {
         ++stats_.skipped;
         return;
     }
 
-    // Source pixels (x right, y down) -> local points -> design -> framebuffer pixels.
-    const Affine imageToLocal{1, 0, 0, -1, clipLeft, clipBottom + static_cast<float>(r.height)};
-    const Affine designToFb{1, 0, 0, -1, 0, static_cast<float>(height_)};
-    const Affine toFb = designToFb * item.transform * imageToLocal;
-    if (!usable(toFb)) {
+    const Affine toFb = placement->toFramebuffer;
+    if (!drawableTransform(toFb)) {
         ++stats_.skipped;
         return;
     }

@@ -14,7 +14,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/platform/HostTransport.h"
-#include "engine/platform/jni/Utf16.h"
+#include "engine/platform/jni/JniText.h"
 #include "engine/render/gles/GlesOffscreenContext.h"
 #include "engine/runtime/Engine.h"
 #include "engine/scene/Node.h"
@@ -65,11 +65,7 @@ JNIEXPORT void JNICALL Java_sparkle_jvmtest_BridgeProbe_send(JNIEnv* env, jclass
         auto k = static_cast<jstring>(env->GetObjectArrayElement(pairs, i));
         auto v = static_cast<jstring>(env->GetObjectArrayElement(pairs, i + 1));
         // Values may hold any character: read them as UTF-16 like the bridge does.
-        const jchar* chars = env->GetStringChars(v, nullptr);
-        std::string value = engine::utf16ToUtf8(reinterpret_cast<const char16_t*>(chars),
-                                                static_cast<size_t>(env->GetStringLength(v)));
-        env->ReleaseStringChars(v, chars);
-        params[text(env, k)] = value;
+        params[text(env, k)] = engine::javaToUtf8(env, v).value_or(std::string());
         env->DeleteLocalRef(k);
         env->DeleteLocalRef(v);
     }

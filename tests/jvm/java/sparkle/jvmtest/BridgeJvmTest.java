@@ -1,5 +1,7 @@
 package sparkle.jvmtest;
 
+import static sparkle.jvmtest.Checks.check;
+
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.atomic.AtomicInteger;
@@ -18,7 +20,6 @@ public final class BridgeJvmTest {
     private static final List<String> received = new ArrayList<>();
     private static final AtomicInteger receivedCount = new AtomicInteger();
     private static volatile boolean keep = true;
-    private static int failures = 0;
 
     public static void main(String[] args) {
         System.load(args[0]);
@@ -49,20 +50,7 @@ public final class BridgeJvmTest {
         javaExceptions();
         manyMessages();
         BridgeProbe.stop();
-        if (failures > 0) {
-            System.out.println(failures + " check(s) failed");
-            System.exit(1);
-        }
-        System.out.println("all checks passed");
-    }
-
-    static void check(String what, boolean ok, String why) {
-        if (ok) {
-            System.out.println("ok   " + what);
-        } else {
-            failures++;
-            System.out.println("FAIL " + what + ": " + why);
-        }
+        Checks.finish();
     }
 
     static List<String> take() {

@@ -1,5 +1,7 @@
 package sparkle.jvmtest;
 
+import static sparkle.jvmtest.Checks.check;
+
 import java.awt.image.BufferedImage;
 import java.io.File;
 import java.io.IOException;
@@ -40,7 +42,6 @@ public final class HostPlayTest {
     static final List<Integer> exits = new ArrayList<>();
     static final List<String> messages = new ArrayList<>();
     static final ByteBuffer pixels = ByteBuffer.allocateDirect(STRIDE * HEIGHT);
-    static int failures = 0;
     static boolean checkResumed = false;
     static long framesAtPause = 0;
     static boolean glChecked = false;
@@ -156,20 +157,7 @@ public final class HostPlayTest {
                   + ", frames after " + GameSurface.frameCount());
 
         sameTrace(shots.resolve("headless.jsonl"), trace);
-        if (failures > 0) {
-            System.out.println(failures + " check(s) failed");
-            System.exit(1);
-        }
-        System.out.println("all checks passed");
-    }
-
-    static void check(String what, boolean ok, String why) {
-        if (ok) {
-            System.out.println("ok   " + what);
-        } else {
-            failures++;
-            System.out.println("FAIL " + what + ": " + why);
-        }
+        Checks.finish();
     }
 
     // ---- the script, played through the surface
