@@ -158,6 +158,8 @@ bool applyFaultSetting(Fault& fault, std::string_view key, std::string_view valu
     bool ok = true;
     if (key == "delay") {
         ok = parseNumber(value, fault.delay) && fault.delay >= 0;
+    } else if (key == "hold") {
+        ok = parseFlag(value, fault.hold);
     } else if (key == "drop") {
         ok = parseFlag(value, fault.drop);
     } else if (key == "redirect") {
@@ -212,6 +214,7 @@ struct PromoServer::Impl {
     mutable std::mutex mutex;
     std::condition_variable stopped;
     bool stopping = false;
+    bool released = false;  // hold faults stop holding once released
     std::map<std::string, Fault> faults;
     std::map<std::string, int> hits;
 
@@ -223,6 +226,21 @@ struct PromoServer::Impl {
     bool pause(double seconds) {
         std::unique_lock lock(mutex);
         return !stopped.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return stopping; });
+    }
+
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        stopped.notify_all();
+    }
+
+    // Waits for release(); false when the server stopped first.
+    bool hold() {
+        std::unique_lock lock(mutex);
+        stopped.wait(lock, [&] { return stopping || released; });
+        return !stopping;
     }
 
     std::optional<std::pair<std::string, std::string>> findFile(const std::string& path) const {
@@ -275,6 +293,8 @@ struct PromoServer::Impl {
             } else {
                 faults.clear();
             }
+        } else if (action == "release") {
+            release();
         } else if (action == "hits") {
             std::lock_guard lock(mutex);
             auto found = hits.find(req.get_param_value("path"));
@@ -282,7 +302,7 @@ struct PromoServer::Impl {
             return;
         } else {
             res.status = 404;
-            res.set_content("control actions: fault, clear, hits\n", "text/plain");
+            res.set_content("control actions: fault, clear, release, hits\n", "text/plain");
             return;
         }
         res.set_content("ok\n", "text/plain");
@@ -300,7 +320,7 @@ struct PromoServer::Impl {
             auto found = faults.find(req.path);
             if (found != faults.end()) fault = found->second;
         }
-        if (fault.delay > 0 && !pause(fault.delay)) {
+        if ((fault.delay > 0 && !pause(fault.delay)) || (fault.hold && !hold())) {
             res.status = 503;
             return;
         }
@@ -392,6 +412,7 @@ bool PromoServer::start(const ServerOptions& options, std::string* error) {
     impl_->faults = options.faults;
     impl_->hits.clear();
     impl_->stopping = false;
+    impl_->released = false;
 
     auto server = std::make_unique<WideBacklogServer>();
     // Enough threads that requests held by a delay fault do not block the others.
@@ -460,6 +481,8 @@ void PromoServer::clearFaults() {
     std::lock_guard lock(impl_->mutex);
     impl_->faults.clear();
 }
+
+void PromoServer::releaseHeld() { impl_->release(); }
 
 int PromoServer::hits(const std::string& path) const {
     std::lock_guard lock(impl_->mutex);

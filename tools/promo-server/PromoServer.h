@@ -20,10 +20,11 @@ inline constexpr std::string_view kHostToken = "{{PROMO_HOST}}";
 // Paths under this prefix steer the server instead of serving files.
 inline constexpr std::string_view kControlPrefix = "/_control/";
 
-// How the server misbehaves on one path. Checked in this order: delay (then the rest),
-// drop, redirect, status, oversize, cut.
+// How the server misbehaves on one path. Checked in this order: delay and hold (then the
+// rest), drop, redirect, status, oversize, cut.
 struct Fault {
     double delay = 0;             // seconds to wait before sending anything
+    bool hold = false;            // then wait for releaseHeld() (or stop()), however long it takes
     bool drop = false;            // close the connection without any answer
     std::string redirect;         // answer 302 with this Location
     int status = 0;               // answer with this status and a short text body
@@ -32,7 +33,7 @@ struct Fault {
     bool cut = false;             // announce the file's full length, send half of it, close
 };
 
-// Reads one "key=value" setting into `fault`: delay=SECONDS, drop=1, redirect=URL,
+// Reads one "key=value" setting into `fault`: delay=SECONDS, hold=1, drop=1, redirect=URL,
 // status=CODE, oversize=BYTES, announce=1, cut=1. False (with `error`) when it is not one.
 bool applyFaultSetting(Fault& fault, std::string_view key, std::string_view value, std::string& error);
 // Reads "PATH?key=value&key=value" (the --fault option) into a path and its fault.
@@ -68,6 +69,8 @@ public:
     void setFault(const std::string& path, const Fault& fault);
     void clearFault(const std::string& path);
     void clearFaults();
+    // Lets the requests held by hold faults go on; later ones pass at once.
+    void releaseHeld();
     // Requests seen for a path so far (control paths are not counted).
     int hits(const std::string& path) const;
 

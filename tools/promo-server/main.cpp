@@ -5,7 +5,7 @@
 //
 // Prints the URL it serves on the first line of its output, then one line per request.
 // Faults use the settings of the control path: GET /_control/fault?path=PATH&status=404,
-// /_control/clear[?path=PATH], /_control/hits?path=PATH.
+// /_control/clear[?path=PATH], /_control/release (held requests go on), /_control/hits?path=PATH.
 
 #include <signal.h>
 
@@ -22,7 +22,7 @@ void usage() {
     std::fprintf(stderr,
                  "usage: promo-server [--root DIR] [--images DIR] [--port N] [--host ADDR]\n"
                  "                    [--public-url URL] [--fault 'PATH?key=value&...']... [--quiet]\n"
-                 "fault settings: delay=SECONDS drop=1 redirect=URL status=CODE oversize=BYTES announce=1 cut=1\n");
+                 "fault settings: delay=SECONDS hold=1 drop=1 redirect=URL status=CODE oversize=BYTES announce=1 cut=1\n");
 }
 
 }  // namespace

@@ -96,6 +96,19 @@ TEST_F(PromoServerTest, TheControlPathSetsAndClearsFaults) {
     EXPECT_NE(error.find("colour"), std::string::npos);
 }
 
+TEST_F(PromoServerTest, AHeldAnswerWaitsForTheReleaseAndLaterOnesPass) {
+    const std::string rules = nettest::kStartRules;
+    ASSERT_EQ(fetch(url("/_control/fault?path=" + rules + "&hold=1"))->status, 200);
+    std::optional<HttpResponse> held;
+    client_->get(url(rules), "held", [&](const HttpResponse& r) { held = r; });
+    ASSERT_TRUE(pumpUntil([&] { return server_.hits(rules) == 1; }));
+    EXPECT_FALSE(pumpUntil([&] { return held.has_value(); }, 0.5)) << "answered without a release";
+    ASSERT_EQ(fetch(url("/_control/release"))->status, 200);
+    ASSERT_TRUE(pumpUntil([&] { return held.has_value(); }));
+    EXPECT_EQ(held->status, 200);
+    EXPECT_EQ(fetch(url(rules))->status, 200);
+}
+
 }  // namespace
 
 namespace {

@@ -294,9 +294,9 @@ TEST_F(ExitMenuTest, WhileTheExitRulesAreFetchedTouchesAndTheBackKeyWait) {
     serve();
     boot();
     showPromotionScene();
-    promo::Fault slow;
-    slow.delay = 0.8;
-    server_.setFault(promotion::kExitRulesPath, slow);
+    promo::Fault held;
+    held.hold = true;
+    server_.setFault(promotion::kExitRulesPath, held);
     seenMessages_ = eventField("host_out", "name").size();
     showScene();
     EXPECT_FALSE(dialog_->listeningToKeys());
@@ -312,6 +312,7 @@ TEST_F(ExitMenuTest, WhileTheExitRulesAreFetchedTouchesAndTheBackKeyWait) {
     step(1);
     EXPECT_FALSE(dialog_->touchBlocked());
     EXPECT_EQ(dialog_->panelText(), nullptr);
+    server_.releaseHeld();
     ASSERT_TRUE(pumpUntil([this] { return dialog_->listeningToKeys(); }));
     EXPECT_TRUE(dialog_->promotionPanel());
     back();
@@ -345,13 +346,14 @@ TEST_F(ExitMenuTest, TheDialogGoesWithItsSceneAndALateAnswerFindsNothing) {
     serve();
     boot();
     showPromotionScene();
-    promo::Fault slow;
-    slow.delay = 0.3;
-    server_.setFault(promotion::kExitRulesPath, slow);
+    promo::Fault held;
+    held.hold = true;
+    server_.setFault(promotion::kExitRulesPath, held);
     engine::WeakRef<exitMenu> first(showScene());
     showScene();  // replaces the first scene before its answer comes
     step(2);
     EXPECT_FALSE(first) << "released with its scene";
+    server_.releaseHeld();
     ASSERT_TRUE(pumpUntil([this] { return dialog_->listeningToKeys(); }));
     EXPECT_EQ(engine().events().listenerCount(), 4u) << "touches: host layer, menu, dialog; one back-key listener";
     back();

@@ -247,9 +247,9 @@ TEST_F(MainAdTest, TheBackKeyAndTouchesWaitWhileThePanelIsFetched) {
     serve();
     boot();
     fetchPromotion();
-    promo::Fault slow;
-    slow.delay = 0.8;
-    server_.setFault(promotion::kExitRulesPath, slow);
+    promo::Fault held;
+    held.hold = true;
+    server_.setFault(promotion::kExitRulesPath, held);
     showMainMenu();
     EXPECT_FALSE(popup_->listeningToKeys());
     back();
@@ -259,6 +259,8 @@ TEST_F(MainAdTest, TheBackKeyAndTouchesWaitWhileThePanelIsFetched) {
     EXPECT_FALSE(popup_->policyShowing());
     step(57);  // 2.0 s of frames since the build
     EXPECT_FALSE(popup_->touchBlocked());
+    EXPECT_FALSE(popup_->listeningToKeys()) << "the panel's answer is still held";
+    server_.releaseHeld();
     ASSERT_TRUE(pumpUntil([this] { return popup_->listeningToKeys(); }));
     back();  // the promotion, if it came in, goes first
     step(20);

@@ -305,13 +305,14 @@ TEST_F(PromotionNet, WithoutAPromotionHostNothingIsAsked) {
 }
 
 TEST_F(PromotionNet, AnAnswerAfterTheClientsShutdownIsNeverProcessed) {
-    promo::Fault slow;
-    slow.delay = 0.5;
-    serve(serverFixture(), {{kStartRulesPath, slow}, {kExitRulesPath, slow}});
+    promo::Fault held;
+    held.hold = true;
+    serve(serverFixture(), {{kStartRulesPath, held}, {kExitRulesPath, held}});
     boot();
     Promotion::instance(*engine_)->callForLinks();
     step();
     engine().shutdownHttp();
+    server_.releaseHeld();
     pumpFor(1.5);
     EXPECT_EQ(countEvents("http_done"), 0u);
     EXPECT_EQ(store().getString(keys::rulesMetaResponce), "NULL");

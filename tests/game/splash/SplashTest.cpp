@@ -271,17 +271,16 @@ TEST_F(SplashPromotion, APromptAnswerIsReadBeforeTheSplashLeaves) {
 }
 
 TEST_F(SplashPromotion, AnAnswerAfterTheFiveSecondMarkIsNeverProcessed) {
-    promo::Fault slow;
-    slow.delay = 0.8;  // later than the frames up to 5.0 s take, sooner than the client's stall limit
-    serve(serverFixture(), {{kStartRulesPath, slow}, {kExitRulesPath, slow}});
+    // The server holds both answers until the 5.0 s mark has passed, however slowly the
+    // frames run, and then sends them well within the client's stall limit.
+    promo::Fault held;
+    held.hold = true;
+    serve(serverFixture(), {{kStartRulesPath, held}, {kExitRulesPath, held}});
     boot();
-    auto started = std::chrono::steady_clock::now();
     startSplash();
     EXPECT_EQ(countEvents("http"), 2u);
     step(150);
-    // The server was still silent when the 5.0 s mark came, so this run tests the late answer.
-    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    ASSERT_LT(took, slow.delay) << "the frames up to 5.0 s took longer than the server waits";
+    server_.releaseHeld();
     EXPECT_EQ(countEvents("http_done"), 0u);
     pumpFor(1.5);
     EXPECT_EQ(countEvents("http_done"), 0u);
