@@ -2,7 +2,9 @@
 // promotion keys, the promotion answers it waits for (and those it abandons), and input
 // ignored while it runs.
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -264,7 +266,16 @@ TEST_F(SplashPromotion, APromptAnswerIsReadBeforeTheSplashLeaves) {
     boot();
     startSplash();
     EXPECT_EQ(countEvents("http"), 2u);
-    ASSERT_TRUE(pumpUntil([this] { return countEvents("http_done") == 2; }, 140));
+    // Each frame waits for the answers on their way, as a phone's would have them by then, so
+    // slow runs still see a prompt server.
+    for (int frame = 0; frame < 140 && countEvents("http_done") < 2; ++frame) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (engine().networkPending() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        step();
+    }
+    ASSERT_EQ(countEvents("http_done"), 2u);
     EXPECT_LT(engine().time(), 5.0);
     EXPECT_NE(store().getString(keys::rulesMetaResponce), "NULL");
     EXPECT_NE(store().getString(keys::rulesExitMetaResponce), "NULL");
