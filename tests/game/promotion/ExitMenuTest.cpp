@@ -291,11 +291,10 @@ TEST_F(ExitMenuTest, NamesThatAreNotPackageNamesOpenNothing) {
 }
 
 TEST_F(ExitMenuTest, WhileTheExitRulesAreFetchedTouchesAndTheBackKeyWait) {
+    promo::Fault held = holdAnswers();
     serve();
     boot();
     showPromotionScene();
-    promo::Fault held;
-    held.hold = true;
     server_.setFault(promotion::kExitRulesPath, held);
     seenMessages_ = eventField("host_out", "name").size();
     showScene();
@@ -343,11 +342,10 @@ TEST_F(ExitMenuTest, AFailedExitRulesRequestGivesThePlainPanel) {
 }
 
 TEST_F(ExitMenuTest, TheDialogGoesWithItsSceneAndALateAnswerFindsNothing) {
+    promo::Fault held = holdAnswers();
     serve();
     boot();
     showPromotionScene();
-    promo::Fault held;
-    held.hold = true;
     server_.setFault(promotion::kExitRulesPath, held);
     engine::WeakRef<exitMenu> first(showScene());
     showScene();  // replaces the first scene before its answer comes

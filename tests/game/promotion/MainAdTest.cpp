@@ -244,11 +244,10 @@ TEST_F(MainAdTest, ThePromotedExitPanelShowsTwoAppsAndATapActsOnce) {
 }
 
 TEST_F(MainAdTest, TheBackKeyAndTouchesWaitWhileThePanelIsFetched) {
+    promo::Fault held = holdAnswers();
     serve();
     boot();
     fetchPromotion();
-    promo::Fault held;
-    held.hold = true;
     server_.setFault(promotion::kExitRulesPath, held);
     showMainMenu();
     EXPECT_FALSE(popup_->listeningToKeys());

@@ -103,6 +103,15 @@ protected:
         ASSERT_TRUE(server_.start(options, &error)) << error;
     }
 
+    // A fault that keeps the answer back until server_.releaseHeld(), and a client that waits
+    // for it however slowly the frames run meanwhile; call before boot().
+    promo::Fault holdAnswers() {
+        net_.stallSeconds = 120;
+        promo::Fault held;
+        held.hold = true;
+        return held;
+    }
+
     // A new engine with the game's start-up values and the promotion reset of every launch;
     // with `withHost` its promotion host is the server.
     void boot(bool withHost = true) {
@@ -119,8 +128,8 @@ protected:
         services.makeStore = [](engine::Engine&) { return std::make_unique<engine::MemoryStore>(); };
         services.makeAudio = [](engine::Engine& e) { return std::make_unique<engine::RecordingAudio>(e.files()); };
         services.makeUrlOpener = [](engine::Engine&) { return std::make_unique<engine::RecordingUrlOpener>(); };
-        services.makeHttpClient = [](engine::Engine& e) { return engine::makeCurlHttpClient(e.tasks(), quickNet()); };
-        services.makeDownloader = [](engine::Engine& e) { return engine::makeCurlDownloader(e.tasks(), quickNet()); };
+        services.makeHttpClient = [net = net_](engine::Engine& e) { return engine::makeCurlHttpClient(e.tasks(), net); };
+        services.makeDownloader = [net = net_](engine::Engine& e) { return engine::makeCurlDownloader(e.tasks(), net); };
         engine_ = std::make_unique<engine::Engine>(config, std::move(services));
         engine_->trace().startCapture();
         app_ = std::make_unique<SparkleApplication>(*engine_);
@@ -206,6 +215,7 @@ protected:
     std::string writable(const std::string& name) const { return (dataDir_ / name).string(); }
 
     promo::PromoServer server_;
+    engine::NetConfig net_ = quickNet();  // what the next boot() gives the engine's clients
     fs::path dataDir_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<SparkleApplication> app_;

@@ -305,8 +305,7 @@ TEST_F(PromotionNet, WithoutAPromotionHostNothingIsAsked) {
 }
 
 TEST_F(PromotionNet, AnAnswerAfterTheClientsShutdownIsNeverProcessed) {
-    promo::Fault held;
-    held.hold = true;
+    promo::Fault held = holdAnswers();
     serve(serverFixture(), {{kStartRulesPath, held}, {kExitRulesPath, held}});
     boot();
     Promotion::instance(*engine_)->callForLinks();

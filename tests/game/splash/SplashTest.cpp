@@ -283,9 +283,8 @@ TEST_F(SplashPromotion, APromptAnswerIsReadBeforeTheSplashLeaves) {
 
 TEST_F(SplashPromotion, AnAnswerAfterTheFiveSecondMarkIsNeverProcessed) {
     // The server holds both answers until the 5.0 s mark has passed, however slowly the
-    // frames run, and then sends them well within the client's stall limit.
-    promo::Fault held;
-    held.hold = true;
+    // frames run, and the client waits for them.
+    promo::Fault held = holdAnswers();
     serve(serverFixture(), {{kStartRulesPath, held}, {kExitRulesPath, held}});
     boot();
     startSplash();
