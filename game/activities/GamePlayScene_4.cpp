@@ -107,10 +107,11 @@ bool GamePlayScene_4::onTouchBegan(const engine::Touch& touch) {
     button->stopAllActions();  // the pulse stops where it is
     buttonArmed[currentStep] = false;
     engine::Sprite* product = products[currentStep];
-    // The product's growth is a step of the sequence: the wait that follows starts once it is full size.
+    // The product grows on its own while the button's sequence goes on waiting: the ending
+    // starts 1.4 s after the tap, 0.3 s after the product is full size.
     button->runAction(sequence(wait(0.4),
                                call([product] { product->runAction(bounceInOut(scaleTo(0.7, 1.0f))); }),
-                               wait(0.7), wait(1.0), call([this] { ButtonWorkingApply(); })));
+                               wait(1.0), call([this] { ButtonWorkingApply(); })));
     return false;
 }
 

@@ -48,11 +48,11 @@ class Machine : public GameFixture {
             if (treeHasImage(child, image)) return true;
         return false;
     }
-    // Plays up to the moment button 1 is armed: 0.5 s, then 5.4 s after the tap on button 0.
+    // Plays up to the moment button 1 is armed: 0.5 s, then 4.7 s after the tap on button 0.
     void playToButtonOne() {
         wait(0.6);
         tapAt(machine->buttonPositions[0]);
-        wait(5.4);
+        wait(4.8);
         ASSERT_TRUE(machine->buttonArmed[1]);
     }
     GamePlayScene_4* machine = nullptr;
@@ -79,13 +79,15 @@ TEST_F(Machine, AWholePlayPaysTwiceAndEndsInTheLevelThreePopup) {
     EXPECT_FALSE(machine->buttonArmed[0]);
     wait(1.1);  // 0.4 s, then 0.7 s of growth
     EXPECT_NEAR(machine->products[0]->scaleX(), 1.0f, 1e-3);
-    wait(2.8);  // taken away by 3.9 s
+    wait(1.7);  // the ending starts at 1.4 s and takes the product away from 2.9 s
+    EXPECT_NEAR(machine->products[0]->scaleX(), 1.0f, 1e-3);
+    wait(0.4);  // gone by 3.2 s
     EXPECT_NEAR(machine->products[0]->scaleX(), 0.0f, 1e-3);
     EXPECT_EQ(coins(), 20);
-    wait(0.6);  // paid at 4.4 s
+    wait(0.6);  // paid at 3.7 s
     EXPECT_EQ(coins(), 25);
     EXPECT_FALSE(machine->buttonArmed[1]);
-    wait(1.0);  // button 1 armed at 5.4 s
+    wait(1.0);  // button 1 armed at 4.7 s
     EXPECT_EQ(machine->currentStep, 1);
     ASSERT_TRUE(machine->buttonArmed[1]);
     EXPECT_EQ(machine->buttons[0]->runningActionCount(), 0u) << "button 0 no longer pulses";
@@ -95,17 +97,17 @@ TEST_F(Machine, AWholePlayPaysTwiceAndEndsInTheLevelThreePopup) {
     wait(1.1);
     EXPECT_NEAR(machine->products[1]->scaleX(), 1.0f, 1e-3);
     EXPECT_EQ(effectsOf("sounds/4rth-scene-machine/speaking/start.mp3"), 0u);
-    wait(1.4);  // the ending starts 2.1 s after the tap, the picture is full 0.3 s later
+    wait(0.7);  // the ending starts 1.4 s after the tap, the picture is full 0.3 s later
     EXPECT_EQ(effectsOf("sounds/4rth-scene-machine/speaking/start.mp3"), 1u);
     EXPECT_NEAR(machine->finalPicture->scaleX(), 1.0f, 1e-3);
-    wait(3.2);
+    wait(3.0);  // shrunk away from 4.4 s to 4.7 s
     EXPECT_NEAR(machine->finalPicture->scaleX(), 0.0f, 1e-3);
     EXPECT_EQ(coins(), 25);
-    wait(1.8);  // paid 7.3 s after the tap
+    wait(1.9);  // paid 6.6 s after the tap
     EXPECT_EQ(coins(), 30);
     EXPECT_EQ(effectsOf("sounds/level/level3.mp3"), 0u);
     EXPECT_EQ(machine->skeleton.nextButton->runningActionCount(), 0u);
-    wait(1.1);  // the popup 8.3 s after the tap
+    wait(1.0);  // the popup 7.6 s after the tap
     EXPECT_EQ(effectsOf("sounds/level/level3.mp3"), 1u);
     wait(4);
     EXPECT_TRUE(treeHasImage(running(), "coinSystem/text/levelCount/3.png"));
@@ -182,7 +184,7 @@ TEST_F(Machine, LeavingMidSequenceKeepsTheCoinsAlreadyPaid) {
     playToButtonOne();
     ASSERT_EQ(coins(), 5);
     tapAt(machine->buttonPositions[1]);
-    wait(3);  // the final picture is showing; the second payment is 4.3 s away
+    wait(3);  // the final picture is showing; the second payment is 3.6 s away
     tapAt(machine->skeleton.backButton->position());
     EXPECT_EQ(effectsOf(selection), 3u) << "the back button's sound";
     wait(6);
@@ -194,7 +196,7 @@ TEST_F(Machine, LeavingJustBeforeAPaymentPaysNothing) {
     wait(6.3);  // past the ad-loading cover, so the scene's own buttons answer
     tapAt(machine->buttonPositions[0]);
     ASSERT_FALSE(machine->buttonArmed[0]);
-    wait(4.1);  // product 0 has gone; the payment is 0.3 s away, within the fade
+    wait(3.4);  // product 0 has gone; the payment is 0.3 s away, within the fade
     tapAt(machine->skeleton.nextButton->position());
     wait(5);
     EXPECT_EQ(running()->className(), "GamePlayScene_5");
