@@ -108,7 +108,7 @@ bool GamePlayScene_5::init() {
             bottleArmed[i - 1] = false;
         }
     }
-    mixtureLayers[3]->runAction(fadeOut(0));
+    mixtureLayers[3]->setOpacity(0);  // a fade-out of no time, applied now
     return true;
 }
 

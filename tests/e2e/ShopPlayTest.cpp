@@ -172,7 +172,7 @@ TEST_F(ShopPlay, EachStepSoundsAndPaysWhenItShould) {
     const Event* prop2 = t.touchDown(310, 303);
     ASSERT_TRUE(prop1 && page && design && prop2);
 
-    // The page corner only answers once the book has slid in (2.0 s after the tap on prop 1).
+    // The page corner only answers once the book has slid in (2.2 s after the tap on prop 1).
     expectAt(t.effect("sounds/3rd-scene-call/Page Turn Sounds.mp3", page->t), page->t, "the page turn");
 
     const double d = design->t;

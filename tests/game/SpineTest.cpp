@@ -1,6 +1,7 @@
 // Start-up, the launch values, the app lifecycle, the sound switches, the shared animations,
 // the touch gate and the activity skeleton.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,14 +23,14 @@ namespace {
 
 using engine::StoredValue;
 
-// Every launch value, as the store must hold it once the policy scene has been built.
+// Every launch value, in the order the policy scene writes them.
 std::vector<std::pair<std::string, StoredValue>> launchValues() {
     std::vector<std::pair<std::string, StoredValue>> v = {
-        {keys::scaleY, false},       {keys::adData, 0},      {keys::totalCoins, 20},     {keys::currentLevel, 0},
-        {keys::soundState, true},    {keys::effectState, true}, {keys::touchState, true}, {keys::bannerAllowed, false},
-        {keys::useCase, 2},          {keys::load, 5},        {keys::show, 1},
+        {keys::scaleY, false},    {keys::adData, 0},         {keys::totalCoins, 20},   {keys::currentLevel, 0},
+        {keys::soundState, true}, {keys::effectState, true}, {keys::touchState, true}, {keys::bannerAllowed, false},
     };
     for (int i = 0; i < 10; ++i) v.emplace_back("scene_" + std::to_string(i), i == 0);
+    v.insert(v.end(), {{keys::useCase, 2}, {keys::load, 5}, {keys::show, 1}});
     return v;
 }
 
@@ -70,10 +71,16 @@ TEST_F(Spine, AFreshStoreAndOneLeftByAnEarlierRunGetTheSameLaunchValues) {
             s.setInt(keys::kCollectedCoins, 35);
         });
         ASSERT_TRUE(app_->launchFinished());
+        std::vector<std::string> expectedOrder;
         for (const auto& [key, value] : launchValues()) {
             SCOPED_TRACE(key);
             EXPECT_EQ(store().read(key), std::optional<StoredValue>(value));
+            expectedOrder.push_back(key);
         }
+        // The launch writes come in one run, in their fixed order.
+        std::vector<std::string> written = test_support::TraceLog(trace().capturedOfKind("kv_set")).strings("kv_set", "key");
+        EXPECT_NE(std::search(written.begin(), written.end(), expectedOrder.begin(), expectedOrder.end()), written.end())
+            << ::testing::PrintToString(written);
         EXPECT_EQ(store().getInt(keys::kCollectedCoins), earlierRun ? 35 : 0);
         EXPECT_FALSE(store().read(keys::isOnMain)) << "never written at start-up";
     }

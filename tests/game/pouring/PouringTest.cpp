@@ -37,6 +37,7 @@ class Pouring : public ActivityFixture<GamePlayScene_5, kStartCoins> {
 TEST_F(Pouring, TheScriptedPlayPaysSixTimesAndEndsInTheLevelFourPopup) {
     EXPECT_EQ(store().getInt(keys::kLevelSelected), 4);
     EXPECT_EQ(store().getInt(keys::kEarnCoin), kStartCoins);
+    EXPECT_EQ(scene->mixtureLayers[3]->opacity(), 0) << "the top layer is transparent once built";
     const std::vector<int> paid = playScriptedCoins("pouring_play.script");
 
     // Six payments of 5, in order, and the bar shows the last.
