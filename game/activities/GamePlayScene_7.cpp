@@ -79,7 +79,7 @@ bool GamePlayScene_7::init() {
     reflection = engine::Sprite::create(engine(), "Scene7/mirror girl.png");
     reflection->setPosition(111, 359);
     addChild(reflection, kReflectionZ);
-    reflection->runAction(fadeOut(0));
+    reflection->setOpacity(0);  // a fade-out of no time, applied now
 
     table = engine::Sprite::create(engine(), "Scene7/table.png");
     table->setPosition(320, 146);

@@ -35,6 +35,7 @@ class Mirror : public ActivityFixture<GamePlayScene_7, kStartCoins> {
 TEST_F(Mirror, TheScriptedPlayPaysThreeTimesAndEndsInTheLevelSixPopup) {
     EXPECT_EQ(store().getInt(keys::kLevelSelected), 6);
     EXPECT_EQ(store().getInt(keys::kEarnCoin), kStartCoins);
+    EXPECT_EQ(scene->reflection->opacity(), 0) << "the reflection is transparent once built";
     const std::vector<int> paid = playScriptedCoins("mirror_play.script");
 
     EXPECT_EQ(paid, (std::vector<int>{25, 30, 35}));
