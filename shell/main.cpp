@@ -97,9 +97,12 @@ int main(int argc, char** argv) {
     engine::Trace::Sink traceSink;
     if (!options->trace.empty()) {
         if (!traceFile.open(options->trace)) return fail("cannot write the trace: " + traceFile.error());
-        traceSink = [&traceFile](const std::string& line) {
+        // In the window the trace is written out line by line, so it can be followed as one
+        // plays (and a test can wait on it); headless runs keep it buffered for speed.
+        traceSink = [&traceFile, live = !options->headless](const std::string& line) {
             traceFile.write(line);
             traceFile.write("\n");
+            if (live) traceFile.flush();
         };
     }
     if (monkey) {

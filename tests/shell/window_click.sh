@@ -42,7 +42,13 @@ export LSAN_OPTIONS=detect_leaks=0
 game=$!
 win=$(timeout 20 xdotool search --sync --name "Sparkle Atelier" | head -n1)
 if [ -z "$win" ]; then echo "FAIL: no window appeared"; cat "$work/game.log"; exit 1; fi
-sleep 0.5
+# Click once the game runs its frames: the splash is on screen (seconds after the window under
+# an emulated sanitizer build on a busy machine).
+for _ in $(seq 900); do
+  grep -q '"name":"Splash","phase":"shown"' "$work/trace.jsonl" 2>/dev/null && break
+  kill -0 "$game" 2>/dev/null || break
+  sleep 0.1
+done
 # Window pixel (80, 120) of a 320 x 480 window is design point (160, 720).
 xdotool mousemove --window "$win" 80 120 click 1
 for _ in $(seq 100); do
