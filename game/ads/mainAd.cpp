@@ -168,8 +168,20 @@ void mainAd::after(double seconds, std::function<void(mainAd&)> then) {
 }
 
 void mainAd::reopen() {
+    // A close's reopen comes 0.5 s later; an exit panel opened meanwhile keeps the gate shut.
+    if (exitShown_) return;
     enableSceneTouch();
-    if (menu_) menu_->setEnabled(true);
+    enableMenu();
+}
+
+bool mainAd::pictureOverMenu() const {
+    // Another animation of the popup's timeline can also take the picture away.
+    return pictureShown_ && ad_ && ad_->opacity() > 0;
+}
+
+void mainAd::enableMenu() {
+    // The exit panel and the picture lie over play: a tap on them must not press it too.
+    if (menu_ && !exitShown_ && !pictureOverMenu()) menu_->setEnabled(true);
 }
 
 void mainAd::setPrivacyByRule() {
@@ -258,6 +270,7 @@ void mainAd::onHttpRequestCompleted(engine::HttpClient*, const engine::HttpRespo
             if (!second) {
                 // The picture lies over the main menu's buttons: they wait until it has gone.
                 if (m.menu_) m.menu_->setEnabled(false);
+                m.pictureShown_ = true;
                 if (m.popupTimeline_) m.popupTimeline_->play("adIncoming");
             } else if (!first) {
                 if (m.popupTimeline_) m.popupTimeline_->play("policyInComing");
@@ -311,15 +324,16 @@ void mainAd::onHttpRequestCompleted2(engine::HttpClient*, const engine::HttpResp
 void mainAd::exitEventHandler(engine::Ref*) {}
 
 void mainAd::closePromotion(bool storePage) {
+    pictureShown_ = false;
     disableSceneTouch();
     if (popupTimeline_) popupTimeline_->play("adOutGoing");
     std::string app = promotedApp_;
     after(kGateDelay, [storePage, app](mainAd& m) {
-        m.enableSceneTouch();
-        m.exitShown_ = false;
+        // An exit panel opened in the meantime stays open, its gate shut and the menu asleep.
+        if (!m.exitShown_) m.enableSceneTouch();
         if (storePage) promotion::openStorePage(m.engine(), app);
         m.engine().store().setBool(keys::isAdShowing, false);
-        if (m.menu_) m.menu_->setEnabled(true);
+        m.enableMenu();
     });
 }
 
@@ -332,9 +346,9 @@ void mainAd::closePrivacy() {
     // Played only when the panel is in: from its rest frame it would sweep across the screen.
     if (wasIn && popupTimeline_) popupTimeline_->play("policyOutGoing");
     after(kGateDelay, [](mainAd& m) {
-        m.enableSceneTouch();
+        if (!m.exitShown_) m.enableSceneTouch();
         m.engine().store().setBool(keys::isAdShowing, false);
-        if (m.menu_) m.menu_->setEnabled(true);
+        m.enableMenu();
     });
 }
 
@@ -433,7 +447,9 @@ bool mainAd::onTouchBegan(const engine::Touch& touch) {
         // The panel lies over the main menu's buttons: only the gate reopens; the buttons
         // wait until the panel has gone.
         if (menu_) menu_->setEnabled(false);
-        after(kGateDelay, [](mainAd& m) { m.enableSceneTouch(); });
+        after(kGateDelay, [](mainAd& m) {
+            if (!m.exitShown_) m.enableSceneTouch();
+        });
         return false;
     }
     const bool privacyHidden = !visible(privacyBtn_);

@@ -79,8 +79,13 @@ private:
     void setPrivacyByRule();
     // Runs `then` after `seconds` on this layer, if the layer is still there.
     void after(double seconds, std::function<void(mainAd&)> then);
-    // Gate open and the main menu's buttons live again.
+    // Gate open and the main menu's buttons live again, unless the exit panel has come in
+    // since the close that scheduled it (its own close reopens them).
     void reopen();
+    // The main menu's buttons live again, unless a panel still lies over them.
+    void enableMenu();
+    // The start promotion's picture is in and has not been sent out.
+    bool pictureOverMenu() const;
     // The start promotion leaves (its cross, or the back key); `storePage` opens as it goes.
     void closePromotion(bool storePage);
     // The privacy panel leaves (its cross or OK, the back key).
@@ -105,6 +110,7 @@ private:
     bool startImageReady_ = false;
     bool stripReady_ = false;
     bool exitImageReady_ = false;
+    bool pictureShown_ = false;
     bool onMain_ = false;
     bool loading_ = false;
     int stripIndex_ = 0;

@@ -3,6 +3,7 @@
 // promotion), the touch block of its first moments, and the cases in which a panel would
 // leave the popup stuck or let a tap act twice.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,60 @@ TEST_F(MainAdTest, ABackKeyWhileThePrivacyPanelIsInTakesItOutAndThePopupAnswersA
         // The popup answers again: the next back key opens the exit panel.
         back();
         EXPECT_TRUE(popup_->exitShown());
+    }
+}
+
+// A close's delayed reopen comes 0.5 s later; a panel that came in meanwhile (or that was in
+// all along) still lies over the main menu's buttons, so they must stay asleep under it.
+TEST_F(MainAdTest, AReopenDueWhileAPanelIsInLeavesTheMenuAsleepUnderIt) {
+    struct Case {
+        const char* what;
+        bool online;
+    } cases[] = {
+        {"the exit panel opened as the privacy panel goes", false},
+        {"the strip tapped while the picture is in", true},
+        {"the exit panel opened as the picture goes", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string what = c.what;
+        if (c.online) {
+            showPromotedMainMenu();
+            ASSERT_EQ(node("ad")->opacity(), 255);
+        } else {
+            boot(false);
+            showMainMenu();
+            step(35);  // the privacy panel is in
+        }
+        openedUrls();
+        if (what == "the strip tapped while the picture is in") {
+            tap(centreOf(node("newImg")));
+            ASSERT_EQ(openedUrls().size(), 1u);
+        } else {
+            back();  // the picture or the privacy panel goes
+            for (int i = 0; i < 5 && !popup_->exitShown(); ++i) back();
+            ASSERT_TRUE(popup_->exitShown());
+        }
+        step(20);  // past every close's 0.5 s
+        EXPECT_FALSE(menu_->menu->isEnabled());
+        if (popup_->exitShown() || what.find("exit panel") != std::string::npos) {
+            EXPECT_TRUE(popup_->exitShown()) << "the panel is still in";
+            EXPECT_FALSE(gateOpen()) << "only the exit panel answers";
+        }
+        if (c.online) {
+            // A tap on what lies over play acts once: the store page, and the menu stays.
+            engine::Node* over = popup_->exitShown() ? exitButton("rateus") : node("ad");
+            const engine::Rect a = worldBox(over), b = worldBox(menu_->playButton);
+            ASSERT_TRUE(a.intersects(b));
+            const float x0 = std::max(a.origin.x, b.origin.x);
+            const float x1 = std::min(a.origin.x + a.size.width, b.origin.x + b.size.width);
+            const float y0 = std::max(a.origin.y, b.origin.y);
+            const float y1 = std::min(a.origin.y + a.size.height, b.origin.y + b.size.height);
+            tap({(x0 + x1) / 2, (y0 + y1) / 2});  // on both
+            step(45);
+            EXPECT_EQ(openedUrls().size(), 1u);
+            EXPECT_EQ(sceneName(), "MainMenu");
+        }
     }
 }
 
