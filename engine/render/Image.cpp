@@ -351,12 +351,38 @@ void unpremultiplyRgba(const uint8_t* in, uint8_t* out, size_t count) {
     }
 }
 
+// Walks the chunks up to the end chunk before libpng sees them. libpng sets aside a chunk's
+// whole announced length before it reads the chunk, and this build of it does not hold text
+// chunks to the chunk limit: a file of a hundred bytes announcing a 2 GB chunk would cost
+// 2 GB. Image data may be any size; it is read in pieces.
+bool chunksFitTheFile(std::string_view bytes, const ImageLimits& limits, std::string* error) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t size = bytes.size();
+    size_t pos = 8;
+    while (pos + 8 <= size) {
+        const uint32_t length = readBigEndian(data + pos);
+        const unsigned char* type = data + pos + 4;
+        if (length > 0x7FFFFFFFu || length > size - pos - 8 || size - pos - 8 - length < 4) {
+            fail(error, "file is truncated (a chunk is longer than what is left of the file)");
+            return false;
+        }
+        if (std::memcmp(type, "IDAT", 4) != 0 && length > limits.maxChunkBytes) {
+            fail(error, "a chunk is too large");
+            return false;
+        }
+        if (std::memcmp(type, "IEND", 4) == 0) break;
+        pos += 12 + static_cast<size_t>(length);
+    }
+    return true;
+}
+
 std::optional<Image> decodePng(std::string_view bytes, const ImageLimits& limits, std::string* error) {
     if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0) {
         fail(error, "not a PNG file (bad signature)");
         return std::nullopt;
     }
     if (auto quick = decodeCommonPng(bytes, limits)) return quick;
+    if (!chunksFitTheFile(bytes, limits, error)) return std::nullopt;
     PngIo io{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0, {}, {}};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &io, pngError, pngWarning);
     if (!png) {

@@ -129,17 +129,25 @@ std::string libpngFile(const Image& straight, int colorType, int filters, bool i
     return out;
 }
 
+// One chunk: its length, type, body and checksum.
+std::string pngChunk(const char* type, const std::string& body) {
+    std::string typed = std::string(type, 4) + body;
+    std::string length(4, '\0');
+    putBigEndian(length, 0, static_cast<uint32_t>(body.size()));
+    std::string crc(4, '\0');
+    putBigEndian(crc, 0, crc32(reinterpret_cast<const unsigned char*>(typed.data()), typed.size()));
+    return length + typed + crc;
+}
+
+// `png` with `chunk` put right after its header chunk.
+std::string withChunkAfterHeader(const std::string& png, const std::string& chunk) {
+    return png.substr(0, 33) + chunk + png.substr(33);
+}
+
 // A PNG assembled by hand from raw rows (each led by its filter byte), for faults libpng
 // would not write.
 std::string handMadeRgba(int w, int h, const std::string& rawRows) {
-    auto chunk = [](std::string& out, const char* type, const std::string& body) {
-        std::string typed = std::string(type, 4) + body;
-        std::string length(4, '\0');
-        putBigEndian(length, 0, static_cast<uint32_t>(body.size()));
-        std::string crc(4, '\0');
-        putBigEndian(crc, 0, crc32(reinterpret_cast<const unsigned char*>(typed.data()), typed.size()));
-        out += length + typed + crc;
-    };
+    auto chunk = [](std::string& out, const char* type, const std::string& body) { out += pngChunk(type, body); };
     std::string header(13, '\0');
     putBigEndian(header, 0, static_cast<uint32_t>(w));
     putBigEndian(header, 4, static_cast<uint32_t>(h));
@@ -234,6 +242,12 @@ TEST(PngTest, MalformedOrOversizedFilesFailWithAReason) {
     const std::string rows = std::string("\0", 1) + std::string(8, '\x40') + std::string("\2", 1) + std::string(8, '\x01');
     std::string badFilter = rows;
     badFilter[9] = 7;
+    // A text chunk whose length claims nearly 2 GB in a file of a hundred bytes: nothing may
+    // be set aside for it before the file is found short.
+    std::string claimsTooMuch = withChunkAfterHeader(good, pngChunk("tEXt", "x"));
+    putBigEndian(claimsTooMuch, 33, 0x74524E53u);
+    engine::ImageLimits smallChunks;
+    smallChunks.maxChunkBytes = 64;
 
     struct Case {
         const char* what;
@@ -255,6 +269,10 @@ TEST(PngTest, MalformedOrOversizedFilesFailWithAReason) {
         {"over the configured limit", good, small, "exceeds"},
         {"an unknown row filter", handMadeRgba(2, 2, badFilter), {}, "filter"},
         {"image data a row short", handMadeRgba(2, 3, rows), {}, "image data"},
+        {"a chunk longer than the file", claimsTooMuch, {}, "truncated"},
+        {"a text chunk over the chunk limit",
+         withChunkAfterHeader(good, pngChunk("tEXt", "Comment" + std::string(1, '\0') + std::string(100, 'x'))),
+         smallChunks, "too large"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
