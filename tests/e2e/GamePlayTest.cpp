@@ -3,11 +3,12 @@
 // popup, dress-up, the camera, the photo and its save, home, and the main menu again. Once
 // without network and once against the local promotion server on loopback. The trace is held
 // to what must happen and when (within one frame), and the run leaves a contact sheet of the
-// whole game in the build folder.
+// whole game in the build folder. The messages to the host are held scene by scene.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -255,6 +256,94 @@ TEST_P(WholeGame, IsOnMainIsReadBeforeItIsWrittenAndTheMusicNeverStops) {
     EXPECT_TRUE(t.all("music_stopped").empty());
     const double firstMusic = music[0]->t;
     EXPECT_TRUE(t.all("music_volume", [&](const Event& e) { return e.t >= firstMusic && e.num("value") != 1; }).empty());
+}
+
+// The messages to the host of each scene visit, as "name@seconds from its entry". What a
+// scene's build and the press that left the scene before it send goes in the frame of the
+// entry, at 0.
+std::vector<std::pair<std::string, std::vector<std::string>>> hostMessagesByVisit(const TraceFile& t) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> visits;
+    std::vector<std::string> building;  // sent in the frame of an entry, before it
+    double entered = 0;
+    const std::vector<Event>& events = t.events();
+    for (size_t i = 0; i < events.size(); ++i) {
+        const Event& e = events[i];
+        if (e.ev == "scene" && e.str("phase") == "enter") {
+            visits.push_back({e.str("name"), std::move(building)});
+            building.clear();
+            entered = e.t;
+            continue;
+        }
+        if (e.ev != "host_out") continue;
+        size_t next = i + 1;
+        while (next < events.size() && !(events[next].ev == "scene" && events[next].str("phase") == "enter"))
+            ++next;
+        if (next < events.size() && events[next].t - e.t < 1e-6) {
+            building.push_back(e.str("name") + "@0.00");
+        } else if (!visits.empty()) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%s@%.2f", e.str("name").c_str(), e.t - entered);
+            visits.back().second.push_back(text);
+        }
+    }
+    return visits;
+}
+
+TEST_P(WholeGame, EveryHostMessageGoesAtItsMomentInEveryScene) {
+    const TraceFile& t = *trace_;
+    const auto visits = hostMessagesByVisit(t);
+    ASSERT_EQ(visits.size(), 13u);
+    using Messages = std::vector<std::string>;
+    // The start rules of the local server give "load" 3; without them the default 5.
+    const std::string bannerBack = network_ ? "@4.00" : "@6.00";
+    // An activity: its scale (no height known, banners allowed), the ad cover with the banner
+    // hidden and the interstitial asked for, the exit dialog's banner state hidden again under
+    // the cover; the interstitial at 2 s, the banner back when the bar is full.
+    const Messages activity = {
+        "loadAdMobBanner@0.00",        "hideAd@0.00", "requestAdMobInterstitial@0.00", "showAd@0.00",
+        "loadAdMobBanner@0.00",        "hideAd@0.00", "loadAdMobInterstitial@2.00",    "showAd" + bannerBack,
+        "loadAdMobBanner" + bannerBack};
+    std::vector<std::pair<std::string, Messages>> expected = {
+        {"Policy", {}},
+        {"Splash", {}},
+        {"MainMenu", {"hideAd@0.00"}},
+        // Play asks for a banner and shows it; the hub's scale and exit dialog ask again. Next
+        // pressed within 4 s: no interstitial on this visit.
+        {"GamePlaySceneSelection",
+         {"loadAdMobBanner@0.00", "showAd@0.00", "loadAdMobBanner@0.00", "showAd@0.00",
+          "loadAdMobBanner@0.00"}},
+    };
+    for (const Activity& a : kActivities) expected.push_back({a.scene, activity});
+    expected.push_back({"GamePlaySceneDressUp", {"showAd@0.00", "loadAdMobBanner@0.00"}});
+    for (size_t v = 0; v < expected.size(); ++v) {
+        SCOPED_TRACE(expected[v].first);
+        ASSERT_EQ(visits[v].first, expected[v].first);
+        EXPECT_EQ(visits[v].second, expected[v].second);
+    }
+
+    // The photo: the exit dialog's banner state, and "savePhoto" in the frame of the save capture.
+    ASSERT_EQ(visits[11].first, "GamePlaySceneSnapShot");
+    const double photoAt = t.scene("GamePlaySceneSnapShot", "enter")->t;
+    // Dress-up's capture lies in the frame of the entry; the save's comes after.
+    const Event* capture = t.first("capture", photoAt + 1e-3);
+    ASSERT_NE(capture, nullptr);
+    ASSERT_TRUE(capture->flag("ok"));
+    char saved[64];
+    std::snprintf(saved, sizeof saved, "savePhoto@%.2f", capture->t - photoAt);
+    EXPECT_EQ(visits[11].second, (Messages{"showAd@0.00", "loadAdMobBanner@0.00", saved}));
+
+    // The main menu again: hidden at the build, hidden when the exit panel opens (the second
+    // back key; the first sends the popup's panel out) and when "no" closes it.
+    ASSERT_EQ(visits[12].first, "MainMenu");
+    const Event* again = t.scene("MainMenu", "enter", 1);
+    std::vector<const Event*> keys = t.all("key", [&](const Event& e) { return e.t > again->t; });
+    ASSERT_EQ(keys.size(), 2u);
+    const Event* no = t.first("touch", keys[1]->t, [](const Event& e) { return e.str("phase") == "down"; });
+    ASSERT_NE(no, nullptr);
+    char opened[64], closed[64];
+    std::snprintf(opened, sizeof opened, "hideAd@%.2f", keys[1]->t - again->t);
+    std::snprintf(closed, sizeof closed, "hideAd@%.2f", no->t - again->t);
+    EXPECT_EQ(visits[12].second, (Messages{"hideAd@0.00", opened, closed}));
 }
 
 TEST_P(WholeGame, TheFrontDoorsPanelsComeAndGo) {
