@@ -17,7 +17,6 @@
 #include "engine/render/gles/GlesCanvas.h"
 #include "engine/render/gles/GlesFramePresenter.h"
 #include "engine/render/gles/GlesOffscreenContext.h"
-#include "engine/render/pixman/PixmanCanvas.h"
 #include "engine/scene/SceneRenderer.h"
 #include "engine/runtime/Engine.h"
 #include "engine/platform/Settings.h"
@@ -133,18 +132,13 @@ int main(int argc, char** argv) {
         // of its own, in the window in the window's context.
         engine::GlesOffscreenContext offscreen;
         engine::GlesFramePresenter presenter;
-        std::unique_ptr<engine::Canvas> canvas;
+        const bool gles = options->renderer == "gles";
+        if (gles && options->headless &&
+            !offscreen.open(static_cast<int>(eng->stage().designSize().width),
+                            static_cast<int>(eng->stage().designSize().height), &error))
+            return fail("--renderer gles: no GL ES context: " + error);
         engine::GlesCanvas* glesCanvas = nullptr;
-        if (options->renderer == "gles") {
-            if (options->headless && !offscreen.open(static_cast<int>(eng->stage().designSize().width),
-                                                     static_cast<int>(eng->stage().designSize().height), &error))
-                return fail("--renderer gles: no GL ES context: " + error);
-            auto made = std::make_unique<engine::GlesCanvas>(eng->stage().designSize());
-            glesCanvas = made.get();
-            canvas = std::move(made);
-        } else {
-            canvas = std::make_unique<engine::PixmanCanvas>(eng->stage().designSize());
-        }
+        std::unique_ptr<engine::Canvas> canvas = engine::makeCanvas(gles, eng->stage().designSize(), &glesCanvas);
         engine::SceneRenderer renderer(*canvas);
         renderer.attach(*eng);
         auto app = std::make_unique<SparkleApplication>(*eng);

@@ -15,6 +15,17 @@ using namespace engine;
 
 constexpr size_t kBufferFrames = 1024;
 
+// The timed loop: `mixer` renders one buffer of kBufferFrames per iteration.
+void renderBuffers(Mixer& mixer, benchmark::State& state) {
+    std::vector<int16_t> out(kBufferFrames * Mixer::kChannels);
+    for (auto _ : state) {
+        mixer.render(out.data(), kBufferFrames);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kBufferFrames));
+}
+
 ClipPtr decodeOrSkip(benchmark::State& state, const char* asset) {
     std::string error;
     ClipPtr clip = decodeSoundFile(std::string(SPARKLE_ASSETS_DIR) + "/" + asset, error);
@@ -40,26 +51,14 @@ void BM_MixerRender1024MusicAnd8Effects(benchmark::State& state) {
         mixer.playEffect(static_cast<EffectId>(i + 1), effectClips[i % 4], true, pitches[i],
                          static_cast<float>(i) / 3.5f - 1.0f, 0.7f);
     }
-    std::vector<int16_t> out(kBufferFrames * Mixer::kChannels);
-    for (auto _ : state) {
-        mixer.render(out.data(), kBufferFrames);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kBufferFrames));
+    renderBuffers(mixer, state);
 }
 BENCHMARK(BM_MixerRender1024MusicAnd8Effects)->Unit(benchmark::kMicrosecond);
 
 // The floor: 1024 frames of silence.
 void BM_MixerRender1024Idle(benchmark::State& state) {
     Mixer mixer;
-    std::vector<int16_t> out(kBufferFrames * Mixer::kChannels);
-    for (auto _ : state) {
-        mixer.render(out.data(), kBufferFrames);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kBufferFrames));
+    renderBuffers(mixer, state);
 }
 BENCHMARK(BM_MixerRender1024Idle)->Unit(benchmark::kMicrosecond);
 

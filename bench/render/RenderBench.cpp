@@ -288,16 +288,20 @@ void canvasAnimatedFrame(benchmark::State& state, KernelPath path) {
     state.counters["missesPerFrame"] = static_cast<double>(misses) / std::max(1, frame);
 }
 
+// Makes `gl` current for the GL benchmarks; false (the benchmark skipped) when there is none.
+bool openOrSkip(engine::GlesOffscreenContext& gl, benchmark::State& state) {
+    std::string why;
+    if (gl.open(64, 64, &why)) return true;
+    state.SkipWithError(("no GL ES context: " + why).c_str());
+    return false;
+}
+
 // The same typical frame on the GL ES canvas, steady state (every texture uploaded in the
 // first frame). Each frame is finished (glFinish) so that no work piles up between
 // iterations; with `readBack` it is also read back, as a shot or a screen capture does.
 void BM_GlesTypicalFrame(benchmark::State& state) {
     engine::GlesOffscreenContext gl;
-    std::string why;
-    if (!gl.open(64, 64, &why)) {
-        state.SkipWithError(("no GL ES context: " + why).c_str());
-        return;
-    }
+    if (!openOrSkip(gl, state)) return;
     Scene scene;
     std::vector<DrawItem> items = itemsOf(scene);
     engine::GlesCanvas canvas(engine::EngineConfig{}.designSize);
@@ -330,11 +334,7 @@ BENCHMARK(BM_GlesTypicalFrame)->Arg(0)->Arg(1)->ArgName("readBack")->Unit(benchm
 // Particles moving every frame on the GL canvas: the GL path has no cache to miss.
 void BM_GlesAnimatedFrame(benchmark::State& state) {
     engine::GlesOffscreenContext gl;
-    std::string why;
-    if (!gl.open(64, 64, &why)) {
-        state.SkipWithError(("no GL ES context: " + why).c_str());
-        return;
-    }
+    if (!openOrSkip(gl, state)) return;
     Scene scene;
     engine::GlesCanvas canvas(engine::EngineConfig{}.designSize);
     int frame = 0;

@@ -15,7 +15,6 @@
 #include "engine/render/Image.h"
 #include "engine/render/gles/GlesCanvas.h"
 #include "engine/render/gles/GlesOffscreenContext.h"
-#include "engine/render/pixman/PixmanCanvas.h"
 #include "engine/runtime/Stage.h"
 #include "engine/scene/SceneRenderer.h"
 #include "game/app/SparkleApplication.h"
@@ -130,15 +129,8 @@ InProcessPlay playInProcess(bool gles, int loseEvery, const fs::path& data) {
     if (gles && !gl.open(64, 64, &out.error)) return out;
     out.error.clear();
     auto eng = sparkle::bootEngine(options, "", nullptr, [&out](const std::string& line) { out.trace.push_back(line); });
-    std::unique_ptr<engine::Canvas> canvas;
     engine::GlesCanvas* glesCanvas = nullptr;
-    if (gles) {
-        auto made = std::make_unique<engine::GlesCanvas>(eng->stage().designSize());
-        glesCanvas = made.get();
-        canvas = std::move(made);
-    } else {
-        canvas = std::make_unique<engine::PixmanCanvas>(eng->stage().designSize());
-    }
+    std::unique_ptr<engine::Canvas> canvas = engine::makeCanvas(gles, eng->stage().designSize(), &glesCanvas);
     engine::SceneRenderer renderer(*canvas);
     renderer.attach(*eng);
     {

@@ -13,6 +13,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/gles/GlesProgram.h"
+#include "engine/render/pixman/PixmanCanvas.h"
 
 namespace engine {
 
@@ -463,6 +464,14 @@ const Image* GlesCanvas::framebuffer() const {
         s.readBack();
     }
     return &s.framebuffer;
+}
+
+std::unique_ptr<Canvas> makeCanvas(bool gles, Size designSize, GlesCanvas** glesCanvas) {
+    if (glesCanvas) *glesCanvas = nullptr;
+    if (!gles) return std::make_unique<PixmanCanvas>(designSize);
+    auto made = std::make_unique<GlesCanvas>(designSize);
+    if (glesCanvas) *glesCanvas = made.get();
+    return made;
 }
 
 }  // namespace engine

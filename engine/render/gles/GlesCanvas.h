@@ -70,4 +70,9 @@ private:
     Stats stats_;
 };
 
+// The canvas a program draws with: the software one, or with `gles` the GL ES one (which
+// draws into the context current at each frame). `glesCanvas`, when given, is set to the GL
+// canvas, or to nullptr, for the calls only it has.
+std::unique_ptr<Canvas> makeCanvas(bool gles, Size designSize, GlesCanvas** glesCanvas = nullptr);
+
 }  // namespace engine

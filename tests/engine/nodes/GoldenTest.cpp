@@ -9,7 +9,6 @@
 
 #include "engine/render/gles/GlesCanvas.h"
 #include "engine/render/gles/GlesOffscreenContext.h"
-#include "engine/render/pixman/PixmanCanvas.h"
 #include "engine/runtime/Engine.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/ParticleSystem.h"
@@ -34,15 +33,7 @@ protected:
     }
     // The canvas of this run (made once per test).
     Canvas& canvas() {
-        if (!canvas_) {
-            if (GetParam()) {
-                auto made = std::make_unique<GlesCanvas>(EngineConfig{}.designSize);
-                gles_ = made.get();
-                canvas_ = std::move(made);
-            } else {
-                canvas_ = std::make_unique<PixmanCanvas>(EngineConfig{}.designSize);
-            }
-        }
+        if (!canvas_) canvas_ = engine::makeCanvas(GetParam(), EngineConfig{}.designSize, &gles_);
         return *canvas_;
     }
     // On the GL canvas, rounding and outlines placed a fraction of a pixel apart may move a
