@@ -86,7 +86,9 @@ bool CaptureWriter::writePngFile(const Image& frame, const std::string& path, st
     return true;
 }
 
-CaptureWriter::CaptureWriter(TaskQueue& mainThread) : mainThread_(mainThread), worker_([this] { run(); }) {}
+CaptureWriter::CaptureWriter(TaskQueue& mainThread, FileWriter write)
+    : mainThread_(mainThread), write_(write ? std::move(write) : FileWriter(&CaptureWriter::writePngFile)),
+      worker_([this] { run(); }) {}
 
 CaptureWriter::~CaptureWriter() {
     {
@@ -98,9 +100,13 @@ CaptureWriter::~CaptureWriter() {
 }
 
 void CaptureWriter::save(const Image& frame, std::string path, Completion done) {
+    save(std::make_shared<const Image>(frame), std::move(path), std::move(done));
+}
+
+void CaptureWriter::save(std::shared_ptr<const Image> frame, std::string path, Completion done) {
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back({frame, std::move(path), std::move(done)});
+        jobs_.push_back({std::move(frame), std::move(path), std::move(done)});
     }
     wake_.notify_one();
 }
@@ -122,7 +128,8 @@ void CaptureWriter::run() {
             busy_ = true;
         }
         std::string error;
-        bool ok = writePngFile(job.frame, job.path, &error);
+        bool ok = job.frame && write_(*job.frame, job.path, &error);
+        job.frame.reset();
         // The failure is logged on the main thread with the completion: log lines reach the
         // trace, which only the main thread writes.
         mainThread_.post([done = std::move(job.done), ok, path = job.path, error = std::move(error)] {

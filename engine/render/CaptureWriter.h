@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,8 +23,13 @@ class TaskQueue;
 class CaptureWriter {
 public:
     using Completion = std::function<void(bool succeeded, const std::string& path)>;
+    // Writes one frame to one full path; true on success, else false with the reason. Runs on
+    // the worker thread.
+    using FileWriter = std::function<bool(const Image& frame, const std::string& path, std::string* error)>;
 
-    explicit CaptureWriter(TaskQueue& mainThread);
+    // `write` puts the files on disk (writePngFile unless given: tests hand in one that fails
+    // as a full disk or read-only storage does).
+    explicit CaptureWriter(TaskQueue& mainThread, FileWriter write = {});
     // Finishes the writes already asked for (their completions are still posted).
     ~CaptureWriter();
     CaptureWriter(const CaptureWriter&) = delete;
@@ -32,6 +38,8 @@ public:
     // Copies `frame` and writes it to `path` (a full path) in the background; `done`
     // receives the outcome and the path on the main thread.
     void save(const Image& frame, std::string path, Completion done);
+    // The same for a frame shared with the caller (kept, not copied, until written).
+    void save(std::shared_ptr<const Image> frame, std::string path, Completion done);
 
     // Writes synchronously; true on success. Used by the worker, and by tools.
     static bool writePngFile(const Image& frame, const std::string& path, std::string* error = nullptr);
@@ -41,13 +49,14 @@ public:
 
 private:
     struct Job {
-        Image frame;
+        std::shared_ptr<const Image> frame;
         std::string path;
         Completion done;
     };
     void run();
 
     TaskQueue& mainThread_;
+    FileWriter write_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;

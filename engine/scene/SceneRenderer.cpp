@@ -66,7 +66,7 @@ void SceneRenderer::renderTree(Node* root, float fade) {
 void SceneRenderer::render(Stage& stage) {
     renderTree(stage.sceneToDraw(), stage.fadeAmount());
     if (Engine::alive(engine_) && RenderServices::of(*engine_).captureWaiting())
-        ScreenCapture::of(*engine_).frameDrawn(canvas_);
+        ScreenCapture::of(*engine_).frameDrawn(*this, stage);
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/action/Action.h"
+#include "engine/core/Log.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/Stage.h"
 #include "engine/scene/Menu.h"
@@ -301,23 +302,26 @@ void GamePlaySceneDressUp::forwardButtonTapped() {
     eyelids->setVisible(false);
     if (panel) panel->setVisible(false);
     photoFrame->setVisible(true);
-    retain();  // kept alive until the capture reports, even if the scene is replaced meanwhile
-    engine::ScreenCapture::of(engine()).capture(kCaptureFile, [this](bool ok, const std::string& path) {
-        onScreenShot(ok, path);
-        release();
-    });
+    // The report finds the scene only while it lives: a game ended meanwhile drops it, and
+    // the scene is released as any other.
+    engine::WeakRef<GamePlaySceneDressUp> self(this);
+    engine::ScreenCapture::Options options;
+    options.fullSize = this;  // the photo holds the whole design area, even under a banner strip
+    engine::ScreenCapture::of(engine()).capture(
+        kCaptureFile,
+        [self](bool ok, const std::string& path) {
+            if (GamePlaySceneDressUp* scene = self.get()) scene->onScreenShot(ok, path);
+        },
+        options);
 }
 
-void GamePlaySceneDressUp::onScreenShot(bool succeeded, const std::string&) {
+void GamePlaySceneDressUp::onScreenShot(bool succeeded, const std::string& file) {
     engine::Stage& stage = engine().stage();
-    if (succeeded) {
-        stage.replace(sceneNamed(engine(), "GamePlaySceneSnapShot"), kPhotoFade);
-        return;
-    }
-    // The photo could not be written (a full disk, say). The camera took every listener and
-    // the menu with it, so rather than leave the child on a screen with no way on, dress-up
-    // starts afresh, where home, back and the camera work again.
-    if (parent() == stage.runningScene()) stage.replace(sceneNamed(engine(), "GamePlaySceneDressUp"), kLeaveFade);
+    if (parent() != stage.runningScene()) return;
+    // The photo scene follows either way. When the file could not be written (a full disk,
+    // read-only storage) it shows the picture kept in memory and says that it was not saved.
+    if (!succeeded) engine::log("dress-up: the photo could not be written to %s", file.c_str());
+    stage.replace(sceneNamed(engine(), "GamePlaySceneSnapShot"), kPhotoFade);
 }
 
 void GamePlaySceneDressUp::eventHandler(engine::MenuItem* sender) {

@@ -2,8 +2,9 @@
 // The last activity, dress-up: four category buttons open a sliding panel of thumbnails
 // (dresses, earrings, hair pins, necklaces; twelve each, three a page); a thumbnail puts its
 // item on the girl in place of the previous one of that category. The camera captures the
-// screen into "GalleryImageName.png" and leads to the photo scene (when the file cannot be
-// written, dress-up starts afresh). Home leads to the main menu, back to the mirror try-on.
+// screen into "GalleryImageName.png" and leads to the photo scene (which, when the file could
+// not be written, shows the picture from memory and says so). Home leads to the main menu,
+// back to the mirror try-on.
 // No coin bar, no ads, no stored keys.
 
 #include <array>

@@ -12,6 +12,7 @@
 #include "engine/scene/RenderServices.h"
 #include "engine/scene/ScreenCapture.h"
 #include "engine/scene/Sprite.h"
+#include "engine/render/Texture.h"
 #include "engine/store/KeyValueStore.h"
 #include "game/ads/exitMenu.h"
 #include "game/common/HostMessages.h"
@@ -34,6 +35,8 @@ constexpr engine::Color4B kYellow{255, 255, 0, 255};
 constexpr int kPhotoZ = 0;
 constexpr int kMenuZ = 5;
 constexpr int kPanelZ = 10;
+constexpr int kNoticeZ = 15;
+constexpr float kNoticeFontSize = 30;
 constexpr int kTopZ = 100;
 constexpr double kLeaveFade = 0.5;
 
@@ -72,11 +75,21 @@ bool GamePlaySceneSnapShot::init() {
     exitLayer = exitMenu::create(menu, this);
     if (exitLayer) addChild(exitLayer, kTopZ);
 
-    // The file is rewritten by every capture, so a cached copy of an earlier one is dropped
-    // before it is read.
+    // The last capture into the file may have failed (a full disk, read-only storage): the
+    // file then holds an older picture or none, so the picture drawn is shown from memory.
+    const engine::ScreenCapture::Outcome* last = engine::ScreenCapture::of(e).lastOutcome(kPhotoFile);
     const std::string photoPath = e.files().writablePath(kPhotoFile);
-    engine::RenderServices::of(engine()).textures().forget(photoPath);
-    photo = engine::Sprite::create(engine(), photoPath);
+    if (last && !last->written) {
+        engine::log("photo scene: the photo was not saved; showing it from memory");
+        photo = last->picture ? engine::Sprite::createWithTexture(e, engine::Texture::create(*last->picture))
+                              : engine::Sprite::createEmpty(e);
+        showNotice(true);
+    } else {
+        // The file is rewritten by every capture, so a cached copy of an earlier one is
+        // dropped before it is read.
+        engine::RenderServices::of(engine()).textures().forget(photoPath);
+        photo = engine::Sprite::create(engine(), photoPath);
+    }
     photo->setAnchor({0, 0});
     photo->setPosition(0, 0);
     // Stretched to the window as scenes see it (the design size), whatever the real window.
@@ -141,19 +154,45 @@ void GamePlaySceneSnapShot::eventHandler(engine::MenuItem* sender) {
         saveItem->setEnabled(false);
         menu->setVisible(false);
         playEffect(kCamera);
+        // The keepsake holds the photo, not the coin box or the notice; the panel comes back
+        // when the capture has reported, the notice only if the save fails.
+        panelHiddenForSave_ = scorePanel && scorePanel->isVisible();
+        if (panelHiddenForSave_) scorePanel->setVisible(false);
+        showNotice(false);
         // The capture reports at a later frame; by then the scene may have been left.
         engine::WeakRef<GamePlaySceneSnapShot> self(this);
-        engine::ScreenCapture::of(engine()).capture(kPhotoFile, [self](bool succeeded, const std::string& file) {
-            if (GamePlaySceneSnapShot* scene = self.get()) scene->onScreenShot(succeeded, file);
-        });
+        engine::ScreenCapture::Options options;
+        options.fullSize = this;  // the whole design area, even under a banner strip
+        engine::ScreenCapture::of(engine()).capture(
+            kPhotoFile,
+            [self](bool succeeded, const std::string& file) {
+                if (GamePlaySceneSnapShot* scene = self.get()) scene->onScreenShot(succeeded, file);
+            },
+            options);
     }
 }
 
 void GamePlaySceneSnapShot::onScreenShot(bool succeeded, const std::string& file) {
+    if (panelHiddenForSave_) scorePanel->setVisible(true);
+    panelHiddenForSave_ = false;
+    menu->setVisible(true);
     if (!succeeded) {
+        // Nothing was kept: no message to the host, and save may be tried again.
         engine::log("photo scene: the capture into %s failed", file.c_str());
+        saveItem->setEnabled(true);
+        showNotice(true);
         return;
     }
     sendHostMessage(engine(), host::savePhoto);
-    menu->setVisible(true);
+}
+
+void GamePlaySceneSnapShot::showNotice(bool shown) {
+    if (!shown && !notice) return;
+    if (!notice) {
+        notice = engine::Label::create(engine(), kNotSavedText, kScoreFont, kNoticeFontSize);
+        notice->setTextColor(engine::Color4B{255, 255, 255, 255});
+        notice->setPosition(380, 60);
+        addChild(notice, kNoticeZ);
+    }
+    notice->setVisible(shown);
 }

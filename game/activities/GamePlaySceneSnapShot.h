@@ -1,7 +1,9 @@
 #pragma once
 // The photo at the end of the play sequence: the dress-up capture shown full screen, a score
 // panel that counts up to the saved coin total, a save button that captures the screen again
-// and asks the host to keep the picture, and a home button back to the main menu.
+// and asks the host to keep the picture, and a home button back to the main menu. When the
+// picture could not be written (by dress-up or by save), the scene shows what it has and a
+// small notice that the photo was not saved; home and save stay on offer.
 
 #include <string>
 
@@ -21,6 +23,8 @@ class GamePlaySceneSnapShot : public loadAd {
     using loadAd::loadAd;
     // The file in the writable directory that dress-up writes and this scene shows and saves.
     static constexpr const char* kPhotoFile = "GalleryImageName.png";
+    // The notice shown while the photo on screen is not on the device.
+    static constexpr const char* kNotSavedText = "The photo could not be saved";
 
     static engine::Scene* createScene(engine::Engine& engine);
     static GamePlaySceneSnapShot* create(engine::Engine& engine);
@@ -43,10 +47,15 @@ class GamePlaySceneSnapShot : public loadAd {
     engine::ParticleSystem* popupSparkle = nullptr;
     engine::Sprite* scorePanel = nullptr;
     engine::Label* scoreLabel = nullptr;
+    engine::Label* notice = nullptr;  // made when first needed
     int coinTotal = 0;
     int shownCount = 0;
 
   private:
     // One step of the counter, run every frame on the label.
     void countTick();
+    // Shows or hides the notice that the photo was not saved.
+    void showNotice(bool shown);
+
+    bool panelHiddenForSave_ = false;  // the score panel was showing when save hid it
 };

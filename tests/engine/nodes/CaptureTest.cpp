@@ -147,5 +147,86 @@ TEST_F(Capture, FailuresAreReportedAndLeaveNoFile) {
     for (const auto& l : lines) EXPECT_NE(l.find(R"("ok":false)"), std::string::npos) << l;
 }
 
+TEST_F(Capture, AFullSizeNodeIsCapturedUnscaledWhileTheScreenKeepsItsScale) {
+    // A layer squeezed to 0.9 from the bottom, as under a banner strip, with a white square
+    // at its top edge.
+    Node* layer = Node::create(engine());
+    layer->setContentSize({640, 960});
+    layer->setAnchor({0, 0});
+    layer->setScaleY(0.9f);
+    scene()->addChild(layer);
+    Sprite* top = Sprite::create(engine(), "white.png");
+    top->setAnchor({0, 1});
+    top->setPosition(0, 960);
+    layer->addChild(top);
+    PixmanCanvas canvas(engine::EngineConfig{}.designSize);
+    SceneRenderer renderer(canvas);
+    renderer.attach(*engine_);
+
+    Outcome o;
+    ScreenCapture::Options options;
+    options.fullSize = layer;
+    ScreenCapture::of(*engine_).capture("full.png", recordInto(o), options);
+    renderer.render(engine().stage());
+    const Image shown = *canvas.framebuffer();
+    EXPECT_FLOAT_EQ(layer->scaleY(), 0.9f) << "the node keeps its scale";
+    pump(&renderer, o);
+    ASSERT_TRUE(o.ok);
+    auto image = decodePng(*readWholeFile(o.path));
+    ASSERT_TRUE(image);
+    EXPECT_GT(image->at(2, 1)[0], 200) << "the top row holds the square";
+    EXPECT_EQ(shown.at(2, 1)[0], 0) << "on screen the strip above the layer stays black";
+    EXPECT_GT(shown.at(2, 97)[0], 200);
+    // Without the option the capture is the screen's frame.
+    Outcome plain;
+    ScreenCapture::of(*engine_).capture("plain.png", recordInto(plain));
+    pump(&renderer, plain);
+    EXPECT_EQ(decodePng(*readWholeFile(plain.path))->pixels, shown.pixels);
+}
+
+TEST_F(Capture, APictureThatCannotBeWrittenIsKeptAndTheOlderFileStays) {
+    Sprite* s = Sprite::create(engine(), "white.png");
+    s->setPosition(320, 480);
+    scene()->addChild(s);
+    PixmanCanvas canvas(engine::EngineConfig{}.designSize);
+    SceneRenderer renderer(canvas);
+    renderer.attach(*engine_);
+    ScreenCapture& capture = ScreenCapture::of(*engine_);
+    EXPECT_EQ(capture.lastOutcome("photo.png"), nullptr);
+
+    Outcome first;
+    capture.capture("photo.png", recordInto(first));
+    pump(&renderer, first);
+    ASSERT_TRUE(first.ok);
+    const auto older = readWholeFile(first.path);
+    ASSERT_NE(capture.lastOutcome("photo.png"), nullptr);
+    EXPECT_TRUE(capture.lastOutcome("photo.png")->written);
+    EXPECT_EQ(capture.lastOutcome("photo.png")->picture, nullptr) << "a written picture is not held";
+
+    capture.setFileWriter([](const Image&, const std::string&, std::string* error) {
+        *error = "No space left on device";
+        return false;
+    });
+    s->setVisible(false);
+    Outcome full;
+    capture.capture("photo.png", recordInto(full));
+    pump(&renderer, full);
+    EXPECT_FALSE(full.ok);
+    EXPECT_EQ(readWholeFile(full.path), older);
+    const ScreenCapture::Outcome* kept = capture.lastOutcome(full.path);  // by name or by path
+    ASSERT_NE(kept, nullptr);
+    EXPECT_FALSE(kept->written);
+    ASSERT_NE(kept->picture, nullptr);
+    EXPECT_EQ(kept->picture->pixels, canvas.framebuffer()->pixels);
+
+    capture.setFileWriter(nullptr);  // space again
+    Outcome again;
+    capture.capture("photo.png", recordInto(again));
+    pump(&renderer, again);
+    EXPECT_TRUE(again.ok);
+    EXPECT_TRUE(capture.lastOutcome("photo.png")->written);
+    EXPECT_EQ(capture.lastOutcome("photo.png")->picture, nullptr);
+}
+
 }  // namespace
 }  // namespace engine::testing

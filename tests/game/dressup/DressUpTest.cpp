@@ -15,8 +15,11 @@
 #include "engine/scene/SceneRenderer.h"
 #include "engine/scene/ScreenCapture.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/Label.h"
 #include "game/activities/GamePlaySceneDressUp.h"
+#include "game/activities/GamePlaySceneSnapShot.h"
 #include "tests/game/GameFixture.h"
+#include "tests/game/bridge/HostTestSupport.h"
 #include "tests/support/ScriptedPlay.h"
 
 namespace game_testing {
@@ -218,21 +221,130 @@ TEST_F(DressUp, TheCameraWritesThePhotoThenLeadsToThePhotoScene) {
     renderer.detach();
 }
 
-TEST_F(DressUp, AFailedCaptureStartsDressUpAfreshWhereEveryButtonWorksAgain) {
-    // No renderer attached: the capture fails at the next frame.
-    GamePlaySceneDressUp* first = scene;
-    engine::RefPtr<GamePlaySceneDressUp> keep(first);
-    tapNode(scene->cameraButton);
-    step(30);
-    EXPECT_FALSE(fs::exists(writable / "GalleryImageName.png"));
-    ASSERT_TRUE(runningIs("GamePlaySceneDressUp"));
-    scene = layer<GamePlaySceneDressUp>();
-    ASSERT_NE(scene, nullptr);
-    EXPECT_NE(scene, first) << "a fresh dress-up, not the one whose listeners the camera took";
-    EXPECT_TRUE(scene->menu->isVisible());
-    tapNode(scene->homeButton);
-    step(30);
-    EXPECT_TRUE(runningIs("MainMenu"));
+// A capture writer that fails as storage does when it is full or read-only, leaving the
+// target as it was.
+engine::ScreenCapture::FileWriter failingWriter(const char* why) {
+    return [why](const engine::Image&, const std::string&, std::string* error) {
+        if (error) *error = why;
+        return false;
+    };
+}
+
+TEST_F(DressUp, APhotoThatCannotBeWrittenStillLeadsToThePhotoSceneAndOut) {
+    // An older photo lies in the file: the scene must not pass it off as the new one.
+    {
+        engine::Image red = engine::Image::blank(4, 4);
+        for (size_t i = 0; i < red.pixels.size(); i += 4) red.pixels[i] = red.pixels[i + 3] = 255;
+        std::ofstream(writable / "GalleryImageName.png", std::ios::binary) << *engine::encodePng(red);
+    }
+    const auto oldBytes = engine::readWholeFile((writable / "GalleryImageName.png").string());
+    struct Case {
+        const char* what;
+        bool renderer;
+        const char* failure;  // what the writer says
+    };
+    for (Case c : {Case{"full disk", true, "No space left on device"},
+                   Case{"read-only storage", true, "Read-only file system"},
+                   Case{"nothing draws the screen", false, "No space left on device"}}) {
+        SCOPED_TRACE(c.what);
+        engine().stage().replace(GamePlaySceneDressUp::createScene(engine()), 0);
+        step(2);
+        scene = layer<GamePlaySceneDressUp>();
+        ASSERT_NE(scene, nullptr);
+        engine::PixmanCanvas canvas(engine::EngineConfig{}.designSize);
+        engine::SceneRenderer renderer(canvas);
+        if (c.renderer) renderer.attach(*engine_);
+        engine::ScreenCapture& capture = engine::ScreenCapture::of(*engine_);
+        capture.setFileWriter(failingWriter(c.failure));
+        const size_t saves = sentAt(trace(), "savePhoto").size();
+
+        wear(1, 5);
+        tapNode(scene->cameraButton);
+        engine::Image drawn;
+        for (int i = 0; i < 60 && !runningIs("GamePlaySceneSnapShot"); ++i) {
+            if (c.renderer) {
+                const bool waiting = capture.pending() > 0;
+                renderer.render(engine().stage());
+                if (waiting && capture.pending() == 0) drawn = *canvas.framebuffer();
+            }
+            capture.waitIdle();
+            step();
+        }
+        ASSERT_TRUE(runningIs("GamePlaySceneSnapShot")) << "no way on from the camera";
+        step(30);
+        auto* photo = layer<GamePlaySceneSnapShot>();
+        ASSERT_NE(photo, nullptr);
+        EXPECT_EQ(engine::readWholeFile((writable / "GalleryImageName.png").string()), oldBytes)
+            << "the older photo is left as it was";
+        // The picture on show is the one just drawn, from memory; and the scene says it was not kept.
+        ASSERT_NE(photo->photo, nullptr);
+        if (c.renderer) {
+            ASSERT_NE(photo->photo->texture(), nullptr);
+            EXPECT_EQ(photo->photo->texture()->image().pixels, drawn.pixels);
+            EXPECT_FLOAT_EQ(photo->photo->scaleX(), 1);
+        } else {
+            EXPECT_TRUE(photo->photo->empty());
+        }
+        ASSERT_NE(photo->notice, nullptr);
+        EXPECT_TRUE(photo->notice->isVisible());
+        EXPECT_EQ(photo->notice->text(), GamePlaySceneSnapShot::kNotSavedText);
+
+        // Save fails the same way: home and save come back, nothing goes to the host.
+        renderer.attach(*engine_);
+        tapNode(photo->saveItem);
+        EXPECT_FALSE(photo->notice->isVisible()) << "not in the picture";
+        for (int i = 0; i < 10; ++i) {
+            renderer.render(engine().stage());
+            capture.waitIdle();
+            step();
+        }
+        EXPECT_TRUE(photo->menu->isVisible());
+        EXPECT_TRUE(photo->saveItem->isEnabled());
+        EXPECT_TRUE(photo->notice->isVisible());
+        EXPECT_EQ(sentAt(trace(), "savePhoto").size(), saves);
+
+        // Space comes back: the next save keeps the photo and tells the host.
+        capture.setFileWriter(nullptr);
+        tapNode(photo->saveItem);
+        for (int i = 0; i < 10 && sentAt(trace(), "savePhoto").size() == saves; ++i) {
+            renderer.render(engine().stage());
+            capture.waitIdle();
+            step();
+        }
+        EXPECT_EQ(sentAt(trace(), "savePhoto").size(), saves + 1);
+        EXPECT_FALSE(photo->notice->isVisible());
+        EXPECT_NE(engine::readWholeFile((writable / "GalleryImageName.png").string()), oldBytes);
+        tapNode(photo->homeItem);
+        step(30);
+        EXPECT_TRUE(runningIs("MainMenu"));
+        renderer.detach();
+
+        // The next case starts from the older photo again.
+        std::ofstream(writable / "GalleryImageName.png", std::ios::binary) << *oldBytes;
+    }
+}
+
+TEST_F(DressUp, LeavingDuringTheCameraReleasesTheScene) {
+    // The game ends 1 to 9 frames after the camera: while the capture waits for its frame,
+    // while the file is written, and with its report queued. Each time the scene goes.
+    for (int frames = 1; frames <= 9; ++frames) {
+        SCOPED_TRACE(frames);
+        SetUp();
+        engine::WeakRef<GamePlaySceneDressUp> watched(scene);
+        {
+            engine::PixmanCanvas canvas(engine::EngineConfig{}.designSize);
+            engine::SceneRenderer renderer(canvas);
+            renderer.attach(*engine_);
+            tapNode(scene->cameraButton);
+            for (int i = 0; i < frames; ++i) {
+                renderer.render(engine().stage());
+                step();
+            }
+            app_.reset();
+            engine_.reset();
+        }
+        EXPECT_EQ(watched.get(), nullptr) << "the scene outlived the game";
+    }
 }
 
 TEST_F(DressUp, HomeAndBackLeadOnceWhereTheyShould) {

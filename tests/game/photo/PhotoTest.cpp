@@ -1,7 +1,9 @@
 // The photo scene: the picture from the writable directory (or none), the count up to the
-// coin total, the save capture and its host message, and the way home.
+// coin total, the save capture and its host message (or, when it fails, the way to try
+// again), and the way home; the pictures taken under a banner strip.
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +16,7 @@
 #include "engine/scene/SceneRenderer.h"
 #include "engine/scene/ScreenCapture.h"
 #include "engine/scene/Sprite.h"
+#include "game/activities/GamePlaySceneDressUp.h"
 #include "game/activities/GamePlaySceneSnapShot.h"
 #include "game/common/Keys.h"
 #include "tests/game/GameFixture.h"
@@ -195,14 +198,95 @@ TEST_F(Photo, SaveCapturesWithoutTheButtonsAndSendsSavePhotoOnce) {
     EXPECT_EQ(effectsOf(kCamera), 1u);
 }
 
-TEST_F(Photo, AFailedSaveCaptureSendsNothingAndKeepsTheMenuHidden) {
+TEST_F(Photo, AFailedSaveBringsHomeAndSaveBackAndSaysSo) {
     writePhoto(8, 8, 0, 200, 0);
     open();
     tap(100, 350);  // no renderer: the capture fails
     drawUntil([this] { return engine::ScreenCapture::of(*engine_).pending() == 0; }, 10);
     step(3);
     EXPECT_TRUE(sentAt(trace(), "savePhoto").empty());
-    EXPECT_FALSE(scene->menu->isVisible());
+    EXPECT_TRUE(scene->menu->isVisible());
+    EXPECT_TRUE(scene->saveItem->isEnabled());
+    ASSERT_NE(scene->notice, nullptr);
+    EXPECT_TRUE(scene->notice->isVisible());
+    // Tried again once something draws: kept, and the notice goes.
+    attachRenderer();
+    tap(100, 350);
+    ASSERT_TRUE(drawUntil([this] { return !sentAt(trace(), "savePhoto").empty(); }));
+    EXPECT_FALSE(scene->notice->isVisible());
+    EXPECT_FALSE(scene->saveItem->isEnabled());
+}
+
+TEST_F(Photo, ASaveWhileTheCoinBoxShowsLeavesItOutOfThePhoto) {
+    writePhoto(8, 8, 0, 200, 0);
+    open(25);
+    attachRenderer();
+    wait(1);  // the coin box is growing
+    ASSERT_NE(scene->scorePanel, nullptr);
+    ASSERT_GT(scene->scorePanel->scaleX(), 0.3f);
+    tap(100, 350);
+    EXPECT_FALSE(scene->scorePanel->isVisible());
+    ASSERT_TRUE(drawUntil([this] { return !sentAt(trace(), "savePhoto").empty(); }));
+    EXPECT_TRUE(scene->scorePanel->isVisible()) << "back once the photo is taken";
+    auto saved = engine::decodePng(*engine::readWholeFile(photoPath()));
+    ASSERT_TRUE(saved);
+    size_t other = 0;
+    for (int y = 0; y < saved->height; ++y)
+        for (int x = 0; x < saved->width; ++x) {
+            const uint8_t* px = saved->at(x, y);
+            other += !(px[0] == 0 && px[1] == 200 && px[2] == 0);
+        }
+    EXPECT_EQ(other, 0u) << "the photo holds more than the picture";
+}
+
+TEST_F(Photo, UnderABannerStripThePhotoIsTakenAndSavedAtFullSize) {
+    // The play's last two scenes, dress-up's camera to the photo's save; once as on a screen
+    // without a banner, once after a 96 px banner was reported (the layers shrink to 0.9).
+    engine().stage().setWindowSize({640, 960});
+    auto play = [this](bool banner) {
+        store().setBool(keys::isOnMain, false);  // reached from the mirror, not the main menu
+        store().setBool(keys::scaleY, banner);
+        store().setInt(keys::adData, banner ? 96 : 0);
+        std::filesystem::remove(photoPath());
+        attachRenderer();
+        engine().stage().replace(GamePlaySceneDressUp::createScene(engine()), 0);
+        step(2);
+        auto* dressUp = layer<GamePlaySceneDressUp>();
+        EXPECT_FLOAT_EQ(dressUp->scaleY(), banner ? 0.9f : 1.0f) << "the screen keeps the banner's scale";
+        dressUp->forwardButtonTapped();
+        EXPECT_TRUE(drawUntil([this] { return running()->className() == "GamePlaySceneSnapShot"; }));
+        auto shot = engine::decodePng(*engine::readWholeFile(photoPath()));
+        wait(1);
+        scene = layer<GamePlaySceneSnapShot>();
+        EXPECT_FLOAT_EQ(scene->scaleY(), banner ? 0.9f : 1.0f);
+        const size_t saves = sentAt(trace(), "savePhoto").size();
+        tap(100, 350);
+        EXPECT_TRUE(drawUntil([&] { return sentAt(trace(), "savePhoto").size() > saves; }));
+        auto saved = engine::decodePng(*engine::readWholeFile(photoPath()));
+        tap(100, 150);
+        wait(0.6);
+        return std::make_pair(*shot, *saved);
+    };
+    const auto [plainShot, plainSaved] = play(false);
+    const auto [bannerShot, bannerSaved] = play(true);
+    ASSERT_EQ(plainShot.width, 640);
+    ASSERT_EQ(plainShot.height, 960);
+    // The top rows of the plain pictures are the room, not black.
+    for (const engine::Image* image : {&plainShot, &plainSaved}) {
+        size_t black = 0;
+        for (int y = 0; y < 182; ++y)
+            for (int x = 0; x < 640; ++x) black += image->at(x, y)[0] + image->at(x, y)[1] + image->at(x, y)[2] == 0;
+        EXPECT_LT(black, 640u * 182 / 10);
+    }
+    // Under the banner the pictures are the same, row for row: no band, the bride at full height.
+    for (int y : {0, 50, 95, 96, 181, 182, 300, 480, 700, 900, 959})
+        for (int x : {0, 160, 320, 480, 639}) {
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+            EXPECT_EQ(0, std::memcmp(bannerShot.at(x, y), plainShot.at(x, y), 4));
+            EXPECT_EQ(0, std::memcmp(bannerSaved.at(x, y), plainSaved.at(x, y), 4));
+        }
+    EXPECT_EQ(bannerShot.pixels, plainShot.pixels);
+    EXPECT_EQ(bannerSaved.pixels, plainSaved.pixels);
 }
 
 TEST_F(Photo, HomeLeadsToTheMainMenu) {
