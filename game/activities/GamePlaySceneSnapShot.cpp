@@ -36,7 +36,8 @@ constexpr int kPhotoZ = 0;
 constexpr int kMenuZ = 5;
 constexpr int kPanelZ = 10;
 constexpr int kNoticeZ = 15;
-constexpr float kNoticeFontSize = 30;
+constexpr float kNoticeFontSize = 24;
+constexpr engine::Size kNoticeSize{420, 40};
 constexpr int kTopZ = 100;
 constexpr double kLeaveFade = 0.5;
 
@@ -189,10 +190,17 @@ void GamePlaySceneSnapShot::onScreenShot(bool succeeded, const std::string& file
 void GamePlaySceneSnapShot::showNotice(bool shown) {
     if (!shown && !notice) return;
     if (!notice) {
-        notice = engine::Label::create(engine(), kNotSavedText, kScoreFont, kNoticeFontSize);
-        notice->setTextColor(engine::Color4B{255, 255, 255, 255});
-        notice->setPosition(380, 60);
+        // A line of white text on a dark strip at the foot of the picture, between the corners.
+        notice = engine::Sprite::create(engine(), "black.png");
+        notice->setScale(kNoticeSize.width / 70, kNoticeSize.height / 20);
+        notice->setOpacity(150);
+        notice->setPosition(320, 40);
         addChild(notice, kNoticeZ);
+        noticeText = engine::Label::create(engine(), kNotSavedText, kScoreFont, kNoticeFontSize);
+        noticeText->setTextColor(engine::Color4B{255, 255, 255, 255});
+        noticeText->setPosition(320, 40);
+        addChild(noticeText, kNoticeZ);
     }
     notice->setVisible(shown);
+    noticeText->setVisible(shown);
 }

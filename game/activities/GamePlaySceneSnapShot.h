@@ -47,7 +47,9 @@ class GamePlaySceneSnapShot : public loadAd {
     engine::ParticleSystem* popupSparkle = nullptr;
     engine::Sprite* scorePanel = nullptr;
     engine::Label* scoreLabel = nullptr;
-    engine::Label* notice = nullptr;  // made when first needed
+    // The notice that the photo was not saved, made when first needed: its strip and text.
+    engine::Sprite* notice = nullptr;
+    engine::Label* noticeText = nullptr;
     int coinTotal = 0;
     int shownCount = 0;
 

@@ -172,7 +172,7 @@ TEST(Monkey, AFaultIsReportedAndItsShrunkScriptReplaysIt) {
     if (!HasFailure()) fs::remove_all(dir);
 }
 
-TEST(Monkey, APhotoThatCannotBeWrittenLeavesDressUpWithAWayOn) {
+TEST(Monkey, APhotoThatCannotBeWrittenStillLeadsToThePhotoAndOn) {
     fs::path dir = freshDir("monkey-photo");
     // A folder where the photo goes: the capture cannot write it.
     for (const char* store : {"replayed", "exercised"})
@@ -186,9 +186,15 @@ TEST(Monkey, APhotoThatCannotBeWrittenLeavesDressUpWithAWayOn) {
     const Event* capture = trace.first("capture", 0);
     ASSERT_NE(capture, nullptr);
     EXPECT_FALSE(capture->flag("ok"));
-    const Event* again = trace.scene("GamePlaySceneDressUp", "enter", 1);
-    ASSERT_NE(again, nullptr) << "dress-up did not start afresh";
-    EXPECT_NEAR(again->t, capture->t, kTolerance);
+    const Event* photo = trace.scene("GamePlaySceneSnapShot", "enter");
+    ASSERT_NE(photo, nullptr) << "the camera led nowhere";
+    EXPECT_NEAR(photo->t, capture->t, kTolerance);
+    EXPECT_EQ(trace.scene("GamePlaySceneDressUp", "enter", 1), nullptr) << "dress-up started again";
+    // Save fails as well: nothing goes to the host, and home still leads on.
+    const Event* save = trace.first("capture", capture->t + 1e-3);
+    ASSERT_NE(save, nullptr) << "save was not there to press";
+    EXPECT_FALSE(save->flag("ok"));
+    EXPECT_TRUE(trace.all("host_out", [](const Event& e) { return e.str("name") == "savePhoto"; }).empty());
     EXPECT_NE(trace.scene("MainMenu", "enter"), nullptr) << "home did not lead on";
 
     // And the exerciser that found it holds over the same store.

@@ -287,7 +287,8 @@ TEST_F(DressUp, APhotoThatCannotBeWrittenStillLeadsToThePhotoSceneAndOut) {
         }
         ASSERT_NE(photo->notice, nullptr);
         EXPECT_TRUE(photo->notice->isVisible());
-        EXPECT_EQ(photo->notice->text(), GamePlaySceneSnapShot::kNotSavedText);
+        EXPECT_EQ(photo->noticeText->text(), GamePlaySceneSnapShot::kNotSavedText);
+        EXPECT_TRUE(photo->noticeText->isVisible());
 
         // Save fails the same way: home and save come back, nothing goes to the host.
         renderer.attach(*engine_);
