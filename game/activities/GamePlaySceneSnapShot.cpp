@@ -3,6 +3,7 @@
 #include "engine/action/Action.h"
 #include "engine/core/Log.h"
 #include "engine/platform/FileSystem.h"
+#include "engine/render/Texture.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/Stage.h"
 #include "engine/scene/Label.h"
@@ -12,7 +13,6 @@
 #include "engine/scene/RenderServices.h"
 #include "engine/scene/ScreenCapture.h"
 #include "engine/scene/Sprite.h"
-#include "engine/render/Texture.h"
 #include "engine/store/KeyValueStore.h"
 #include "game/ads/exitMenu.h"
 #include "game/common/HostMessages.h"
@@ -176,15 +176,16 @@ void GamePlaySceneSnapShot::eventHandler(engine::MenuItem* sender) {
 void GamePlaySceneSnapShot::onScreenShot(bool succeeded, const std::string& file) {
     if (panelHiddenForSave_) scorePanel->setVisible(true);
     panelHiddenForSave_ = false;
-    menu->setVisible(true);
     if (!succeeded) {
         // Nothing was kept: no message to the host, and save may be tried again.
         engine::log("photo scene: the capture into %s failed", file.c_str());
         saveItem->setEnabled(true);
+        menu->setVisible(true);
         showNotice(true);
         return;
     }
     sendHostMessage(engine(), host::savePhoto);
+    menu->setVisible(true);
 }
 
 void GamePlaySceneSnapShot::showNotice(bool shown) {
@@ -192,7 +193,9 @@ void GamePlaySceneSnapShot::showNotice(bool shown) {
     if (!notice) {
         // A line of white text on a dark strip at the foot of the picture, between the corners.
         notice = engine::Sprite::create(engine(), "black.png");
-        notice->setScale(kNoticeSize.width / 70, kNoticeSize.height / 20);
+        const engine::Size strip = notice->contentSize();
+        if (strip.width > 0 && strip.height > 0)
+            notice->setScale(kNoticeSize.width / strip.width, kNoticeSize.height / strip.height);
         notice->setOpacity(150);
         notice->setPosition(320, 40);
         addChild(notice, kNoticeZ);
