@@ -374,36 +374,80 @@ void promoPopupParts(Pack& pack) {
     });
 }
 
+// A panel card: cream with a soft glow, a rose frame and a gold line inside it, hearts in
+// the top corners.
+void panelCard(Canvas& g, double w, double h) {
+    g.roundRect(6, 12, w - 12, h - 14, 40, pal::rose.darker(0.45).withAlpha(0.5));
+    g.roundRect(6, 6, w - 12, h - 14, 40, pal::cream, pal::rose, 7);
+    g.save();
+    g.roundRectPath(12, 12, w - 24, h - 26, 34);
+    g.clip();
+    g.radialGlow(w / 2, h * 0.45, w * 0.6, pal::white.withAlpha(0.8), pal::white.withAlpha(0));
+    for (int k = 0; k < 14; ++k)
+        g.sparkle(30 + (k * 151) % int(w - 60), 30 + (k * 97) % int(h - 60), 5 + k % 3 * 2, pal::gold.withAlpha(0.25));
+    g.restore();
+    g.roundRect(18, 18, w - 36, h - 38, 30, pal::white.withAlpha(0), pal::gold.withAlpha(0.6), 2.5);
+    g.heart(40, 40, 26, pal::pink, pal::rose, 2);
+    g.heart(w - 40, 40, 26, pal::pink, pal::rose, 2);
+}
+
+// A choice button of the exit panels: a glossy pill with a round badge holding its sign.
+void choiceButton(Canvas& g, Rgb c, const char* word, bool yes) {
+    kit::pill(g, 6, 6, 148, 68, c);
+    g.circle(40, 37, 23, c.darker(0.25), pal::white.withAlpha(0.9), 3);
+    if (yes) kit::tick(g, 40, 37, 30, c.darker(0.5));
+    else kit::cross(g, 40, 37, 28, c.darker(0.5));
+    g.text(word, 102, 38, 30, pal::white, c.darker(0.45), 5);
+}
+
 void exitParts(Pack& pack) {
     pack.png("exitMenu/panel.png", 520, 420, [](Canvas& g) {
-        g.roundRect(6, 6, 508, 408, 40, pal::cream, pal::rose, 7);
-        g.text("Leave the game?", 260, 110, 44, pal::rose, pal::white, 5);
-        g.heart(260, 200, 60, pal::pink);
+        panelCard(g, 520, 420);
+        g.text("Leave the game?", 260, 100, 44, pal::rose, pal::white, 6);
+        // A heart with a face, sorry to see the player go, between two smaller hearts.
+        g.heart(260, 200, 110, pal::pink, pal::rose, 4);
+        g.ellipse(236, 174, 22, 10, pal::white.withAlpha(0.45));
+        g.circle(240, 196, 7, pal::ink);
+        g.circle(280, 196, 7, pal::ink);
+        g.circle(242, 194, 2.2, pal::white);
+        g.circle(282, 194, 2.2, pal::white);
+        cairo_new_sub_path(g.cr());
+        cairo_arc(g.cr(), 260, 232, 11, 3.14159 + 0.6, 2 * 3.14159 - 0.6);
+        g.strokePath(3.5, pal::ink);
+        g.circle(226, 214, 7, pal::rose.withAlpha(0.35));
+        g.circle(294, 214, 7, pal::rose.withAlpha(0.35));
+        g.heart(160, 214, 36, pal::pink.lighter(0.3), pal::rose, 2);
+        g.heart(360, 214, 36, pal::pink.lighter(0.3), pal::rose, 2);
         g.caption("exit panel", 20, 12);
     });
     pack.png("exitMenu/panelPort.png", 560, 760, [](Canvas& g) {
-        g.roundRect(6, 6, 548, 748, 40, pal::cream, pal::rose, 7);
-        g.text("Leave the game?", 280, 70, 44, pal::rose, pal::white, 5);
-        g.text("More fun games", 280, 170, 30, pal::violet);
+        panelCard(g, 560, 760);
+        g.text("Leave the game?", 280, 74, 44, pal::rose, pal::white, 6);
+        // A ribbon over the promoted apps (which sit 230 to 430 px down).
+        g.roundRect(120, 144, 320, 52, 26, pal::violet, pal::violet.darker(0.35), 3);
+        g.text("More fun games", 280, 170, 28, pal::white, pal::violet.darker(0.4), 4);
+        g.sparkle(100, 170, 12, pal::gold);
+        g.sparkle(460, 170, 12, pal::gold);
+        g.line(60, 600, 500, 600, 3, pal::rose.withAlpha(0.25));
         g.caption("exit panel", 20, 12);
     });
-    pack.png("exitMenu/yes.png", 160, 80, [](Canvas& g) {
-        g.roundRect(4, 4, 152, 72, 30, pal::coral, pal::coral.darker(0.4), 4);
-        g.text("YES", 80, 40, 36, pal::white);
-    });
-    pack.png("exitMenu/no.png", 160, 80, [](Canvas& g) {
-        g.roundRect(4, 4, 152, 72, 30, pal::teal, pal::teal.darker(0.4), 4);
-        g.text("NO", 80, 40, 36, pal::white);
-    });
+    pack.png("exitMenu/yes.png", 160, 80, [](Canvas& g) { choiceButton(g, pal::coral, "YES", true); });
+    pack.png("exitMenu/no.png", 160, 80, [](Canvas& g) { choiceButton(g, pal::teal, "NO", false); });
     pack.png("exitMenu/rateus.png", 220, 72, [](Canvas& g) {
-        g.roundRect(4, 4, 212, 64, 30, pal::gold, pal::amber.darker(0.3), 4);
-        for (int i = 0; i < 3; ++i) g.star(30 + i * 20, 36, 9, 4, 5, pal::white);
-        g.text("Rate us", 140, 36, 28, pal::white);
+        kit::pill(g, 4, 4, 212, 62, pal::gold);
+        g.circle(36, 34, 24, pal::white, pal::amber.darker(0.3), 3);
+        g.star(36, 35, 17, 7.5, 5, pal::gold, pal::amber.darker(0.3), 2);
+        g.text("Rate us", 132, 35, 28, pal::white, pal::amber.darker(0.4), 5);
     });
     pack.png("exitMenu/app.png", 200, 200, [](Canvas& g) {
-        // Stands in for a promoted app's tile.
-        g.roundRect(10, 10, 180, 180, 36, pal::silver, pal::ink.withAlpha(0.5), 4);
-        g.star(100, 100, 56, 24, 5, pal::white, pal::ink.withAlpha(0.3), 3);
+        // Shown until a promoted app's tile has come: a wrapped present on a lilac tile.
+        g.roundRect(10, 14, 180, 180, 36, pal::violet.darker(0.4));
+        g.roundRectPath(10, 10, 180, 180, 36);
+        g.gradientPath({0, 10}, {0, 190}, pal::lilac.lighter(0.2), pal::lilac.darker(0.1), pal::violet.darker(0.3), 5);
+        g.radialGlow(100, 96, 80, pal::white.withAlpha(0.5), pal::white.withAlpha(0));
+        kit::good(g, kit::Good::GiftBox, 100, 160, 110, pal::rose);
+        g.sparkle(46, 50, 12, pal::white);
+        g.sparkle(156, 64, 9, pal::white);
     });
 }
 
