@@ -917,7 +917,7 @@ HeadPlace girlHead(const Girl& who) {
 }  // namespace
 
 void girl(Canvas& g, const Girl& who) {
-    const double cx = who.cx, feetY = who.feetY, h = who.height;
+    const double cx = who.cx, feetY = who.feetY - who.legsUp, h = who.height;
     HeadPlace hp = girlHead(who);
     const double r = hp.r, headCy = hp.cy;
     const double neckY = headCy + r * 0.95;

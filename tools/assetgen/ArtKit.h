@@ -139,6 +139,9 @@ struct Girl {
     bool veil;
     bool bouquet = false;  // flowers held in front
     bool cheer = false;    // both arms up
+    // Raises the soles and the hem by this much, the head and the waist staying where they
+    // are: a shorter skirt, for a girl who must stand clear of what is in front of her.
+    double legsUp = 0;
     Look look;
 };
 void girl(Canvas& g, const Girl& who);

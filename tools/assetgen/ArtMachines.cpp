@@ -330,13 +330,16 @@ void scene6(Pack& pack) {
 
 // Mirror girl: 600 x 786 with her eyes at (234, 247) of the picture, so the eyelids,
 // earrings and belt fall where the scene puts them.
-constexpr double kGirlFeet = 770, kGirlH = 636.3, kGirlCx = 234;
+constexpr double kGirlFeet = 770, kGirlH = 636.3, kGirlCx = 234, kGirlLegsUp = 126;
 
 void scene7(Pack& pack) {
     pack.png("Scene7/bg.png", 640, 960, [](Canvas& g) {
         kit::wall(g, 0, g.up(220), pal::pink, kit::Paper::Hearts);
         kit::floorBoards(g, g.up(220), pal::wood.lighter(0.15));
-        kit::window(g, 270, 120, 170, 150, pal::lilac);
+        // The window stands left of the back and next buttons (x 354 to 606, y 54 to 146),
+        // so its curtain rod does not run behind them.
+        kit::window(g, 172, 150, 134, 128, pal::lilac);
+        kit::fairyLights(g, 330, 190, 630, 176, 30, 9);
         kit::wallPicture(g, 540, 300, 80, 96, pal::gold, false);
         kit::pottedPlant(g, 596, g.up(150), 120, pal::lilac.darker(0.1));
         kit::rug(g, 390, g.up(70), 230, 62, pal::rose.lighter(0.2));
@@ -357,33 +360,45 @@ void scene7(Pack& pack) {
         kit::vignette(g, 0.14);
         g.caption("mirror room", 945, 12);
     });
+    // Her skirt ends above the item cards along the bottom (their tops 117 points up), so her
+    // shoes stand clear of them.
     pack.png("Scene7/girl.png", 600, 786, [](Canvas& g) {
-        kit::girl(g, {kGirlCx, kGirlFeet, kGirlH, pal::white, true});
+        kit::Girl girl(kGirlCx, kGirlFeet, kGirlH, pal::white, true);
+        girl.legsUp = kGirlLegsUp;
+        kit::girl(g, girl);
         g.caption("girl", 778, 12);
     });
     pack.png("Scene7/mirror girl.png", 200, 480, [](Canvas& g) {
-        kit::girl(g, {100, 470, 450, pal::white, true});
+        kit::Girl girl(100, 470, 450, pal::white, true);
+        girl.legsUp = kGirlLegsUp * 450 / kGirlH;
+        kit::girl(g, girl);
         g.ellipse(100, 240, 100, 240, pal::sky.withAlpha(0.25));
         g.caption("reflection", 20, 12);
     });
+    // A little white dressing stool at the picture's right end, beside the girl's feet rather
+    // than across her (the picture spans 110 to 530 across the screen; she stands at 378).
     pack.png("Scene7/table.png", 420, 150, [](Canvas& g) {
-        // A white dressing table with a drawer, curved legs and a jewelry box on top.
-        kit::shadow(g, 210, 144, 200, 8, 0.25);
-        for (double x : {40.0, 380.0}) {
-            double dir = x < 210 ? -1 : 1;
-            cairo_move_to(g.cr(), x - 10, 60);
-            cairo_curve_to(g.cr(), x + 10, 90, x + dir * 6, 120, x + dir * 12, 146);
-            g.strokePath(18, kit::outline(0.8));
-            cairo_move_to(g.cr(), x - 10, 60);
-            cairo_curve_to(g.cr(), x + 10, 90, x + dir * 6, 120, x + dir * 12, 146);
-            g.strokePath(13, pal::cream);
+        double x0 = 330, x1 = 416;
+        kit::shadow(g, (x0 + x1) / 2, 144, 50, 6, 0.25);
+        for (double x : {x0 + 10, x1 - 10}) {
+            double dir = x < (x0 + x1) / 2 ? -1 : 1;
+            cairo_move_to(g.cr(), x, 96);
+            cairo_curve_to(g.cr(), x + dir * 2, 118, x + dir * 2, 130, x + dir * 8, 146);
+            g.strokePath(12, kit::outline(0.8));
+            cairo_move_to(g.cr(), x, 96);
+            cairo_curve_to(g.cr(), x + dir * 2, 118, x + dir * 2, 130, x + dir * 8, 146);
+            g.strokePath(8, pal::cream);
         }
-        g.roundRect(34, 44, 352, 58, 10, pal::cream.darker(0.04), kit::outline(0.8), 3);
-        g.roundRect(130, 56, 160, 34, 8, pal::cream, kit::outline(0.5), 2);
-        g.circle(210, 73, 6, pal::gold, pal::amber.darker(0.3), 2);
-        g.roundRect(6, 14, 408, 36, 12, pal::pink.lighter(0.35), kit::outline(0.8), 4);
-        g.roundRect(14, 18, 392, 8, 4, pal::white.withAlpha(0.5));
-        for (int k = 0; k < 9; ++k) g.circle(30 + k * 45, 50, 6, pal::pink.lighter(0.2), pal::rose.withAlpha(0.6), 1.5);
+        g.roundRect(x0 + 4, 86, x1 - x0 - 8, 20, 6, pal::cream.darker(0.04), kit::outline(0.8), 2.5);
+        g.roundRect(x0 - 2, 70, x1 - x0 + 4, 22, 10, pal::pink.lighter(0.35), kit::outline(0.8), 3);
+        g.roundRect(x0 + 6, 73, x1 - x0 - 12, 5, 2.5, pal::white.withAlpha(0.5));
+        for (int k = 0; k < 4; ++k) g.circle(x0 + 8 + k * 23, 92, 4, pal::pink.lighter(0.2), pal::rose.withAlpha(0.6), 1.2);
+        // A jewelry box with its lid up on the stool.
+        g.roundRect(x0 + 16, 52, 54, 20, 5, pal::rose, kit::outline(0.7), 2);
+        g.polygon({{x0 + 16, 52}, {x0 + 70, 52}, {x0 + 64, 34}, {x0 + 22, 34}}, pal::rose.lighter(0.2), kit::outline(0.7), 2);
+        g.gem(x0 + 34, 50, 14, pal::sky);
+        g.gem(x0 + 52, 50, 14, pal::gold);
+        g.sparkle(x0 + 74, 34, 7, pal::white);
         g.caption("table", 126, 12);
     });
     // Worn belt, centred at (265, 442) of the girl; earrings at (231, 286); eyelids at (234, 247).
