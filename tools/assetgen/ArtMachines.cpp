@@ -26,12 +26,14 @@ void scene4(Pack& pack) {
         kit::pottedPlant(g, 590, g.up(60), 120, pal::rose);
         kit::shelf(g, 540, 420, 90, pal::wood, {{kit::Good::Books, pal::coral, 50}});
         kit::shadow(g, 360, g.up(165), 200, 22, 0.25);
-        // The machine: a hopper of gems on top, the two button sockets at (297, 710) and
+        // The machine: a hopper of gems on top at the left, the two button sockets at (297, 710) and
         // (410, 698), a lit stage where the products appear at (333, 336), a tray below.
         for (double x : {226.0, 494.0}) g.roundRect(x - 24, g.up(175), 48, 26, 8, pal::teal.darker(0.45));
-        g.polygon({{272, g.up(880)}, {448, g.up(880)}, {410, g.up(816)}, {310, g.up(816)}}, pal::silver.lighter(0.1),
+        // The hopper stands left of the back and next buttons (354 to 586 across, 54 to 146 down).
+        g.polygon({{172, g.up(880)}, {344, g.up(880)}, {308, g.up(816)}, {210, g.up(816)}}, pal::silver.lighter(0.1),
                   kit::outline(0.8), 4);
-        for (int k = 0; k < 5; ++k) g.gem(300 + k * 30, g.up(872) + (k % 2) * 6, 26, k % 2 ? pal::rose : pal::sky);
+        g.roundRect(180, g.up(876), 156, 8, 4, pal::white.withAlpha(0.5));
+        for (int k = 0; k < 5; ++k) g.gem(198 + k * 30, g.up(872) + (k % 2) * 6 + 4, 26, k % 2 ? pal::rose : pal::sky);
         kit::machineBody(g, 180, g.up(820), 360, 640, 46, pal::mint.darker(0.12));
         kit::inset(g, 214, g.up(790), 292, 150, 26, pal::teal.darker(0.2));
         for (Pt socket : {Pt{297, g.up(710)}, Pt{410, g.up(698)}}) {
@@ -118,7 +120,8 @@ void scene5(Pack& pack) {
                    {{kit::Good::Jar, pal::lilac, 40}, {kit::Good::Vase, pal::coral, 56}});
         kit::shelf(g, 450, 290, 170, pal::wood,
                    {{kit::Good::Bottle, kLiquids[0], 60}, {kit::Good::Bottle, kLiquids[2], 70}, {kit::Good::Bottle, kLiquids[4], 56}});
-        kit::pendantLamp(g, 330, 0, 30, 80, pal::gold);
+        // The lamp hangs left of the back button (334 to 426 across).
+        kit::pendantLamp(g, 200, 0, 30, 80, pal::gold);
         g.verticalGradient(0, benchTop, 640, benchFront - benchTop, pal::wood.lighter(0.1), pal::wood.lighter(0.3));
         g.line(0, benchTop, 640, benchTop, 3, pal::brown.darker(0.2));
         g.roundRect(-10, benchFront - 6, 660, 16, 8, pal::wood.lighter(0.1), pal::brown.darker(0.2), 3);
@@ -251,7 +254,8 @@ void scene6(Pack& pack) {
         kit::floorBoards(g, g.up(230), pal::wood);
         kit::wallPicture(g, 22, 190, 76, 96, pal::gold, true);
         kit::pottedPlant(g, 596, g.up(205), 110, pal::coral);
-        kit::pendantLamp(g, 333, 0, 120, 100, pal::rose);
+        // The lamp hangs left of the back button (354 to 446 across).
+        kit::pendantLamp(g, 250, 0, 120, 100, pal::rose);
         kit::shadow(g, 333, g.up(178), 250, 26, 0.28);
         // Body on two feet.
         for (double x : {160.0, 506.0}) g.roundRect(x - 26, g.up(196), 52, 24, 8, pal::violet.darker(0.35));
