@@ -167,18 +167,18 @@ void makeEffects(Pack& pack) {
         e.angle = 270;
         e.varX = 4;
         if (n < 5) {
-            e.maxParticles = 180;
-            e.emissionRate = 90;
+            e.maxParticles = 100;  // 56 a second living up to 1.75 s
+            e.emissionRate = 56;
             e.angleVariance = 2.4;
             e.sourceX = 14;  // over the tube's middle, at 316 across
             e.speed = 680;
             e.speedVariance = 40;
             e.gravityY = 450;
-            e.life = 1.7;
-            e.lifeVariance = 0.15;
+            e.life = 1.65;
+            e.lifeVariance = 0.1;
             e.startSize = 14;
             e.startSizeVariance = 2;
-            e.endSize = 36;
+            e.endSize = 42;
             e.endSizeVariance = 4;
         } else {
             e.maxParticles = 60;
