@@ -130,6 +130,14 @@ void adLoading(Pack& pack) {
     });
     pack.png("Adloading/textBg.png", 500, 300, [](Canvas& g) {
         g.roundRect(6, 6, 488, 288, 40, pal::cream.withAlpha(0.95), pal::rose, 6);
+        g.roundRect(18, 18, 464, 264, 30, pal::white.withAlpha(0), pal::gold.withAlpha(0.6), 2.5);
+        for (double x : {40.0, 460.0}) {
+            g.heart(x, 42, 26, pal::pink, pal::rose, 2);
+            g.heart(x, 258, 26, pal::pink, pal::rose, 2);
+        }
+        // A row of gems under the title.
+        const Rgb gems[5] = {pal::rose, pal::sky, pal::gold, pal::mint, pal::violet};
+        for (int k = 0; k < 5; ++k) g.gem(170 + k * 40, 248 - (k % 2) * 6, 28, gems[k]);
         g.caption("loading panel", 270, 12);
     });
     pack.png("Adloading/pub.png", 380, 50, [](Canvas& g) {
