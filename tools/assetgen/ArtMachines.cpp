@@ -379,30 +379,31 @@ void scene7(Pack& pack) {
         g.ellipse(100, 240, 100, 240, pal::sky.withAlpha(0.25));
         g.caption("reflection", 20, 12);
     });
-    // A little white dressing stool at the picture's right end, beside the girl's feet rather
-    // than across her (the picture spans 110 to 530 across the screen; she stands at 378).
+    // A little white dressing stool at the picture's left end, in front of the mirror's foot:
+    // not across the girl (the picture spans 110 to 530 across the screen, she stands at 378)
+    // and clear of the item cards (303 to 554 across).
     pack.png("Scene7/table.png", 420, 150, [](Canvas& g) {
-        double x0 = 330, x1 = 416;
-        kit::shadow(g, (x0 + x1) / 2, 144, 50, 6, 0.25);
+        double x0 = 14, x1 = 104;
+        kit::shadow(g, (x0 + x1) / 2, 144, 54, 6, 0.25);
         for (double x : {x0 + 10, x1 - 10}) {
             double dir = x < (x0 + x1) / 2 ? -1 : 1;
-            cairo_move_to(g.cr(), x, 96);
-            cairo_curve_to(g.cr(), x + dir * 2, 118, x + dir * 2, 130, x + dir * 8, 146);
+            cairo_move_to(g.cr(), x, 112);
+            cairo_curve_to(g.cr(), x + dir * 2, 126, x + dir * 2, 134, x + dir * 8, 146);
             g.strokePath(12, kit::outline(0.8));
-            cairo_move_to(g.cr(), x, 96);
-            cairo_curve_to(g.cr(), x + dir * 2, 118, x + dir * 2, 130, x + dir * 8, 146);
+            cairo_move_to(g.cr(), x, 112);
+            cairo_curve_to(g.cr(), x + dir * 2, 126, x + dir * 2, 134, x + dir * 8, 146);
             g.strokePath(8, pal::cream);
         }
-        g.roundRect(x0 + 4, 86, x1 - x0 - 8, 20, 6, pal::cream.darker(0.04), kit::outline(0.8), 2.5);
-        g.roundRect(x0 - 2, 70, x1 - x0 + 4, 22, 10, pal::pink.lighter(0.35), kit::outline(0.8), 3);
-        g.roundRect(x0 + 6, 73, x1 - x0 - 12, 5, 2.5, pal::white.withAlpha(0.5));
-        for (int k = 0; k < 4; ++k) g.circle(x0 + 8 + k * 23, 92, 4, pal::pink.lighter(0.2), pal::rose.withAlpha(0.6), 1.2);
+        g.roundRect(x0 + 4, 102, x1 - x0 - 8, 16, 6, pal::cream.darker(0.04), kit::outline(0.8), 2.5);
+        g.roundRect(x0 - 2, 84, x1 - x0 + 4, 24, 12, pal::pink.lighter(0.35), kit::outline(0.8), 3);
+        g.roundRect(x0 + 8, 88, x1 - x0 - 16, 6, 3, pal::white.withAlpha(0.5));
+        for (int k = 0; k < 4; ++k) g.circle(x0 + 12 + k * 22, 108, 3.5, pal::pink.lighter(0.2), pal::rose.withAlpha(0.6), 1.2);
         // A jewelry box with its lid up on the stool.
-        g.roundRect(x0 + 16, 52, 54, 20, 5, pal::rose, kit::outline(0.7), 2);
-        g.polygon({{x0 + 16, 52}, {x0 + 70, 52}, {x0 + 64, 34}, {x0 + 22, 34}}, pal::rose.lighter(0.2), kit::outline(0.7), 2);
-        g.gem(x0 + 34, 50, 14, pal::sky);
-        g.gem(x0 + 52, 50, 14, pal::gold);
-        g.sparkle(x0 + 74, 34, 7, pal::white);
+        g.roundRect(x0 + 20, 66, 52, 20, 5, pal::rose, kit::outline(0.7), 2);
+        g.polygon({{x0 + 20, 66}, {x0 + 72, 66}, {x0 + 66, 50}, {x0 + 26, 50}}, pal::rose.lighter(0.2), kit::outline(0.7), 2);
+        g.gem(x0 + 36, 66, 14, pal::sky);
+        g.gem(x0 + 56, 66, 14, pal::gold);
+        g.sparkle(x0 + 78, 50, 7, pal::white);
         g.caption("table", 126, 12);
     });
     // Worn belt, centred at (265, 442) of the girl; earrings at (231, 286); eyelids at (234, 247).

@@ -286,6 +286,22 @@ TEST(AssetPack, CoinSlotOpensWithEveryPieceInTheClear) {
         }
 }
 
+// The mirror room: the girl (at (444, 375)) stands clear of the two item cards along the
+// bottom and of the table in front of her, so no prop hides her skirt or her shoes.
+TEST(AssetPack, MirrorRoomKeepsTheGirlInTheClear) {
+    Placed girl = place("Scene7/girl.png", 444, 375);
+    const Placed props[3] = {place("Scene7/btn_1.png", 358, 72), place("Scene7/btn_2.png", 499, 71),
+                             place("Scene7/table.png", 320, 146)};
+    ASSERT_TRUE(girl.img.ok);
+    for (const Placed& prop : props) {
+        ASSERT_TRUE(prop.img.ok);
+        int hidden = 0;
+        for (int y = 0; y < 960; ++y)
+            for (int x = 0; x < 640; ++x) hidden += girl.alphaAt(x, y) > 128 && prop.alphaAt(x, y) > 128;
+        EXPECT_EQ(hidden, 0) << "a prop at (" << prop.cx << ", " << prop.cy << ") hides part of the girl";
+    }
+}
+
 // --- Timeline files ---------------------------------------------------------------------
 
 struct Timeline {
@@ -545,6 +561,9 @@ TEST(AssetPack, PromotionSheetsHaveTheirTileLayout) {
         EXPECT_EQ(img.h, s.h);
         if (!s.tile) {
             EXPECT_GT(img.h, img.w) << "portrait";
+            // A rounded card: the popup shows nothing of the picture's square corners.
+            for (unsigned x : {0u, img.w - 1})
+                for (unsigned y : {0u, img.h - 1}) EXPECT_EQ(img.alpha(x, y), 0) << "corner " << x << ", " << y;
             continue;
         }
         // Each 2 x 2 tile shows its own colour near its top edge.
