@@ -443,6 +443,24 @@ void splashParts(Pack& pack) {
     });
 }
 
+// A panel card: cream with a soft glow, a coloured frame and a gold line inside it, and
+// hearts in the top corners unless a close button sits there.
+void panelCard(Canvas& g, double w, double h, Rgb frame = pal::rose, bool hearts = true) {
+    g.roundRect(6, 12, w - 12, h - 14, 40, frame.darker(0.45).withAlpha(0.5));
+    g.roundRect(6, 6, w - 12, h - 14, 40, pal::cream, frame, 7);
+    g.save();
+    g.roundRectPath(12, 12, w - 24, h - 26, 34);
+    g.clip();
+    g.radialGlow(w / 2, h * 0.45, w * 0.6, pal::white.withAlpha(0.8), pal::white.withAlpha(0));
+    for (int k = 0; k < 14; ++k)
+        g.sparkle(30 + (k * 151) % int(w - 60), 30 + (k * 97) % int(h - 60), 5 + k % 3 * 2, pal::gold.withAlpha(0.25));
+    g.restore();
+    g.roundRect(18, 18, w - 36, h - 38, 30, pal::white.withAlpha(0), pal::gold.withAlpha(0.6), 2.5);
+    if (!hearts) return;
+    g.heart(40, 40, 26, pal::pink, pal::rose, 2);
+    g.heart(w - 40, 40, 26, pal::pink, pal::rose, 2);
+}
+
 void promoPopupParts(Pack& pack) {
     pack.png("mainAd/ad.png", 480, 640, [](Canvas& g) {
         // Stands in for the promoted app's picture: a gift in a shower of confetti.
@@ -486,8 +504,11 @@ void promoPopupParts(Pack& pack) {
         g.caption("privacy", 64, 10);
     });
     pack.png("mainAd/modal.png", 520, 620, [](Canvas& g) {
-        g.roundRect(6, 6, 508, 608, 40, pal::cream, pal::teal, 7);
-        g.text("Privacy", 260, 80, 48, pal::teal.darker(0.3));
+        panelCard(g, 520, 620, pal::teal, false);
+        // A shield with a heart beside the title.
+        g.polygon({{120, 56}, {146, 64}, {144, 94}, {120, 110}, {96, 94}, {94, 64}}, pal::teal, pal::teal.darker(0.4), 3);
+        g.heart(120, 82, 26, pal::white);
+        g.text("Privacy", 270, 80, 48, pal::teal.darker(0.3), pal::white, 6);
         const char* lines[] = {"We care about your", "privacy. Read how", "we look after it", "on our page."};
         for (int i = 0; i < 4; ++i) g.text(lines[i], 260, 170 + i * 46, 30, pal::ink);
         g.caption("privacy panel", 590, 14);
@@ -498,26 +519,9 @@ void promoPopupParts(Pack& pack) {
         g.line(150 - w / 2, 42, 150 + w / 2, 42, 2, pal::blue);
     });
     pack.png("mainAd/btnOk.png", 160, 72, [](Canvas& g) {
-        g.roundRect(4, 4, 152, 64, 32, pal::teal, pal::teal.darker(0.4), 4);
-        g.text("OK", 80, 36, 36, pal::white);
+        kit::pill(g, 4, 4, 152, 64, pal::teal);
+        g.text("OK", 80, 34, 36, pal::white, pal::teal.darker(0.45), 5);
     });
-}
-
-// A panel card: cream with a soft glow, a rose frame and a gold line inside it, hearts in
-// the top corners.
-void panelCard(Canvas& g, double w, double h) {
-    g.roundRect(6, 12, w - 12, h - 14, 40, pal::rose.darker(0.45).withAlpha(0.5));
-    g.roundRect(6, 6, w - 12, h - 14, 40, pal::cream, pal::rose, 7);
-    g.save();
-    g.roundRectPath(12, 12, w - 24, h - 26, 34);
-    g.clip();
-    g.radialGlow(w / 2, h * 0.45, w * 0.6, pal::white.withAlpha(0.8), pal::white.withAlpha(0));
-    for (int k = 0; k < 14; ++k)
-        g.sparkle(30 + (k * 151) % int(w - 60), 30 + (k * 97) % int(h - 60), 5 + k % 3 * 2, pal::gold.withAlpha(0.25));
-    g.restore();
-    g.roundRect(18, 18, w - 36, h - 38, 30, pal::white.withAlpha(0), pal::gold.withAlpha(0.6), 2.5);
-    g.heart(40, 40, 26, pal::pink, pal::rose, 2);
-    g.heart(w - 40, 40, 26, pal::pink, pal::rose, 2);
 }
 
 // A choice button of the exit panels: a glossy pill with a round badge holding its sign.
