@@ -56,7 +56,8 @@ void scene4(Pack& pack) {
         // Gears and a pipe at the sides, the tray at the bottom.
         kit::gear(g, 170, g.up(420), 26, 10, pal::gold);
         kit::gear(g, 150, g.up(380), 16, 8, pal::silver, 10);
-        kit::pipe(g, {{540, g.up(660)}, {578, g.up(660)}, {578, g.up(960)}}, 14, pal::silver);
+        // The pipe rises right of the next button (494 to 586 across).
+        kit::pipe(g, {{540, g.up(660)}, {606, g.up(660)}, {606, g.up(960)}}, 14, pal::silver);
         for (int k = 0; k < 4; ++k) kit::lamp(g, 524, g.up(450) + k * 40, 7, k % 2 ? pal::gold : pal::rose);
         g.roundRect(220, g.up(200), 226, 26, 12, pal::wood, pal::brown.darker(0.3), 3);
         kit::grille(g, 460, g.up(230), 56, 48, 3, pal::mint.darker(0.2));
