@@ -123,8 +123,7 @@ void makeMaking(Pack& pack) {
         // The window keeps left of the back button (434 to 526 across).
         kit::window(g, 190, 76, 180, 140, pal::gold);
         toolBoard(g, 440, 300, 180, 210);
-        kit::wallPicture(g, 180, 300, 86, 104, pal::gold, true);
-        kit::wallClock(g, 330, 350, 38);
+        kit::wallClock(g, 400, 282, 28);
         kit::shelf(g, 14, g.up(320) - 14, 170, pal::wood,
                    {{kit::Good::Jar, pal::rose, 52}, {kit::Good::Bottle, pal::mint, 60}, {kit::Good::Jar, pal::teal, 48}});
         kiln(g, 566, benchTop);
