@@ -198,7 +198,8 @@ void hubPicture(Canvas& g, int i) {
         }
         case 1: {  // the workshop: an anvil and hammer beside a heart mould of molten gold
             kit::shadow(g, 110, 184, 84, 8, 0.25);
-            g.polygon({{40, 118}, {150, 118}, {150, 128}, {130, 136}, {120, 160}, {70, 160}, {60, 136}, {40, 128}, {26, 120}},
+            g.polygon({{40, 118}, {150, 118}, {150, 128}, {130, 136}, {120, 160}, {70, 160}, {60, 136}, {40, 128},
+                       {26, 120}},
                       pal::silver.darker(0.35), line, 3);
             g.rect(44, 120, 100, 5, pal::white.withAlpha(0.5));
             g.roundRect(56, 160, 80, 22, 4, pal::silver.darker(0.5), line, 3);
@@ -210,8 +211,8 @@ void hubPicture(Canvas& g, int i) {
             g.restore();
             for (int k = 0; k < 5; ++k) {
                 double a = (200 + k * 35) * 3.14159 / 180;
-                g.line(100 + 16 * std::cos(a), 112 + 16 * std::sin(a), 100 + 30 * std::cos(a), 112 + 30 * std::sin(a), 3,
-                       pal::gold);
+                g.line(100 + 16 * std::cos(a), 112 + 16 * std::sin(a), 100 + 30 * std::cos(a),
+                       112 + 30 * std::sin(a), 3, pal::gold);
             }
             g.ellipse(168, 160, 24, 10, pal::silver.darker(0.2), line, 2.5);
             g.heart(168, 150, 42, pal::silver, line, 2.5);
@@ -506,7 +507,8 @@ void promoPopupParts(Pack& pack) {
     pack.png("mainAd/modal.png", 520, 620, [](Canvas& g) {
         panelCard(g, 520, 620, pal::teal, false);
         // A shield with a heart beside the title.
-        g.polygon({{120, 56}, {146, 64}, {144, 94}, {120, 110}, {96, 94}, {94, 64}}, pal::teal, pal::teal.darker(0.4), 3);
+        g.polygon({{120, 56}, {146, 64}, {144, 94}, {120, 110}, {96, 94}, {94, 64}}, pal::teal,
+                  pal::teal.darker(0.4), 3);
         g.heart(120, 82, 26, pal::white);
         g.text("Privacy", 270, 80, 48, pal::teal.darker(0.3), pal::white, 6);
         const char* lines[] = {"We care about your", "privacy. Read how", "we look after it", "on our page."};
