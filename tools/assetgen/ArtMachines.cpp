@@ -398,10 +398,12 @@ void scene7(Pack& pack) {
         g.roundRect(x0 + 4, 102, x1 - x0 - 8, 16, 6, pal::cream.darker(0.04), kit::outline(0.8), 2.5);
         g.roundRect(x0 - 2, 84, x1 - x0 + 4, 24, 12, pal::pink.lighter(0.35), kit::outline(0.8), 3);
         g.roundRect(x0 + 8, 88, x1 - x0 - 16, 6, 3, pal::white.withAlpha(0.5));
-        for (int k = 0; k < 4; ++k) g.circle(x0 + 12 + k * 22, 108, 3.5, pal::pink.lighter(0.2), pal::rose.withAlpha(0.6), 1.2);
+        for (int k = 0; k < 4; ++k)
+            g.circle(x0 + 12 + k * 22, 108, 3.5, pal::pink.lighter(0.2), pal::rose.withAlpha(0.6), 1.2);
         // A jewelry box with its lid up on the stool.
         g.roundRect(x0 + 20, 66, 52, 20, 5, pal::rose, kit::outline(0.7), 2);
-        g.polygon({{x0 + 20, 66}, {x0 + 72, 66}, {x0 + 66, 50}, {x0 + 26, 50}}, pal::rose.lighter(0.2), kit::outline(0.7), 2);
+        g.polygon({{x0 + 20, 66}, {x0 + 72, 66}, {x0 + 66, 50}, {x0 + 26, 50}}, pal::rose.lighter(0.2),
+                  kit::outline(0.7), 2);
         g.gem(x0 + 36, 66, 14, pal::sky);
         g.gem(x0 + 56, 66, 14, pal::gold);
         g.sparkle(x0 + 78, 50, 7, pal::white);

@@ -154,10 +154,11 @@ void makeEffects(Pack& pack) {
         pack.file("Partical_Plist/Untitled 3.plist", particleFile(e));
     }
     // Pour streams 1 to 5: liquid falling from the bottle's mouth. The four into the tube
-    // (the emitter 40 points above its open top, their source moved over the tube's middle) are thrown down fast against an upward pull,
-    // so each drop slows to a stop 455 to 575 points down, in the tube's lower half, and
-    // swells there: the drops crowd where they stop and the tube fills with the colour being
-    // poured, the last few drifting back up like bubbles. The bowl's stream simply falls.
+    // (emitted 40 points above its open top, their source moved over its middle) are thrown
+    // down fast against an upward pull, so each drop slows to a stop 455 to 575 points down,
+    // in the tube's lower half, swelling as it goes: the drops crowd where they stop and the
+    // tube fills with the colour being poured, drifting back up a little like bubbles before
+    // they fade. The bowl's stream simply falls.
     const double liquids[5][3] = {{1, 0.62, 0.77}, {0.56, 0.83, 0.96}, {0.56, 0.88, 0.75},
                                   {1, 0.79, 0.24}, {0.76, 0.64, 0.94}};
     for (int n = 1; n <= 5; ++n) {
