@@ -484,14 +484,15 @@ void promoPopupParts(Pack& pack) {
         g.line(38, 18, 18, 38, 6, pal::white);
     });
     pack.png("mainAd/newImg.png", 120, 120, [](Canvas& g) {
-        // Stands in for the new-apps strip: four little app tiles.
-        g.roundRect(4, 4, 112, 112, 22, pal::sky, pal::blue, 3);
-        const Rgb tiles[4] = {pal::coral, pal::teal, pal::violet, pal::amber};
-        for (int k = 0; k < 4; ++k) {
-            double x = 18 + (k % 2) * 44, y = 18 + (k / 2) * 44;
-            g.roundRect(x, y, 40, 40, 10, tiles[k], tiles[k].darker(0.4), 2);
-            g.star(x + 20, y + 20, 11, 5, 5, pal::white);
-        }
+        // Shown until the new apps' tiles have come: a present on a lilac tile, as on the exit
+        // panel.
+        g.roundRect(4, 7, 112, 110, 22, pal::violet.darker(0.4));
+        g.roundRectPath(4, 4, 112, 110, 22);
+        g.gradientPath({0, 4}, {0, 114}, pal::lilac.lighter(0.2), pal::lilac.darker(0.1), pal::violet.darker(0.3), 3);
+        g.radialGlow(60, 58, 50, pal::white.withAlpha(0.5), pal::white.withAlpha(0));
+        kit::good(g, kit::Good::GiftBox, 60, 98, 68, pal::rose);
+        g.sparkle(26, 30, 8, pal::white);
+        g.sparkle(94, 40, 6, pal::white);
     });
     pack.png("mainAd/newAppImages.png", 136, 150, [](Canvas& g) {
         // Frame around the 120 px tile (which sits 8 px in, 15 px down) with a ribbon on top.
