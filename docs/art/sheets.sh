@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Contact sheets of every scene, taken from the headless runner: each activity's scripted
 # play from tests/e2e (started once the ad-loading overlay has gone, so the first shot is the
-# opening screen), the front screens, the main menu put together from its pictures, and the
-# photo that dress-up leads to. One sheet per group of scenes, one row per scene.
+# opening screen), the front screens, the main menu put together from its pictures, the
+# panels over the menu, the tube during each pour, and the photo that dress-up leads to. One
+# sheet per group of scenes, one row per scene.
 #
 #   docs/art/sheets.sh [BUILD_DIR] [OUT_PREFIX]   (defaults: build/default docs/art/sheet)
 #
-# Needs ImageMagick (montage, convert). Writes OUT_PREFIX-front.png, -shop.png,
-# -machines.png and -bride.png.
+# Needs ImageMagick (montage, convert); the promotion panels also need the build's
+# promo-server (left out, with a message, when it is not built). Writes OUT_PREFIX-front.png,
+# -shop.png, -machines.png and -bride.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath "${1:-$root/build/default}")
@@ -53,6 +55,29 @@ play pouring GamePlayScene_5 "$overlay" pouring_play.script
 play coinslot GamePlayScene_6 "$overlay" coinslot_play.script
 play mirror GamePlayScene_7 "$overlay" mirror_play.script
 play dressup GamePlaySceneDressUp '' dressup_play.script 'wait 1\nshot dressup-4-photo.png\n'
+# Each of the four tube pours 2 s after its drop, while the stream runs.
+tube='wait 6.3\n'
+for n in 1 2 3 4; do tube+="drag 100 242 314 700 0.5\nwait 2\nshot pour-$n.png\nwait 4.6\n"; done
+play tube GamePlayScene_5 "$tube"
+
+# The panels over the main menu: without network the privacy panel and the plain exit panel;
+# from launch against the local promotion server, the start promotion and the exit panel
+# with the promoted apps.
+play panels-offline MainMenu 'wait 1\nshot 2-privacy.png\nkey back\nwait 1.5\nkey back\nwait 0.8\nshot 3-exit.png\n'
+server="$build/tools/promo-server/promo-server"
+if [ -x "$server" ]; then
+  mkfifo "$work/server.fifo"
+  "$server" --images "$build/promo-images" --port 0 --quiet > "$work/server.fifo" &
+  server_pid=$!
+  trap 'kill $server_pid 2>/dev/null; rm -rf "$work"' EXIT
+  read -r url < "$work/server.fifo"
+  mkdir -p "$work/panels-promo"
+  printf 'wait 9.5\nshot 0-promotion.png\nkey back\nwait 0.7\nkey back\nwait 0.8\nshot 1-exit-apps.png\n' > "$work/panels-promo.script"
+  (cd "$work/panels-promo" && "$sparkle" --headless --assets "$assets" --data "$work/panels-promo/data" --seed 7 \
+      --promo-host "$url" --privacy-host "$url" --script "$work/panels-promo.script" > "$work/panels-promo.log" 2>&1)
+else
+  echo "sheets: no $server (build the promo-server target): the promotion panels are left out" >&2
+fi
 
 # The main menu after its entrance, with the promotion strip and the privacy button.
 mkdir -p "$work/front-menu"
@@ -71,12 +96,23 @@ cp "$menu" "$work/front-menu/1-promotion.png"
 place "$work/front-menu/1-promotion.png" mainAd/ad.png 320 480
 place "$work/front-menu/1-promotion.png" mainAd/cross.png 528 608
 
+# The hub's whole picture with its seven activities, cut into its left and right screens.
+mkdir -p "$work/hub-whole"
+hubpic="$work/hub-whole.png"
+cp "$assets/Selection/bg.png" "$hubpic"
+for a in "1 158 616" "2 486 554" "3 822 554" "4 1142 606" "5 232 208" "6 576 172" "7 1006 200"; do
+  read -r n x y <<<"$a"
+  place "$hubpic" "Selection/Btns/$n.png" "$x" "$y"
+done
+convert "$hubpic" -crop 640x960+0+0 +repage "$work/hub-whole/0-left.png"
+convert "$hubpic" -crop 640x960+640+0 +repage "$work/hub-whole/1-right.png"
+
 # row NAME DIR...: one row of quarter-size shots.
 row() {
   local name=$1
   shift
   local shots=()
-  for d in "$@"; do shots+=("$work/$d"/*.png); done
+  for d in "$@"; do [ -d "$work/$d" ] && shots+=("$work/$d"/*.png); done
   montage "${shots[@]}" -tile "${#shots[@]}x1" -geometry 160x240+3+3 -background '#30202a' "$work/row-$name.png"
 }
 sheet() {
@@ -90,15 +126,17 @@ sheet() {
 
 row policy front-policy
 row menu front-menu front-overlay
-row hub front-hub
+row hub front-hub hub-whole
+row panels panels-promo panels-offline
 row shop shop
 row making making
 row machine machine
 row pouring pouring
+row tube tube
 row coinslot coinslot
 row mirror mirror
 row dressup dressup
-sheet front policy menu hub
+sheet front policy menu hub panels
 sheet shop shop making
-sheet machines machine pouring coinslot
+sheet machines machine pouring tube coinslot
 sheet bride mirror dressup

@@ -1,5 +1,6 @@
 // Pictures shared by many scenes: navigation buttons, the black band, the hint ring, the
 // photo frame, the coin system with its level-complete popup, and the ad-loading overlay.
+#include "tools/assetgen/ArtKit.h"
 #include "tools/assetgen/Formats.h"
 #include "tools/assetgen/Pack.h"
 
@@ -129,6 +130,14 @@ void adLoading(Pack& pack) {
     });
     pack.png("Adloading/textBg.png", 500, 300, [](Canvas& g) {
         g.roundRect(6, 6, 488, 288, 40, pal::cream.withAlpha(0.95), pal::rose, 6);
+        g.roundRect(18, 18, 464, 264, 30, pal::white.withAlpha(0), pal::gold.withAlpha(0.6), 2.5);
+        for (double x : {40.0, 460.0}) {
+            g.heart(x, 42, 26, pal::pink, pal::rose, 2);
+            g.heart(x, 258, 26, pal::pink, pal::rose, 2);
+        }
+        // A row of gems under the title.
+        const Rgb gems[5] = {pal::rose, pal::sky, pal::gold, pal::mint, pal::violet};
+        for (int k = 0; k < 5; ++k) g.gem(170 + k * 40, 248 - (k % 2) * 6, 28, gems[k]);
         g.caption("loading panel", 270, 12);
     });
     pack.png("Adloading/pub.png", 380, 50, [](Canvas& g) {
@@ -203,29 +212,55 @@ void makeCommon(Pack& pack) {
 }
 
 void makePromo(Pack& pack) {
-    // Made-up apps of the maker: distinct colours and a number on each tile.
-    const Rgb colours[4] = {pal::coral, pal::teal, pal::violet, pal::amber};
-    const char* names[4] = {"Cake Party", "Pet Salon", "Star Dance", "Sweet Farm"};
-    auto tile = [&](Canvas& g, double x, double y, double size, int i) {
-        g.roundRect(x + size * 0.05, y + size * 0.05, size * 0.9, size * 0.9, size * 0.2, colours[i],
-                    colours[i].darker(0.4), size * 0.03);
-        g.text(std::to_string(i + 1), x + size / 2, y + size * 0.42, size * 0.45, pal::white,
-               colours[i].darker(0.4), size * 0.04);
-        g.text(names[i], x + size / 2, y + size * 0.78, size * 0.12, pal::white);
-    };
+    // Made-up apps of the maker, each tile a picture of what the app is about.
     pack.png("start_promo.png", 480, 640, [&](Canvas& g) {
+        // Everything inside the rounded card: the corners stay clear, so the popup shows a
+        // card and not a square behind one.
+        g.save();
+        g.roundRectPath(8, 8, 464, 624, 40);
+        g.clip();
         g.verticalGradient(0, 0, 480, 640, pal::sky, pal::pink);
-        g.roundRect(10, 10, 460, 620, 30, pal::white.withAlpha(0), pal::white, 8);
-        g.text("NEW GAME!", 240, 90, 56, pal::white, pal::rose, 8);
-        tile(g, 90, 150, 300, 0);
-        g.roundRect(110, 500, 260, 80, 40, pal::gold, pal::amber.darker(0.3), 5);
-        g.text("PLAY", 240, 540, 40, pal::white, pal::amber.darker(0.3), 5);
+        g.save();
+        g.translate(240, 300);
+        for (int k = 0; k < 16; ++k) {
+            g.rotate(360.0 / 16);
+            g.polygon({{0, 0}, {-40, -460}, {40, -460}}, pal::white.withAlpha(0.13));
+        }
+        g.restore();
+        g.radialGlow(240, 300, 220, pal::white.withAlpha(0.55), pal::white.withAlpha(0));
+        for (int k = 0; k < 26; ++k) {
+            const Rgb cs[4] = {pal::gold, pal::rose, pal::mint, pal::violet};
+            g.save();
+            g.translate(30 + (k * 137) % 420, 40 + (k * 211) % 570);
+            g.rotate(k * 37);
+            g.roundRect(-7, -3.5, 14, 7, 3, cs[k % 4].withAlpha(0.8));
+            g.restore();
+        }
+        g.restore();
+        // A ribbon banner with the news, clear of the close button at the top right.
+        g.polygon({{40, 78}, {70, 78}, {70, 128}, {40, 128}, {54, 103}}, pal::rose.darker(0.25));
+        g.polygon({{440, 78}, {410, 78}, {410, 128}, {440, 128}, {426, 103}}, pal::rose.darker(0.25));
+        g.roundRect(60, 64, 360, 58, 14, pal::rose, pal::rose.darker(0.35), 4);
+        g.roundRect(76, 70, 328, 12, 6, pal::white.withAlpha(0.3));
+        g.text("NEW GAME!", 240, 94, 44, pal::white, pal::rose.darker(0.4), 6);
+        kit::shadow(g, 240, 438, 140, 14, 0.25);
+        kit::appTile(g, 0, 95, 140, 290);
+        for (int k = 0; k < 5; ++k) g.star(168 + k * 36, 456, 15, 7, 5, pal::gold, pal::amber.darker(0.3), 2.5);
+        g.sparkle(88, 170, 14, pal::white);
+        g.sparkle(396, 396, 12, pal::white);
+        g.sparkle(404, 168, 9, pal::white);
+        kit::pill(g, 110, 498, 260, 84, pal::gold);
+        g.circle(168, 536, 24, pal::white, pal::amber.darker(0.3), 3);
+        g.polygon({{160, 522}, {160, 550}, {182, 536}}, pal::amber.darker(0.1));
+        g.text("PLAY", 262, 538, 40, pal::white, pal::amber.darker(0.35), 6);
+        g.roundRect(8, 8, 464, 624, 40, pal::white.withAlpha(0), pal::white, 8);
+        g.roundRect(18, 18, 444, 604, 32, pal::white.withAlpha(0), pal::gold.withAlpha(0.7), 2.5);
     });
     pack.png("new_apps.png", 240, 240, [&](Canvas& g) {
-        for (int k = 0; k < 4; ++k) tile(g, 120.0 * (k % 2), 120.0 * (k / 2), 120, k);
+        for (int k = 0; k < 4; ++k) kit::appTile(g, k, 120.0 * (k % 2), 120.0 * (k / 2), 120);
     });
     pack.png("exit_apps.png", 400, 400, [&](Canvas& g) {
-        for (int k = 0; k < 4; ++k) tile(g, 200.0 * (k % 2), 200.0 * (k / 2), 200, k);
+        for (int k = 0; k < 4; ++k) kit::appTile(g, k, 200.0 * (k % 2), 200.0 * (k / 2), 200);
     });
 }
 

@@ -289,7 +289,8 @@ void makeDressUp(Pack& pack) {
         kit::drape(g, -1, 40, 820, 120, 470, pal::rose.lighter(0.1));
         kit::drape(g, 1, 40, 820, 120, 470, pal::rose.lighter(0.1));
         kit::valance(g, 70, pal::rose);
-        kit::fairyLights(g, 0, 96, 640, 96, 60, 12);
+        // The lights run straight along the valance, above the back button (94 px down).
+        kit::fairyLights(g, 0, 70, 640, 70, 0, 16);
         kit::rug(g, 356, 900, 260, 48, pal::rose.lighter(0.3));
         kit::vignette(g, 0.12);
         g.caption("dressing room", 945, 12);

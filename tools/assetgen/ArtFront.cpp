@@ -171,6 +171,159 @@ void mainMenu(Pack& pack) {
     }
 }
 
+// The picture on hub tile i (0 to 6), drawn in the tile's 176 x 172 window at (22, 22).
+void hubPicture(Canvas& g, int i) {
+    Rgb line = kit::outline(0.75);
+    switch (i) {
+        case 0: {  // the jewelry shop: an awning over a counter with jewels on it
+            for (int k = 0; k < 6; ++k) {
+                double x = 22 + k * 30;
+                g.rect(x, 22, 30, 30, k % 2 ? pal::white : pal::coral);
+                g.circle(x + 15, 52, 15, k % 2 ? pal::white : pal::coral);
+            }
+            g.line(22, 22, 198, 22, 6, pal::coral.darker(0.3));
+            kit::shadow(g, 110, 186, 86, 8, 0.25);
+            g.roundRect(32, 122, 156, 64, 8, pal::wood, line, 3);
+            g.roundRect(40, 134, 140, 40, 6, pal::violet.darker(0.1), pal::wood.darker(0.4), 2);
+            for (int k = 0; k < 4; ++k) g.gem(58 + k * 35, 156, 22, k % 2 ? pal::sky : pal::rose);
+            g.roundRect(26, 112, 168, 14, 5, pal::wood.lighter(0.2), line, 2.5);
+            // On the counter top: a ring, a necklace on a stand and a gem dish.
+            kit::good(g, kit::Good::Bust, 110, 114, 62, pal::rose);
+            g.ring(62, 100, 13, 5, pal::gold);
+            g.gem(62, 84, 16, pal::teal);
+            kit::good(g, kit::Good::GemDish, 158, 114, 46, pal::violet);
+            g.sparkle(150, 70, 9, pal::gold);
+            g.sparkle(70, 66, 7, pal::gold);
+            break;
+        }
+        case 1: {  // the workshop: an anvil and hammer beside a heart mould of molten gold
+            kit::shadow(g, 110, 184, 84, 8, 0.25);
+            g.polygon({{40, 118}, {150, 118}, {150, 128}, {130, 136}, {120, 160}, {70, 160}, {60, 136}, {40, 128},
+                       {26, 120}},
+                      pal::silver.darker(0.35), line, 3);
+            g.rect(44, 120, 100, 5, pal::white.withAlpha(0.5));
+            g.roundRect(56, 160, 80, 22, 4, pal::silver.darker(0.5), line, 3);
+            g.save();
+            g.translate(120, 80);
+            g.rotate(-30);
+            g.roundRect(-6, -10, 12, 66, 4, pal::wood, line, 2.5);
+            g.roundRect(-24, -26, 48, 22, 5, pal::silver.darker(0.2), line, 2.5);
+            g.restore();
+            for (int k = 0; k < 5; ++k) {
+                double a = (200 + k * 35) * 3.14159 / 180;
+                g.line(100 + 16 * std::cos(a), 112 + 16 * std::sin(a), 100 + 30 * std::cos(a),
+                       112 + 30 * std::sin(a), 3, pal::gold);
+            }
+            g.ellipse(168, 160, 24, 10, pal::silver.darker(0.2), line, 2.5);
+            g.heart(168, 150, 42, pal::silver, line, 2.5);
+            g.heart(168, 150, 30, pal::amber, pal::amber.darker(0.3), 1.5);
+            g.ellipse(162, 144, 6, 3, pal::gold.lighter(0.5));
+            g.radialGlow(168, 148, 30, pal::gold.withAlpha(0.5), pal::gold.withAlpha(0));
+            break;
+        }
+        case 2: {  // the two-button machine: a hopper of gems, two big buttons, a ring out
+            kit::shadow(g, 110, 188, 70, 8, 0.25);
+            g.polygon({{78, 30}, {142, 30}, {128, 52}, {92, 52}}, pal::silver, line, 2.5);
+            for (int k = 0; k < 4; ++k) g.gem(88 + k * 15, 32, 14, k % 2 ? pal::rose : pal::sky);
+            kit::machineBody(g, 50, 52, 120, 132, 18, pal::mint.darker(0.1));
+            kit::inset(g, 62, 62, 96, 46, 12, pal::mint.darker(0.3));
+            g.button(86, 84, 17, pal::rose);
+            g.button(134, 84, 17, pal::sky.darker(0.1));
+            for (int k = 0; k < 4; ++k) kit::lamp(g, 74 + k * 24, 118, 4.5, k % 2 ? pal::gold : pal::coral, true);
+            kit::inset(g, 66, 130, 88, 46, 10, pal::teal.darker(0.4));
+            g.radialGlow(110, 152, 40, pal::gold.lighter(0.5).withAlpha(0.6), pal::gold.withAlpha(0));
+            g.ring(110, 158, 13, 5, pal::gold);
+            g.gem(110, 142, 15, pal::rose);
+            g.sparkle(146, 142, 7, pal::white);
+            break;
+        }
+        case 3: {  // liquid pouring: a bottle tipping a stream into a glass tube
+            kit::shadow(g, 138, 188, 60, 7, 0.25);
+            g.roundRect(116, 86, 44, 98, 16, pal::sky.lighter(0.7).withAlpha(0.85), line, 3);
+            g.roundRect(120, 128, 36, 52, 12, pal::pink, pal::rose, 1.5);
+            g.roundRect(120, 154, 36, 26, 12, pal::lilac);
+            g.ellipse(138, 128, 18, 4, pal::pink.lighter(0.3));
+            g.roundRect(110, 80, 56, 12, 5, pal::gold, line, 2);
+            g.line(125, 100, 125, 150, 4, pal::white.withAlpha(0.7));
+            g.save();
+            cairo_set_line_cap(g.cr(), CAIRO_LINE_CAP_ROUND);
+            g.polyline({{116, 74}, {128, 82}, {134, 104}, {136, 128}}, 7, pal::pink);
+            g.restore();
+            g.save();
+            g.translate(82, 56);
+            g.rotate(120);
+            g.bottle(0, 0, 42, 76, pal::pink);
+            g.restore();
+            for (int k = 0; k < 3; ++k) g.circle(146 - k * 6, 118 + k * 14, 2.5, pal::white.withAlpha(0.8));
+            g.sparkle(178, 70, 8, pal::gold);
+            g.sparkle(60, 150, 7, pal::gold);
+            break;
+        }
+        case 4: {  // the coin-slot machine: a coin about to drop into the slot, a bracelet out
+            kit::shadow(g, 110, 188, 70, 8, 0.25);
+            kit::machineBody(g, 46, 46, 128, 138, 20, pal::lilac.darker(0.05));
+            kit::dial(g, 80, 74, 16, 40, pal::gold);
+            kit::lamp(g, 116, 70, 7, pal::rose, true);
+            kit::lamp(g, 142, 70, 7, pal::mint, true);
+            g.roundRect(126, 94, 36, 46, 8, pal::violet.darker(0.3), line, 2.5);
+            g.roundRect(140, 102, 8, 30, 4, pal::ink);
+            g.coin(144, 62, 18, 0.8);
+            g.polygon({{144, 84}, {138, 76}, {150, 76}}, pal::white.withAlpha(0.9));
+            kit::gear(g, 78, 120, 16, 9, pal::gold, 10);
+            kit::gear(g, 102, 108, 10, 7, pal::silver, 20);
+            kit::inset(g, 60, 146, 100, 30, 10, pal::violet.darker(0.4));
+            g.ellipse(110, 162, 26, 9, pal::white.withAlpha(0), pal::gold, 5);
+            for (int k = 0; k < 5; ++k) g.circle(88 + k * 11, 158 + (k % 2) * 5, 3.5, k % 2 ? pal::pink : pal::sky);
+            break;
+        }
+        case 5: {  // the mirror: a tall oval mirror with a girl's happy face in it
+            kit::shadow(g, 110, 188, 60, 7, 0.25);
+            g.rect(104, 150, 12, 30, pal::gold.darker(0.1));
+            g.ellipse(110, 182, 38, 8, pal::gold, line, 2.5);
+            g.ellipse(110, 98, 54, 70, pal::gold, line, 3);
+            g.ellipse(110, 98, 44, 60, pal::sky.lighter(0.4), pal::amber.darker(0.2), 2);
+            g.save();
+            g.roundRectPath(66, 38, 88, 120, 44);
+            g.clip();
+            kit::Look look;
+            kit::hairBack(g, 110, 104, 24, look);
+            g.ellipse(110, 150, 26, 22, pal::white, line, 2);
+            kit::head(g, 110, 104, 24, look);
+            g.star(110, 78, 7, 3, 5, pal::gold);
+            g.restore();
+            g.line(80, 60, 96, 46, 5, pal::white.withAlpha(0.8));
+            g.line(78, 76, 88, 68, 4, pal::white.withAlpha(0.6));
+            g.heart(110, 30, 20, pal::rose, line, 2);
+            g.sparkle(172, 60, 9, pal::gold);
+            g.sparkle(48, 140, 8, pal::gold);
+            break;
+        }
+        default: {  // dress-up: a wedding dress on a hanger
+            g.ring(110, 34, 8, 3, pal::silver.darker(0.3));
+            g.polyline({{70, 62}, {110, 42}, {150, 62}}, 5, pal::wood.darker(0.2));
+            cairo_t* cr = g.cr();
+            cairo_move_to(cr, 92, 56);
+            cairo_line_to(cr, 128, 56);
+            cairo_curve_to(cr, 134, 76, 128, 92, 124, 104);
+            cairo_curve_to(cr, 150, 130, 166, 160, 172, 186);
+            cairo_line_to(cr, 48, 186);
+            cairo_curve_to(cr, 54, 160, 70, 130, 96, 104);
+            cairo_curve_to(cr, 92, 92, 86, 76, 92, 56);
+            cairo_close_path(cr);
+            g.gradientPath({0, 56}, {0, 186}, pal::white, pal::pink.lighter(0.75), line, 3);
+            for (int k = 0; k < 5; ++k) g.circle(60 + k * 25, 176, 6, pal::white, pal::pink, 1.5);
+            g.roundRect(94, 98, 32, 10, 5, pal::pink, pal::rose, 1.5);
+            g.heart(110, 80, 16, pal::rose);
+            for (int k = 0; k < 7; ++k) g.circle(78 + k * 11, 140 + (k % 2) * 12, 2.5, pal::pink.withAlpha(0.7));
+            g.polyline({{100, 108}, {90, 186}}, 1.5, pal::pink.withAlpha(0.5));
+            g.polyline({{120, 108}, {130, 186}}, 1.5, pal::pink.withAlpha(0.5));
+            g.sparkle(170, 60, 9, pal::gold);
+            g.sparkle(46, 84, 7, pal::gold);
+            break;
+        }
+    }
+}
+
 void hub(Pack& pack) {
     pack.png("Selection/bg.png", 1280, 960, [](Canvas& g) {
         // A valley two screens wide: hills, a river and a path past the seven activities
@@ -234,49 +387,26 @@ void hub(Pack& pack) {
         // In the middle of the left screen: the picture is two screens wide.
         g.caption("activity hub", 940, 14, 320);
     });
-    struct Btn {
-        const char* label;
-        Rgb colour;
-    };
-    const Btn btns[7] = {{"1 shop", pal::coral},    {"2 making", pal::amber}, {"3 machine", pal::teal},
-                         {"4 pouring", pal::blue},  {"5 coin slot", pal::violet},
-                         {"6 mirror", pal::rose},   {"7 dress-up", pal::pink}};
+    // Each activity is a picture of what happens there, on a tile of its own colour with its
+    // number in a star badge (the order they are played in).
+    const Rgb colours[7] = {pal::coral, pal::amber, pal::teal, pal::blue, pal::violet, pal::rose, pal::pink};
     for (int i = 0; i < 7; ++i) {
         pack.png("Selection/Btns/" + std::to_string(i + 1) + ".png", 220, 220, [&](Canvas& g) {
-            Rgb c = btns[i].colour;
-            g.roundRect(8, 8, 204, 204, 40, c, c.darker(0.4), 6);
-            g.roundRect(24, 24, 172, 140, 26, pal::cream);
-            switch (i) {
-            case 0:  // design book
-                g.roundRect(50, 50, 120, 90, 8, pal::rose, pal::ink, 3);
-                g.line(110, 50, 110, 140, 3, pal::ink);
-                g.gem(80, 95, 34, pal::teal);
-                break;
-            case 1:  // heart mould
-                g.heart(110, 98, 100, pal::coral, pal::ink, 3);
-                break;
-            case 2:  // machine with two buttons
-                g.roundRect(55, 45, 110, 105, 12, pal::silver, pal::ink, 3);
-                g.circle(85, 75, 15, pal::rose);
-                g.circle(135, 75, 15, pal::teal);
-                break;
-            case 3:  // bottle
-                g.bottle(110, 95, 60, 120, pal::blue.lighter(0.3));
-                break;
-            case 4:  // coin slot
-                g.roundRect(55, 45, 110, 105, 12, pal::lilac, pal::ink, 3);
-                g.rect(95, 65, 30, 8, pal::ink);
-                g.coin(110, 115, 22, 1.0);
-                break;
-            case 5:  // mirror
-                g.ellipse(110, 94, 48, 62, pal::gold, pal::ink, 3);
-                g.ellipse(110, 94, 38, 52, pal::sky.lighter(0.4));
-                break;
-            default:  // dress
-                g.polygon({{95, 40}, {125, 40}, {120, 80}, {160, 150}, {60, 150}, {100, 80}}, pal::white,
-                          pal::ink, 3);
-            }
-            g.text(btns[i].label, 110, 188, 24, pal::white, c.darker(0.45), 4);
+            Rgb c = colours[i];
+            g.roundRect(10, 16, 200, 198, 42, c.darker(0.45).withAlpha(0.6));
+            g.roundRect(8, 8, 204, 200, 42, c, c.darker(0.4), 6);
+            g.roundRectPath(22, 22, 176, 172, 30);
+            g.gradientPath({0, 22}, {0, 194}, pal::cream.lighter(0.5), c.lighter(0.6), c.darker(0.25), 2.5);
+            g.save();
+            g.roundRectPath(22, 22, 176, 172, 30);
+            g.clip();
+            g.radialGlow(110, 100, 90, pal::white.withAlpha(0.7), pal::white.withAlpha(0));
+            hubPicture(g, i);
+            g.restore();
+            g.ellipse(80, 20, 48, 6, pal::white.withAlpha(0.35));
+            g.star(34, 34, 26, 13, 5, pal::gold, pal::amber.darker(0.35), 3);
+            g.text(std::to_string(i + 1), 34, 37, 24, pal::white, pal::amber.darker(0.45), 4);
+            g.caption(std::to_string(i + 1), 190, 14);
         });
     }
 }
@@ -314,6 +444,24 @@ void splashParts(Pack& pack) {
     });
 }
 
+// A panel card: cream with a soft glow, a coloured frame and a gold line inside it, and
+// hearts in the top corners unless a close button sits there.
+void panelCard(Canvas& g, double w, double h, Rgb frame = pal::rose, bool hearts = true) {
+    g.roundRect(6, 12, w - 12, h - 14, 40, frame.darker(0.45).withAlpha(0.5));
+    g.roundRect(6, 6, w - 12, h - 14, 40, pal::cream, frame, 7);
+    g.save();
+    g.roundRectPath(12, 12, w - 24, h - 26, 34);
+    g.clip();
+    g.radialGlow(w / 2, h * 0.45, w * 0.6, pal::white.withAlpha(0.8), pal::white.withAlpha(0));
+    for (int k = 0; k < 14; ++k)
+        g.sparkle(30 + (k * 151) % int(w - 60), 30 + (k * 97) % int(h - 60), 5 + k % 3 * 2, pal::gold.withAlpha(0.25));
+    g.restore();
+    g.roundRect(18, 18, w - 36, h - 38, 30, pal::white.withAlpha(0), pal::gold.withAlpha(0.6), 2.5);
+    if (!hearts) return;
+    g.heart(40, 40, 26, pal::pink, pal::rose, 2);
+    g.heart(w - 40, 40, 26, pal::pink, pal::rose, 2);
+}
+
 void promoPopupParts(Pack& pack) {
     pack.png("mainAd/ad.png", 480, 640, [](Canvas& g) {
         // Stands in for the promoted app's picture: a gift in a shower of confetti.
@@ -336,14 +484,15 @@ void promoPopupParts(Pack& pack) {
         g.line(38, 18, 18, 38, 6, pal::white);
     });
     pack.png("mainAd/newImg.png", 120, 120, [](Canvas& g) {
-        // Stands in for the new-apps strip: four little app tiles.
-        g.roundRect(4, 4, 112, 112, 22, pal::sky, pal::blue, 3);
-        const Rgb tiles[4] = {pal::coral, pal::teal, pal::violet, pal::amber};
-        for (int k = 0; k < 4; ++k) {
-            double x = 18 + (k % 2) * 44, y = 18 + (k / 2) * 44;
-            g.roundRect(x, y, 40, 40, 10, tiles[k], tiles[k].darker(0.4), 2);
-            g.star(x + 20, y + 20, 11, 5, 5, pal::white);
-        }
+        // Shown until the new apps' tiles have come: a present on a lilac tile, as on the exit
+        // panel.
+        g.roundRect(4, 7, 112, 110, 22, pal::violet.darker(0.4));
+        g.roundRectPath(4, 4, 112, 110, 22);
+        g.gradientPath({0, 4}, {0, 114}, pal::lilac.lighter(0.2), pal::lilac.darker(0.1), pal::violet.darker(0.3), 3);
+        g.radialGlow(60, 58, 50, pal::white.withAlpha(0.5), pal::white.withAlpha(0));
+        kit::good(g, kit::Good::GiftBox, 60, 98, 68, pal::rose);
+        g.sparkle(26, 30, 8, pal::white);
+        g.sparkle(94, 40, 6, pal::white);
     });
     pack.png("mainAd/newAppImages.png", 136, 150, [](Canvas& g) {
         // Frame around the 120 px tile (which sits 8 px in, 15 px down) with a ribbon on top.
@@ -357,8 +506,12 @@ void promoPopupParts(Pack& pack) {
         g.caption("privacy", 64, 10);
     });
     pack.png("mainAd/modal.png", 520, 620, [](Canvas& g) {
-        g.roundRect(6, 6, 508, 608, 40, pal::cream, pal::teal, 7);
-        g.text("Privacy", 260, 80, 48, pal::teal.darker(0.3));
+        panelCard(g, 520, 620, pal::teal, false);
+        // A shield with a heart beside the title.
+        g.polygon({{120, 56}, {146, 64}, {144, 94}, {120, 110}, {96, 94}, {94, 64}}, pal::teal,
+                  pal::teal.darker(0.4), 3);
+        g.heart(120, 82, 26, pal::white);
+        g.text("Privacy", 270, 80, 48, pal::teal.darker(0.3), pal::white, 6);
         const char* lines[] = {"We care about your", "privacy. Read how", "we look after it", "on our page."};
         for (int i = 0; i < 4; ++i) g.text(lines[i], 260, 170 + i * 46, 30, pal::ink);
         g.caption("privacy panel", 590, 14);
@@ -369,41 +522,68 @@ void promoPopupParts(Pack& pack) {
         g.line(150 - w / 2, 42, 150 + w / 2, 42, 2, pal::blue);
     });
     pack.png("mainAd/btnOk.png", 160, 72, [](Canvas& g) {
-        g.roundRect(4, 4, 152, 64, 32, pal::teal, pal::teal.darker(0.4), 4);
-        g.text("OK", 80, 36, 36, pal::white);
+        kit::pill(g, 4, 4, 152, 64, pal::teal);
+        g.text("OK", 80, 34, 36, pal::white, pal::teal.darker(0.45), 5);
     });
+}
+
+// A choice button of the exit panels: a glossy pill with a round badge holding its sign.
+void choiceButton(Canvas& g, Rgb c, const char* word, bool yes) {
+    kit::pill(g, 6, 6, 148, 68, c);
+    g.circle(40, 37, 23, c.darker(0.25), pal::white.withAlpha(0.9), 3);
+    if (yes) kit::tick(g, 40, 37, 30, c.darker(0.5));
+    else kit::cross(g, 40, 37, 28, c.darker(0.5));
+    g.text(word, 102, 38, 30, pal::white, c.darker(0.45), 5);
 }
 
 void exitParts(Pack& pack) {
     pack.png("exitMenu/panel.png", 520, 420, [](Canvas& g) {
-        g.roundRect(6, 6, 508, 408, 40, pal::cream, pal::rose, 7);
-        g.text("Leave the game?", 260, 110, 44, pal::rose, pal::white, 5);
-        g.heart(260, 200, 60, pal::pink);
+        panelCard(g, 520, 420);
+        g.text("Leave the game?", 260, 100, 44, pal::rose, pal::white, 6);
+        // A heart with a face, sorry to see the player go, between two smaller hearts.
+        g.heart(260, 200, 110, pal::pink, pal::rose, 4);
+        g.ellipse(236, 174, 22, 10, pal::white.withAlpha(0.45));
+        g.circle(240, 196, 7, pal::ink);
+        g.circle(280, 196, 7, pal::ink);
+        g.circle(242, 194, 2.2, pal::white);
+        g.circle(282, 194, 2.2, pal::white);
+        cairo_new_sub_path(g.cr());
+        cairo_arc(g.cr(), 260, 232, 11, 3.14159 + 0.6, 2 * 3.14159 - 0.6);
+        g.strokePath(3.5, pal::ink);
+        g.circle(226, 214, 7, pal::rose.withAlpha(0.35));
+        g.circle(294, 214, 7, pal::rose.withAlpha(0.35));
+        g.heart(160, 214, 36, pal::pink.lighter(0.3), pal::rose, 2);
+        g.heart(360, 214, 36, pal::pink.lighter(0.3), pal::rose, 2);
         g.caption("exit panel", 20, 12);
     });
     pack.png("exitMenu/panelPort.png", 560, 760, [](Canvas& g) {
-        g.roundRect(6, 6, 548, 748, 40, pal::cream, pal::rose, 7);
-        g.text("Leave the game?", 280, 70, 44, pal::rose, pal::white, 5);
-        g.text("More fun games", 280, 170, 30, pal::violet);
+        panelCard(g, 560, 760);
+        g.text("Leave the game?", 280, 74, 44, pal::rose, pal::white, 6);
+        // A ribbon over the promoted apps (which sit 230 to 430 px down).
+        g.roundRect(120, 144, 320, 52, 26, pal::violet, pal::violet.darker(0.35), 3);
+        g.text("More fun games", 280, 170, 28, pal::white, pal::violet.darker(0.4), 4);
+        g.sparkle(100, 170, 12, pal::gold);
+        g.sparkle(460, 170, 12, pal::gold);
+        g.line(60, 600, 500, 600, 3, pal::rose.withAlpha(0.25));
         g.caption("exit panel", 20, 12);
     });
-    pack.png("exitMenu/yes.png", 160, 80, [](Canvas& g) {
-        g.roundRect(4, 4, 152, 72, 30, pal::coral, pal::coral.darker(0.4), 4);
-        g.text("YES", 80, 40, 36, pal::white);
-    });
-    pack.png("exitMenu/no.png", 160, 80, [](Canvas& g) {
-        g.roundRect(4, 4, 152, 72, 30, pal::teal, pal::teal.darker(0.4), 4);
-        g.text("NO", 80, 40, 36, pal::white);
-    });
+    pack.png("exitMenu/yes.png", 160, 80, [](Canvas& g) { choiceButton(g, pal::coral, "YES", true); });
+    pack.png("exitMenu/no.png", 160, 80, [](Canvas& g) { choiceButton(g, pal::teal, "NO", false); });
     pack.png("exitMenu/rateus.png", 220, 72, [](Canvas& g) {
-        g.roundRect(4, 4, 212, 64, 30, pal::gold, pal::amber.darker(0.3), 4);
-        for (int i = 0; i < 3; ++i) g.star(30 + i * 20, 36, 9, 4, 5, pal::white);
-        g.text("Rate us", 140, 36, 28, pal::white);
+        kit::pill(g, 4, 4, 212, 62, pal::gold);
+        g.circle(36, 34, 24, pal::white, pal::amber.darker(0.3), 3);
+        g.star(36, 35, 17, 7.5, 5, pal::gold, pal::amber.darker(0.3), 2);
+        g.text("Rate us", 132, 35, 28, pal::white, pal::amber.darker(0.4), 5);
     });
     pack.png("exitMenu/app.png", 200, 200, [](Canvas& g) {
-        // Stands in for a promoted app's tile.
-        g.roundRect(10, 10, 180, 180, 36, pal::silver, pal::ink.withAlpha(0.5), 4);
-        g.star(100, 100, 56, 24, 5, pal::white, pal::ink.withAlpha(0.3), 3);
+        // Shown until a promoted app's tile has come: a wrapped present on a lilac tile.
+        g.roundRect(10, 14, 180, 180, 36, pal::violet.darker(0.4));
+        g.roundRectPath(10, 10, 180, 180, 36);
+        g.gradientPath({0, 10}, {0, 190}, pal::lilac.lighter(0.2), pal::lilac.darker(0.1), pal::violet.darker(0.3), 5);
+        g.radialGlow(100, 96, 80, pal::white.withAlpha(0.5), pal::white.withAlpha(0));
+        kit::good(g, kit::Good::GiftBox, 100, 160, 110, pal::rose);
+        g.sparkle(46, 50, 12, pal::white);
+        g.sparkle(156, 64, 9, pal::white);
     });
 }
 

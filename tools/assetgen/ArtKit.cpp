@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace assetgen::kit {
 
@@ -915,7 +917,7 @@ HeadPlace girlHead(const Girl& who) {
 }  // namespace
 
 void girl(Canvas& g, const Girl& who) {
-    const double cx = who.cx, feetY = who.feetY, h = who.height;
+    const double cx = who.cx, feetY = who.feetY - who.legsUp, h = who.height;
     HeadPlace hp = girlHead(who);
     const double r = hp.r, headCy = hp.cy;
     const double neckY = headCy + r * 0.95;
@@ -1085,6 +1087,173 @@ void bust(Canvas& g, const Bust& who) {
         arm(g, shoulder, elbow, handAt, r * 0.32, look.skin, who.top, 0.5);
     }
     head(g, cx, cy, r, look);
+}
+
+// --- Buttons and icons ----------------------------------------------------------------------
+
+void pill(Canvas& g, double x, double y, double w, double h, Rgb c) {
+    double r = h / 2;
+    g.roundRect(x, y + h * 0.08, w, h * 0.92, r, c.darker(0.35));
+    g.roundRect(x, y, w, h * 0.92, r, c, c.darker(0.35), std::max(2.0, h * 0.05));
+    g.roundRect(x + r * 0.6, y + h * 0.1, w - r * 1.2, h * 0.28, h * 0.14, pal::white.withAlpha(0.4));
+}
+
+void tick(Canvas& g, double cx, double cy, double s, Rgb edge) {
+    const std::vector<Pt> pts = {{cx - s * 0.4, cy}, {cx - s * 0.1, cy + s * 0.3}, {cx + s * 0.42, cy - s * 0.32}};
+    g.save();
+    cairo_set_line_cap(g.cr(), CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(g.cr(), CAIRO_LINE_JOIN_ROUND);
+    g.polyline(pts, s * 0.3, edge);
+    g.polyline(pts, s * 0.18, pal::white);
+    g.restore();
+}
+
+void cross(Canvas& g, double cx, double cy, double s, Rgb edge) {
+    double d = s * 0.34;
+    g.save();
+    cairo_set_line_cap(g.cr(), CAIRO_LINE_CAP_ROUND);
+    for (auto [w, c] : {std::pair{s * 0.3, edge}, std::pair{s * 0.18, pal::white}}) {
+        g.line(cx - d, cy - d, cx + d, cy + d, w, c);
+        g.line(cx + d, cy - d, cx - d, cy + d, w, c);
+    }
+    g.restore();
+}
+
+namespace {
+
+// The pictures of the app tiles, drawn in a 100 x 100 box.
+void cakePicture(Canvas& g) {
+    shadow(g, 50, 70, 34, 5, 0.25);
+    g.ellipse(50, 69, 36, 6, pal::white, outline(0.6), 1.5);
+    g.roundRect(22, 46, 56, 22, 6, pal::peach.lighter(0.3), outline(0.7), 1.5);
+    g.roundRect(31, 30, 38, 18, 5, pal::peach.lighter(0.3), outline(0.7), 1.5);
+    // Pink icing dripping over each tier.
+    for (auto [x, w, y] : {std::tuple{22.0, 56.0, 46.0}, std::tuple{31.0, 38.0, 30.0}}) {
+        cairo_t* cr = g.cr();
+        cairo_move_to(cr, x, y + 4);
+        int drips = int(w / 9);
+        for (int k = 0; k < drips; ++k) {
+            double dx = x + (k + 0.5) * w / drips;
+            cairo_line_to(cr, dx - 3, y + 4);
+            cairo_curve_to(cr, dx - 3, y + 11, dx + 3, y + 11, dx + 3, y + 4);
+        }
+        cairo_line_to(cr, x + w, y + 4);
+        cairo_line_to(cr, x + w, y + 3);
+        cairo_curve_to(cr, x + w, y - 1, x + w - 4, y, x + w - 5, y);
+        cairo_line_to(cr, x + 5, y);
+        cairo_curve_to(cr, x + 1, y, x, y - 1, x, y + 3);
+        cairo_close_path(cr);
+        g.fillPath(pal::pink, outline(0.5), 1.2);
+    }
+    for (int k = 0; k < 5; ++k) g.circle(28 + k * 11, 60, 2.2, k % 2 ? pal::mint : pal::gold);
+    for (double x : {40.0, 50.0, 60.0}) {
+        g.roundRect(x - 2, 16, 4, 14, 1.5, pal::sky, outline(0.5), 1);
+        g.ellipse(x, 12, 2.6, 4.4, pal::gold, pal::amber, 1);
+    }
+    g.circle(50, 27, 4, pal::rose, outline(0.5), 1);
+}
+
+void puppyPicture(Canvas& g) {
+    Rgb fur = pal::cream.darker(0.05), ear = pal::brown.lighter(0.25);
+    g.ellipse(27, 42, 11, 20, ear, outline(0.7), 1.5);
+    g.ellipse(73, 42, 11, 20, ear, outline(0.7), 1.5);
+    g.ellipse(50, 46, 26, 24, fur, outline(0.7), 1.5);
+    g.ellipse(60, 36, 8, 7, ear.withAlpha(0.7));
+    g.ellipse(50, 56, 13, 10, pal::white);
+    g.circle(41, 44, 3.6, pal::ink);
+    g.circle(59, 44, 3.6, pal::ink);
+    g.circle(42, 43, 1.2, pal::white);
+    g.circle(60, 43, 1.2, pal::white);
+    g.ellipse(50, 52, 5, 3.6, pal::ink);
+    cairo_t* cr = g.cr();
+    cairo_move_to(cr, 45, 58);
+    cairo_curve_to(cr, 47, 61, 50, 61, 50, 57);
+    cairo_curve_to(cr, 50, 61, 53, 61, 55, 58);
+    g.strokePath(1.5, pal::ink);
+    g.ellipse(50, 62, 3, 3.4, pal::rose);
+    g.circle(36, 52, 3.5, pal::pink.withAlpha(0.6));
+    g.circle(64, 52, 3.5, pal::pink.withAlpha(0.6));
+    // A bow on the head, and soap bubbles.
+    g.polygon({{50, 23}, {40, 17}, {40, 29}}, pal::rose, outline(0.6), 1.2);
+    g.polygon({{50, 23}, {60, 17}, {60, 29}}, pal::rose, outline(0.6), 1.2);
+    g.circle(50, 23, 3, pal::pink, outline(0.6), 1);
+    for (auto [x, y, r] : {std::tuple{15.0, 20.0, 5.0}, std::tuple{86.0, 16.0, 4.0}, std::tuple{84.0, 66.0, 6.0}}) {
+        g.circle(x, y, r, pal::white.withAlpha(0.35), pal::white, 1.2);
+        g.circle(x - r * 0.35, y - r * 0.35, r * 0.25, pal::white);
+    }
+}
+
+void starPicture(Canvas& g) {
+    g.radialGlow(50, 44, 40, pal::white.withAlpha(0.5), pal::white.withAlpha(0));
+    g.star(50, 44, 32, 15, 5, pal::gold, pal::amber.darker(0.3), 2, -84);
+    g.circle(43, 42, 2.8, pal::ink);
+    g.circle(57, 42, 2.8, pal::ink);
+    cairo_new_sub_path(g.cr());
+    cairo_arc(g.cr(), 50, 47, 6, 0.3, kPi - 0.3);
+    g.strokePath(2, pal::ink);
+    g.circle(39, 49, 3, pal::coral.withAlpha(0.5));
+    g.circle(61, 49, 3, pal::coral.withAlpha(0.5));
+    // Music notes round it.
+    for (auto [x, y] : {std::pair{16.0, 30.0}, std::pair{82.0, 22.0}, std::pair{84.0, 62.0}}) {
+        g.ellipse(x, y + 10, 4.2, 3.2, pal::white, outline(0.5), 1);
+        g.line(x + 3.6, y + 10, x + 3.6, y - 2, 2, pal::white);
+        g.polygon({{x + 3.6, y - 2}, {x + 10, y + 1}, {x + 3.6, y + 4}}, pal::white);
+    }
+    g.sparkle(22, 66, 5, pal::white);
+}
+
+void barnPicture(Canvas& g) {
+    sun(g, 78, 20, 8);
+    g.ellipse(50, 80, 56, 18, pal::mint.darker(0.1));
+    g.polygon({{22, 40}, {50, 16}, {78, 40}}, pal::rose.darker(0.15), outline(0.7), 1.5);
+    g.polygon({{26, 38}, {74, 38}, {74, 70}, {26, 70}}, pal::coral, outline(0.7), 1.5);
+    g.polyline({{24, 40}, {50, 19}, {76, 40}}, 3, pal::white);
+    g.rect(40, 48, 20, 22, pal::white);
+    g.rect(42, 50, 16, 20, pal::coral.darker(0.15));
+    g.line(42, 50, 58, 70, 2, pal::white);
+    g.line(58, 50, 42, 70, 2, pal::white);
+    g.circle(50, 31, 4, pal::white, outline(0.6), 1);
+    // A strawberry and a carrot at the front.
+    g.heart(20, 70, 14, pal::rose, outline(0.6), 1);
+    g.polygon({{15, 64}, {20, 61}, {25, 64}, {20, 66}}, pal::mint.darker(0.3));
+    g.polygon({{80, 62}, {86, 62}, {83, 78}}, pal::amber, outline(0.6), 1);
+    g.line(83, 62, 80, 56, 2, pal::mint.darker(0.3));
+    g.line(83, 62, 86, 56, 2, pal::mint.darker(0.3));
+}
+
+}  // namespace
+
+void appTile(Canvas& g, int which, double x, double y, double size) {
+    const Rgb colours[4] = {pal::coral, pal::teal, pal::violet, pal::amber};
+    const char* names[4] = {"Cake Party", "Pet Salon", "Star Dance", "Sweet Farm"};
+    Rgb c = colours[which & 3];
+    g.save();
+    g.translate(x, y);
+    g.scale(size / 100, size / 100);
+    g.roundRect(5, 7, 90, 90, 20, c.darker(0.4));
+    g.roundRectPath(5, 5, 90, 90, 20);
+    g.gradientPath({0, 5}, {0, 95}, c.lighter(0.2), c.darker(0.1), c.darker(0.4), 3);
+    g.save();
+    g.roundRectPath(8, 8, 84, 84, 17);
+    g.clip();
+    g.radialGlow(50, 42, 44, pal::white.withAlpha(0.35), pal::white.withAlpha(0));
+    g.save();
+    g.translate(14, 7);
+    g.scale(0.72, 0.72);
+    switch (which & 3) {
+        case 0: cakePicture(g); break;
+        case 1: puppyPicture(g); break;
+        case 2: starPicture(g); break;
+        default: barnPicture(g); break;
+    }
+    g.restore();
+    g.restore();
+    // The name on a white ribbon across the bottom.
+    g.roundRect(10, 68, 80, 20, 10, pal::white, c.darker(0.35), 1.5);
+    double ts = std::min(11.0, 72.0 / std::max(1.0, g.textWidth(names[which & 3], 11.0) / 11.0));
+    g.text(names[which & 3], 50, 78, ts, c.darker(0.45));
+    g.ellipse(32, 14, 18, 4, pal::white.withAlpha(0.35));
+    g.restore();
 }
 
 }  // namespace assetgen::kit

@@ -139,6 +139,9 @@ struct Girl {
     bool veil;
     bool bouquet = false;  // flowers held in front
     bool cheer = false;    // both arms up
+    // Raises the soles and the hem by this much, the head and the waist staying where they
+    // are: a shorter skirt, for a girl who must stand clear of what is in front of her.
+    double legsUp = 0;
     Look look;
 };
 void girl(Canvas& g, const Girl& who);
@@ -157,5 +160,17 @@ struct Bust {
     Look look;
 };
 void bust(Canvas& g, const Bust& who);
+
+// --- Buttons and icons ----------------------------------------------------------------------
+
+// A glossy pill-shaped button face filling the box: a darker lip under it, a shine on top.
+void pill(Canvas& g, double x, double y, double w, double h, Rgb colour);
+// A white tick and a white cross, s across, centred at (cx, cy), with a soft dark edge.
+void tick(Canvas& g, double cx, double cy, double s, Rgb edge);
+void cross(Canvas& g, double cx, double cy, double s, Rgb edge);
+// The tile of one of the maker's other apps (0 Cake Party, 1 Pet Salon, 2 Star Dance,
+// 3 Sweet Farm): its own colour, a picture of what it is about and its name on a ribbon,
+// in the size x size square at (x, y).
+void appTile(Canvas& g, int which, double x, double y, double size);
 
 }  // namespace assetgen::kit

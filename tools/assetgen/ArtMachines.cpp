@@ -26,12 +26,14 @@ void scene4(Pack& pack) {
         kit::pottedPlant(g, 590, g.up(60), 120, pal::rose);
         kit::shelf(g, 540, 420, 90, pal::wood, {{kit::Good::Books, pal::coral, 50}});
         kit::shadow(g, 360, g.up(165), 200, 22, 0.25);
-        // The machine: a hopper of gems on top, the two button sockets at (297, 710) and
+        // The machine: a hopper of gems on top at the left, the two button sockets at (297, 710) and
         // (410, 698), a lit stage where the products appear at (333, 336), a tray below.
         for (double x : {226.0, 494.0}) g.roundRect(x - 24, g.up(175), 48, 26, 8, pal::teal.darker(0.45));
-        g.polygon({{272, g.up(880)}, {448, g.up(880)}, {410, g.up(816)}, {310, g.up(816)}}, pal::silver.lighter(0.1),
+        // The hopper stands left of the back and next buttons (354 to 586 across, 54 to 146 down).
+        g.polygon({{172, g.up(880)}, {344, g.up(880)}, {308, g.up(816)}, {210, g.up(816)}}, pal::silver.lighter(0.1),
                   kit::outline(0.8), 4);
-        for (int k = 0; k < 5; ++k) g.gem(300 + k * 30, g.up(872) + (k % 2) * 6, 26, k % 2 ? pal::rose : pal::sky);
+        g.roundRect(180, g.up(876), 156, 8, 4, pal::white.withAlpha(0.5));
+        for (int k = 0; k < 5; ++k) g.gem(198 + k * 30, g.up(872) + (k % 2) * 6 + 4, 26, k % 2 ? pal::rose : pal::sky);
         kit::machineBody(g, 180, g.up(820), 360, 640, 46, pal::mint.darker(0.12));
         kit::inset(g, 214, g.up(790), 292, 150, 26, pal::teal.darker(0.2));
         for (Pt socket : {Pt{297, g.up(710)}, Pt{410, g.up(698)}}) {
@@ -54,7 +56,8 @@ void scene4(Pack& pack) {
         // Gears and a pipe at the sides, the tray at the bottom.
         kit::gear(g, 170, g.up(420), 26, 10, pal::gold);
         kit::gear(g, 150, g.up(380), 16, 8, pal::silver, 10);
-        kit::pipe(g, {{540, g.up(660)}, {578, g.up(660)}, {578, g.up(960)}}, 14, pal::silver);
+        // The pipe rises right of the next button (494 to 586 across).
+        kit::pipe(g, {{540, g.up(660)}, {606, g.up(660)}, {606, g.up(960)}}, 14, pal::silver);
         for (int k = 0; k < 4; ++k) kit::lamp(g, 524, g.up(450) + k * 40, 7, k % 2 ? pal::gold : pal::rose);
         g.roundRect(220, g.up(200), 226, 26, 12, pal::wood, pal::brown.darker(0.3), 3);
         kit::grille(g, 460, g.up(230), 56, 48, 3, pal::mint.darker(0.2));
@@ -118,7 +121,8 @@ void scene5(Pack& pack) {
                    {{kit::Good::Jar, pal::lilac, 40}, {kit::Good::Vase, pal::coral, 56}});
         kit::shelf(g, 450, 290, 170, pal::wood,
                    {{kit::Good::Bottle, kLiquids[0], 60}, {kit::Good::Bottle, kLiquids[2], 70}, {kit::Good::Bottle, kLiquids[4], 56}});
-        kit::pendantLamp(g, 330, 0, 30, 80, pal::gold);
+        // The lamp hangs left of the back button (334 to 426 across).
+        kit::pendantLamp(g, 200, 0, 30, 80, pal::gold);
         g.verticalGradient(0, benchTop, 640, benchFront - benchTop, pal::wood.lighter(0.1), pal::wood.lighter(0.3));
         g.line(0, benchTop, 640, benchTop, 3, pal::brown.darker(0.2));
         g.roundRect(-10, benchFront - 6, 660, 16, 8, pal::wood.lighter(0.1), pal::brown.darker(0.2), 3);
@@ -251,7 +255,8 @@ void scene6(Pack& pack) {
         kit::floorBoards(g, g.up(230), pal::wood);
         kit::wallPicture(g, 22, 190, 76, 96, pal::gold, true);
         kit::pottedPlant(g, 596, g.up(205), 110, pal::coral);
-        kit::pendantLamp(g, 333, 0, 120, 100, pal::rose);
+        // The lamp hangs left of the back button (354 to 446 across).
+        kit::pendantLamp(g, 250, 0, 120, 100, pal::rose);
         kit::shadow(g, 333, g.up(178), 250, 26, 0.28);
         // Body on two feet.
         for (double x : {160.0, 506.0}) g.roundRect(x - 26, g.up(196), 52, 24, 8, pal::violet.darker(0.35));
@@ -330,13 +335,16 @@ void scene6(Pack& pack) {
 
 // Mirror girl: 600 x 786 with her eyes at (234, 247) of the picture, so the eyelids,
 // earrings and belt fall where the scene puts them.
-constexpr double kGirlFeet = 770, kGirlH = 636.3, kGirlCx = 234;
+constexpr double kGirlFeet = 770, kGirlH = 636.3, kGirlCx = 234, kGirlLegsUp = 126;
 
 void scene7(Pack& pack) {
     pack.png("Scene7/bg.png", 640, 960, [](Canvas& g) {
         kit::wall(g, 0, g.up(220), pal::pink, kit::Paper::Hearts);
         kit::floorBoards(g, g.up(220), pal::wood.lighter(0.15));
-        kit::window(g, 270, 120, 170, 150, pal::lilac);
+        // The window stands left of the back and next buttons (x 354 to 606, y 54 to 146),
+        // so its curtain rod does not run behind them.
+        kit::window(g, 172, 150, 134, 128, pal::lilac);
+        kit::fairyLights(g, 330, 190, 630, 176, 30, 9);
         kit::wallPicture(g, 540, 300, 80, 96, pal::gold, false);
         kit::pottedPlant(g, 596, g.up(150), 120, pal::lilac.darker(0.1));
         kit::rug(g, 390, g.up(70), 230, 62, pal::rose.lighter(0.2));
@@ -357,33 +365,48 @@ void scene7(Pack& pack) {
         kit::vignette(g, 0.14);
         g.caption("mirror room", 945, 12);
     });
+    // Her skirt ends above the item cards along the bottom (their tops 117 points up), so her
+    // shoes stand clear of them.
     pack.png("Scene7/girl.png", 600, 786, [](Canvas& g) {
-        kit::girl(g, {kGirlCx, kGirlFeet, kGirlH, pal::white, true});
+        kit::Girl girl(kGirlCx, kGirlFeet, kGirlH, pal::white, true);
+        girl.legsUp = kGirlLegsUp;
+        kit::girl(g, girl);
         g.caption("girl", 778, 12);
     });
     pack.png("Scene7/mirror girl.png", 200, 480, [](Canvas& g) {
-        kit::girl(g, {100, 470, 450, pal::white, true});
+        kit::Girl girl(100, 470, 450, pal::white, true);
+        girl.legsUp = kGirlLegsUp * 450 / kGirlH;
+        kit::girl(g, girl);
         g.ellipse(100, 240, 100, 240, pal::sky.withAlpha(0.25));
         g.caption("reflection", 20, 12);
     });
+    // A little white dressing stool at the picture's left end, in front of the mirror's foot:
+    // not across the girl (the picture spans 110 to 530 across the screen, she stands at 378)
+    // and clear of the item cards (303 to 554 across).
     pack.png("Scene7/table.png", 420, 150, [](Canvas& g) {
-        // A white dressing table with a drawer, curved legs and a jewelry box on top.
-        kit::shadow(g, 210, 144, 200, 8, 0.25);
-        for (double x : {40.0, 380.0}) {
-            double dir = x < 210 ? -1 : 1;
-            cairo_move_to(g.cr(), x - 10, 60);
-            cairo_curve_to(g.cr(), x + 10, 90, x + dir * 6, 120, x + dir * 12, 146);
-            g.strokePath(18, kit::outline(0.8));
-            cairo_move_to(g.cr(), x - 10, 60);
-            cairo_curve_to(g.cr(), x + 10, 90, x + dir * 6, 120, x + dir * 12, 146);
-            g.strokePath(13, pal::cream);
+        double x0 = 14, x1 = 104;
+        kit::shadow(g, (x0 + x1) / 2, 144, 54, 6, 0.25);
+        for (double x : {x0 + 10, x1 - 10}) {
+            double dir = x < (x0 + x1) / 2 ? -1 : 1;
+            cairo_move_to(g.cr(), x, 112);
+            cairo_curve_to(g.cr(), x + dir * 2, 126, x + dir * 2, 134, x + dir * 8, 146);
+            g.strokePath(12, kit::outline(0.8));
+            cairo_move_to(g.cr(), x, 112);
+            cairo_curve_to(g.cr(), x + dir * 2, 126, x + dir * 2, 134, x + dir * 8, 146);
+            g.strokePath(8, pal::cream);
         }
-        g.roundRect(34, 44, 352, 58, 10, pal::cream.darker(0.04), kit::outline(0.8), 3);
-        g.roundRect(130, 56, 160, 34, 8, pal::cream, kit::outline(0.5), 2);
-        g.circle(210, 73, 6, pal::gold, pal::amber.darker(0.3), 2);
-        g.roundRect(6, 14, 408, 36, 12, pal::pink.lighter(0.35), kit::outline(0.8), 4);
-        g.roundRect(14, 18, 392, 8, 4, pal::white.withAlpha(0.5));
-        for (int k = 0; k < 9; ++k) g.circle(30 + k * 45, 50, 6, pal::pink.lighter(0.2), pal::rose.withAlpha(0.6), 1.5);
+        g.roundRect(x0 + 4, 102, x1 - x0 - 8, 16, 6, pal::cream.darker(0.04), kit::outline(0.8), 2.5);
+        g.roundRect(x0 - 2, 84, x1 - x0 + 4, 24, 12, pal::pink.lighter(0.35), kit::outline(0.8), 3);
+        g.roundRect(x0 + 8, 88, x1 - x0 - 16, 6, 3, pal::white.withAlpha(0.5));
+        for (int k = 0; k < 4; ++k)
+            g.circle(x0 + 12 + k * 22, 108, 3.5, pal::pink.lighter(0.2), pal::rose.withAlpha(0.6), 1.2);
+        // A jewelry box with its lid up on the stool.
+        g.roundRect(x0 + 20, 66, 52, 20, 5, pal::rose, kit::outline(0.7), 2);
+        g.polygon({{x0 + 20, 66}, {x0 + 72, 66}, {x0 + 66, 50}, {x0 + 26, 50}}, pal::rose.lighter(0.2),
+                  kit::outline(0.7), 2);
+        g.gem(x0 + 36, 66, 14, pal::sky);
+        g.gem(x0 + 56, 66, 14, pal::gold);
+        g.sparkle(x0 + 78, 50, 7, pal::white);
         g.caption("table", 126, 12);
     });
     // Worn belt, centred at (265, 442) of the girl; earrings at (231, 286); eyelids at (234, 247).

@@ -98,9 +98,10 @@ void toolBoard(Canvas& g, double x, double y, double w, double h) {
     g.ring(x + 60, y + h - 40, 10, 3, pal::amber);
 }
 
-// A small kiln on the bench with a glowing door and its chimney going up.
+// A small kiln on the bench with a glowing door; its chimney bends out through the right
+// wall below the tool board, not up behind the next button.
 void kiln(Canvas& g, double cx, double baseY) {
-    kit::pipe(g, {{cx, baseY - 150}, {cx, 0}}, 22, pal::silver.darker(0.15));
+    kit::pipe(g, {{cx, baseY - 150}, {cx, baseY - 260}, {g.w() + 20.0, baseY - 260}}, 22, pal::silver.darker(0.15));
     kit::shadow(g, cx, baseY, 80, 10);
     kit::machineBody(g, cx - 64, baseY - 150, 128, 150, 24, pal::coral.darker(0.1));
     g.roundRect(cx - 36, baseY - 110, 72, 64, 30, pal::ink.lighter(0.1), kit::outline(), 3);
@@ -119,9 +120,10 @@ void makeMaking(Pack& pack) {
         g.rect(0, g.up(330), 640, benchTop - g.up(330), pal::wood.lighter(0.35));
         for (double x = 20; x < 640; x += 80) g.roundRect(x, g.up(316), 60, 150, 8, pal::wood.lighter(0.45), pal::wood, 2);
         g.rect(0, g.up(334), 640, 8, pal::wood.darker(0.1));
-        kit::pendantLamp(g, 330, 0, 60, 96, pal::teal);
-        kit::window(g, 220, 70, 180, 140, pal::gold);
+        // The window keeps left of the back button (434 to 526 across).
+        kit::window(g, 190, 76, 180, 140, pal::gold);
         toolBoard(g, 440, 300, 180, 210);
+        kit::wallClock(g, 400, 282, 28);
         kit::shelf(g, 14, g.up(320) - 14, 170, pal::wood,
                    {{kit::Good::Jar, pal::rose, 52}, {kit::Good::Bottle, pal::mint, 60}, {kit::Good::Jar, pal::teal, 48}});
         kiln(g, 566, benchTop);

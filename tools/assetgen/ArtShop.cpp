@@ -99,7 +99,8 @@ void makeShop(Pack& pack) {
         g.rect(0, 0, 640, 26, pal::wood.lighter(0.3));
         g.rect(0, 26, 640, 6, pal::wood.darker(0.1));
         kit::pendantLamp(g, 160, 32, 40, 90, pal::gold);
-        kit::window(g, 330, 86, 170, 150, pal::rose.lighter(0.2));
+        // Left of the back and next buttons (534 to 626 across).
+        kit::window(g, 296, 86, 170, 150, pal::rose.lighter(0.2));
         // Shelves of jewelry on the left wall.
         using kit::Good;
         kit::shelf(g, 18, 236, 232, pal::wood,

@@ -153,28 +153,53 @@ void makeEffects(Pack& pack) {
         e.additive = false;
         pack.file("Partical_Plist/Untitled 3.plist", particleFile(e));
     }
-    // Pour streams 1 to 5: liquid drops falling from the bottle's mouth.
+    // Pour streams 1 to 5: liquid falling from the bottle's mouth. The four into the tube
+    // (emitted 40 points above its open top, their source moved over its middle) are thrown
+    // down fast against an upward pull, so each drop slows to a stop 455 to 575 points down,
+    // in the tube's lower half, swelling as it goes: the drops crowd where they stop and the
+    // tube fills with the colour being poured, drifting back up a little like bubbles before
+    // they fade. The bowl's stream simply falls.
     const double liquids[5][3] = {{1, 0.62, 0.77}, {0.56, 0.83, 0.96}, {0.56, 0.88, 0.75},
                                   {1, 0.79, 0.24}, {0.76, 0.64, 0.94}};
     for (int n = 1; n <= 5; ++n) {
         Emitter e;
-        e.maxParticles = 60;
         e.duration = -1;
         e.emissionRate = 70;
         e.angle = 270;
-        e.angleVariance = 6;
-        e.speed = 60;
-        e.speedVariance = 15;
-        e.gravityY = -500;
-        e.life = n == 5 ? 0.7 : 0.8;
-        e.lifeVariance = 0.05;
-        e.startSize = 16;
-        e.startSizeVariance = 3;
-        e.endSize = 10;
-        e.endSizeVariance = 2;
         e.varX = 4;
+        if (n < 5) {
+            e.maxParticles = 100;  // 56 a second living up to 1.75 s
+            e.emissionRate = 56;
+            e.angleVariance = 2.4;
+            e.sourceX = 14;  // over the tube's middle, at 316 across
+            e.speed = 680;
+            e.speedVariance = 40;
+            e.gravityY = 450;
+            e.life = 1.65;
+            e.lifeVariance = 0.1;
+            e.startSize = 14;
+            e.startSizeVariance = 2;
+            e.endSize = 42;
+            e.endSizeVariance = 4;
+        } else {
+            e.maxParticles = 60;
+            e.angleVariance = 6;
+            e.speed = 60;
+            e.speedVariance = 15;
+            e.gravityY = -500;
+            e.life = 0.7;
+            e.lifeVariance = 0.05;
+            e.startSize = 16;
+            e.startSizeVariance = 3;
+            e.endSize = 10;
+            e.endSizeVariance = 2;
+        }
         setColour(e.startColor, liquids[n - 1][0], liquids[n - 1][1], liquids[n - 1][2], 1);
-        setColour(e.endColor, liquids[n - 1][0], liquids[n - 1][1], liquids[n - 1][2], 0.7);
+        // In the tube the colour deepens a little as it gathers, so a pale one still shows
+        // against the glass and the wall.
+        double deepen = n < 5 ? 0.85 : 1;
+        setColour(e.endColor, liquids[n - 1][0] * deepen, liquids[n - 1][1] * deepen, liquids[n - 1][2] * deepen,
+                  n < 5 ? 0.9 : 0.7);
         e.texture = "dot.png";
         e.additive = false;
         pack.file("Partical_Plist/p" + std::to_string(n) + ".plist", particleFile(e));

@@ -286,6 +286,58 @@ TEST(AssetPack, CoinSlotOpensWithEveryPieceInTheClear) {
         }
 }
 
+// The mirror room: the girl (at (444, 375)) stands clear of the two item cards along the
+// bottom and of the table in front of her, so no prop hides her skirt or her shoes.
+TEST(AssetPack, MirrorRoomKeepsTheGirlInTheClear) {
+    Placed girl = place("Scene7/girl.png", 444, 375);
+    const Placed props[3] = {place("Scene7/btn_1.png", 358, 72), place("Scene7/btn_2.png", 499, 71),
+                             place("Scene7/table.png", 320, 146)};
+    ASSERT_TRUE(girl.img.ok);
+    for (const Placed& prop : props) {
+        ASSERT_TRUE(prop.img.ok);
+        int hidden = 0;
+        for (int y = 0; y < 960; ++y)
+            for (int x = 0; x < 640; ++x) hidden += girl.alphaAt(x, y) > 128 && prop.alphaAt(x, y) > 128;
+        EXPECT_EQ(hidden, 0) << "a prop at (" << prop.cx << ", " << prop.cy << ") hides part of the girl";
+    }
+}
+
+// The four streams poured into the tube (emitted at (300, 823), the glass at (316, 447)):
+// every drop comes to its end inside the glass and in its lower half, so the tube fills
+// while a bottle pours, and none falls through its bottom onto the stand.
+TEST(AssetPack, TubeStreamsGatherInTheLowerHalfOfTheGlass) {
+    Image glass = decodePng(assetRoot() / "Scene5/making liqud/exItem2.png");
+    ASSERT_TRUE(glass.ok);
+    unsigned topRow = 0, bottomRow = glass.h - 1;
+    while (topRow < glass.h && glass.alpha(glass.w / 2, topRow) == 0) ++topRow;
+    while (bottomRow > topRow && glass.alpha(glass.w / 2, bottomRow) == 0) --bottomRow;
+    const double top = 447 + glass.h / 2.0 - topRow, bottom = 447 + glass.h / 2.0 - bottomRow, middle = 447;
+    for (int n = 1; n <= 4; ++n) {
+        std::string name = "Partical_Plist/p" + std::to_string(n) + ".plist";
+        SCOPED_TRACE(name);
+        pugi::xml_document doc;
+        std::string error;
+        pugi::xml_node dict = plistDict(doc, name, error);
+        ASSERT_TRUE(dict) << error;
+        auto real = [&](const char* key) { return plistValue(dict, key).text().as_double(); };
+        auto second = [&](const char* key) {
+            return plistValue(dict, key).child("real").next_sibling("real").text().as_double();
+        };
+        const double angle = real("angle") * 3.14159265358979 / 180, lift = second("gravity");
+        const double y0 = 823 + second("sourcePosition");
+        for (double speed : {real("speed") - real("speedVariance"), real("speed") + real("speedVariance")})
+            for (double life : {real("life") - real("lifeVariance"), real("life") + real("lifeVariance")}) {
+                double vy = speed * std::sin(angle);
+                auto y = [&](double t) { return y0 + vy * t + lift * t * t / 2; };
+                double lowest = y(life);
+                if (lift > 0 && -vy / lift < life) lowest = y(-vy / lift);  // turned back before its end
+                EXPECT_LT(y(life), middle) << "speed " << speed << ", life " << life;
+                EXPECT_GT(lowest, bottom) << "speed " << speed << ", life " << life;
+                EXPECT_LT(y(life), top);
+            }
+    }
+}
+
 // --- Timeline files ---------------------------------------------------------------------
 
 struct Timeline {
@@ -545,6 +597,9 @@ TEST(AssetPack, PromotionSheetsHaveTheirTileLayout) {
         EXPECT_EQ(img.h, s.h);
         if (!s.tile) {
             EXPECT_GT(img.h, img.w) << "portrait";
+            // A rounded card: the popup shows nothing of the picture's square corners.
+            for (unsigned x : {0u, img.w - 1})
+                for (unsigned y : {0u, img.h - 1}) EXPECT_EQ(img.alpha(x, y), 0) << "corner " << x << ", " << y;
             continue;
         }
         // Each 2 x 2 tile shows its own colour near its top edge.
