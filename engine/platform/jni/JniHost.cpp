@@ -3,8 +3,8 @@
 #include <jni.h>
 #include <pthread.h>
 
-#include <mutex>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
