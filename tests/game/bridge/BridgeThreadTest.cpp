@@ -140,6 +140,7 @@ TEST_F(BridgeThreads, MessagesAreHandledAtTheNextFrameInArrivalOrder) {
 TEST_F(BridgeThreads, AFullQueueDropsWhatComesAndSaysSoOnTheGamesThread) {
     start();
     recordM();
+    frame();  // what earlier tests of this process left uncounted is logged now
     engine::LogCapture log;
     for (size_t i = 0; i < engine::JniHost::kMaxQueuedTexts + 3; ++i) java.send(envelope("m", std::to_string(i)));
     java.send(std::string(engine::JniHost::kMaxQueuedBytes + 1, ' '));  // a text no queue takes
@@ -160,6 +161,7 @@ TEST_F(BridgeThreads, AFullQueueDropsWhatComesAndSaysSoOnTheGamesThread) {
 TEST_F(BridgeThreads, MessagesAfterTheEndAreDroppedAndTheNextGameSaysHowMany) {
     start();
     recordM();
+    frame();
     engine::LogCapture log;
     java.send(envelope("m", "never handled"));
     game.reset();  // destroy with a message still queued
