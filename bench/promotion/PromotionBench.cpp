@@ -34,17 +34,33 @@ namespace {
 namespace fs = std::filesystem;
 constexpr double kFrame = 1.0 / 30;
 
-// A folder of three transparent 4096 x 4096 pictures under the names the server's rules give.
-fs::path largePictures() {
-    static const fs::path folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "sparkle-bench-pictures-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) return fs::path();
+// A new folder under the temporary directory, removed with its contents when this goes.
+struct TempFolder {
+    fs::path path;
+    explicit TempFolder(const std::string& prefix) {
+        std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        if (::mkdtemp(pattern.data())) path = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+};
+
+// Three transparent 4096 x 4096 pictures under the names the server's rules give.
+const fs::path& largePictures() {
+    static const TempFolder folder("sparkle-bench-pictures");
+    static const bool written = [] {
+        if (folder.path.empty()) return false;
         const std::string png = engine::encodePng(engine::Image::blank(4096, 4096)).value_or("");
         for (const char* name : {"start_promo.png", "new_apps.png", "exit_apps.png"})
-            std::ofstream(fs::path(pattern) / name, std::ios::binary) << png;
-        return fs::path(pattern);
+            std::ofstream(folder.path / name, std::ios::binary) << png;
+        return true;
     }();
-    return folder;
+    (void)written;
+    return folder.path;
 }
 
 void BM_MainMenuAppears(benchmark::State& state) {
@@ -54,18 +70,19 @@ void BM_MainMenuAppears(benchmark::State& state) {
     options.root = PROMO_SERVER_FIXTURE_DIR;
     options.images = state.range(0) == 0 ? std::string(PROMO_SERVER_FIXTURE_DIR) + "/images" : largePictures().string();
     if (!server.start(options)) return state.SkipWithError("the promotion server did not start");
-    std::string pattern = (fs::temp_directory_path() / "sparkle-bench-data-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return state.SkipWithError("no data folder");
+    const TempFolder data("sparkle-bench-data");
+    if (data.path.empty()) return state.SkipWithError("no data folder");
+    const std::string dataDir = data.path.string();
     std::vector<uint8_t> surface(640 * 4 * 960);
     for (auto _ : state) {
         // A fresh data folder: the store keeps which pictures came.
         std::error_code ec;
-        fs::remove_all(pattern, ec);
-        fs::create_directories(pattern, ec);
+        fs::remove_all(dataDir, ec);
+        fs::create_directories(dataDir, ec);
         sparkle::jni::HostGameConfig config;
         config.assetRoot = SPARKLE_ASSETS_DIR;
         config.startScene = "SkeletonDemo";
-        config.writableDir = pattern;
+        config.writableDir = dataDir;
         config.settings = {{"promo_host", server.baseUrl()}};
         auto game = sparkle::jni::HostGame::start(std::move(config), nullptr);
         if (!game) return state.SkipWithError("the game did not start");
@@ -99,8 +116,6 @@ void BM_MainMenuAppears(benchmark::State& state) {
         game.reset();
     }
     server.stop();
-    std::error_code ec;
-    fs::remove_all(pattern, ec);
 }
 BENCHMARK(BM_MainMenuAppears)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
