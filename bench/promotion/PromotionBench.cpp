@@ -1,9 +1,9 @@
 // The longest frame (a game frame and its drawing at the design size) from the main menu's
 // build until its popup has had the rules again and shown the pictures, after the promotion
-// has fetched its rules and pictures from the local promotion server on loopback. Arguments: 0, the server's fixture art (a few hundred pixels
-// a side); 1, three 4096 x 4096 pictures of a few kilobytes each, which the promotion refuses
-// from their headers, so the menu falls back as for a failed download and decodes nothing.
-// The fetch is not timed.
+// has fetched its rules and pictures from the local promotion server on loopback. The fetch
+// is not timed. Arguments: 0, the server's fixture art (a few hundred pixels a side); 1,
+// three 4096 x 4096 pictures of 76 KB each, which the promotion refuses from their headers,
+// so the menu falls back as for a failed download and decodes nothing.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
