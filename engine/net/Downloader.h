@@ -2,6 +2,7 @@
 // Batches of file downloads into the writable directory. Each unit is written to a temporary
 // file beside its destination and renamed into place only when complete.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@ struct DownloadUnit {
     std::string url;
     std::string destination;  // full path, inside the writable directory
     std::string id;
+    // Largest file accepted, in bytes, when it is below the downloader's own limit (0: that
+    // limit). A longer one fails the unit and leaves no file.
+    std::size_t maxBytes = 0;
 };
 
 struct DownloadCallbacks {

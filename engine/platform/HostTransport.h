@@ -29,8 +29,12 @@ public:
     bool hasReceiver() const { return static_cast<bool>(receiver_); }
     const Receiver& receiver() const { return receiver_; }
     // Passes one text from the host to the receiver (traced as host_in); logged and dropped
-    // when nobody receives.
+    // when nobody receives. Main thread only.
     void deliver(const std::string& text);
+    // Delivers the texts that came in on other threads since the last call, in the order they
+    // came. The engine calls it on its main thread at the start of every frame; a transport
+    // whose texts arrive on the main thread has nothing to hand over.
+    virtual void pump() {}
 
 private:
     Receiver receiver_;
@@ -46,6 +50,8 @@ public:
     // one has none. Returns the installed transport.
     HostTransport& install(std::unique_ptr<HostTransport> transport);
     HostTransport& transport() { return *transport_; }
+    // The transport's texts from other threads, handed over (see HostTransport::pump).
+    void pump() { transport_->pump(); }
     // The trace every transport of this channel writes to (the engine's).
     void setTrace(Trace* trace);
 

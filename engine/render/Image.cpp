@@ -376,6 +376,17 @@ bool chunksFitTheFile(std::string_view bytes, const ImageLimits& limits, std::st
     return true;
 }
 
+std::optional<PngSize> readPngSize(std::string_view bytes) {
+    if (bytes.size() < kPngHeaderBytes || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0)
+        return std::nullopt;
+    const auto* chunk = reinterpret_cast<const unsigned char*>(bytes.data()) + 8;
+    if (readBigEndian(chunk) != 13 || std::memcmp(chunk + 4, "IHDR", 4) != 0) return std::nullopt;
+    if (libdeflate_crc32(0, chunk + 4, 17) != readBigEndian(chunk + 21)) return std::nullopt;
+    PngSize size{readBigEndian(chunk + 8), readBigEndian(chunk + 12)};
+    if (size.width == 0 || size.height == 0) return std::nullopt;
+    return size;
+}
+
 std::optional<Image> decodePng(std::string_view bytes, const ImageLimits& limits, std::string* error) {
     if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0) {
         fail(error, "not a PNG file (bad signature)");

@@ -47,6 +47,16 @@ struct ImageLimits {
 // 8-bit RGB and RGBA files, what the game's art is, take a quicker way than libpng.
 std::optional<Image> decodePng(std::string_view bytes, const ImageLimits& limits = {}, std::string* error = nullptr);
 
+// The size a PNG announces in its header, read without decoding anything: the signature and
+// the IHDR chunk that must follow it (its checksum holding), the first kPngHeaderBytes bytes
+// of the file. Nothing when the bytes do not begin a PNG or announce no pixels.
+struct PngSize {
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+inline constexpr size_t kPngHeaderBytes = 33;
+std::optional<PngSize> readPngSize(std::string_view bytes);
+
 // Encodes an image as an 8-bit RGBA PNG (alpha un-premultiplied), or RGB when every pixel is
 // opaque, rows unfiltered and deflated at the quickest level, which keeps screen captures
 // quick. On failure returns nothing and, when asked, says why.

@@ -121,7 +121,10 @@ void Engine::frame(double dt) {
     if (!stage_->loopRunning() || stage_->ended()) return;
     ++frames_;
     // Tasks and input belong to the start of the frame: what they start is advanced by this
-    // frame's whole interval, and the trace stamps them with the time they arrived.
+    // frame's whole interval, and the trace stamps them with the time they arrived. Host texts
+    // that came in on other threads are handed over first, so the handlers they queue run in
+    // this frame too.
+    service<HostChannel>().pump();
     tasks_.runPending();
     while (!input_.empty()) {
         QueuedInput in = input_.front();

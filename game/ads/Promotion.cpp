@@ -1,8 +1,12 @@
 #include "game/ads/Promotion.h"
 
 #include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/render/Image.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Sprite.h"
 #include "engine/net/Downloader.h"
@@ -170,6 +174,28 @@ bool requestRules(engine::Engine& engine, std::string_view path, RulesCompletion
     return true;
 }
 
+bool acceptablePicture(const std::string& path, std::string* why) {
+    auto refuse = [why](std::string reason) {
+        if (why) *why = std::move(reason);
+        return false;
+    };
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, ec);
+    if (ec) return refuse("cannot be read: " + ec.message());
+    if (bytes > kMaxPictureBytes)
+        return refuse(std::to_string(bytes) + " bytes, more than " + std::to_string(kMaxPictureBytes));
+    std::string header(engine::kPngHeaderBytes, '\0');
+    std::ifstream in(path, std::ios::binary);
+    in.read(header.data(), static_cast<std::streamsize>(header.size()));
+    header.resize(static_cast<size_t>(in.gcount()));
+    const std::optional<engine::PngSize> size = engine::readPngSize(header);
+    if (!size) return refuse("not a PNG picture");
+    if (size->width > kMaxPictureSide || size->height > kMaxPictureSide)
+        return refuse(std::to_string(size->width) + " x " + std::to_string(size->height) + " pixels, more than " +
+                      std::to_string(kMaxPictureSide) + " a side");
+    return true;
+}
+
 engine::PixelRect sheetTile(int index, int edge) { return {edge * (index % 2), edge * (index / 2), edge, edge}; }
 
 void showSheetTile(engine::Sprite& sprite, const std::string& sheetPath, int index, int edge) {
@@ -298,7 +324,7 @@ void Promotion::downloadImageFromUrl(const std::vector<std::string>& urls, const
     engine_.store().setBool(keys::laodingImages, true);
     std::vector<engine::DownloadUnit> units;
     for (size_t i = 0; i < urls.size() && i < fileNames.size(); ++i)
-        units.push_back({urls[i], engine_.files().writablePath(fileNames[i]), urls[i]});
+        units.push_back({urls[i], engine_.files().writablePath(fileNames[i]), urls[i], promotion::kMaxPictureBytes});
     std::weak_ptr<bool> alive = alive_;
     auto live = [alive] {
         auto a = alive.lock();
@@ -306,7 +332,13 @@ void Promotion::downloadImageFromUrl(const std::vector<std::string>& urls, const
     };
     engine::DownloadCallbacks callbacks;
     callbacks.onSuccess = [this, live](const engine::DownloadUnit& unit, const std::string& batch) {
-        if (live()) successCallback(unit.url, unit.destination, batch);
+        if (!live()) return;
+        std::string why;
+        if (!promotion::acceptablePicture(unit.destination, &why)) {
+            refusePicture(unit, batch, why);
+            return;
+        }
+        successCallback(unit.url, unit.destination, batch);
     };
     callbacks.onError = [this, live](const engine::DownloadUnit& unit, const std::string& batch,
                                      const std::string& message) {
@@ -320,6 +352,15 @@ void Promotion::downloadImageFromUrl(const std::vector<std::string>& urls, const
     downloader.setConnectTimeout(promotion::kConnectTimeout);
     downloader.download(std::move(units), batchId, std::move(callbacks));
     downloader.setConnectTimeout(promotion::kConnectTimeout);
+}
+
+void Promotion::refusePicture(const engine::DownloadUnit& unit, const std::string& batch, const std::string& why) {
+    engine::log("promotion: the picture %s is refused (%s); its slot falls back", unit.url.c_str(), why.c_str());
+    // Nothing may decode it later: the file goes, and so does any texture of an older copy.
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(unit.destination, ec)) std::filesystem::remove(unit.destination, ec);
+    engine::RenderServices::of(engine_).textures().forget(unit.destination);
+    errorCallback({unit.url, batch, "refused: " + why});
 }
 
 void Promotion::successCallback(const std::string&, const std::string& path, const std::string& id) {

@@ -7,6 +7,7 @@
 // shared with the panels that read the stored rule texts again.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 namespace engine {
 class Engine;
 class Sprite;
+struct DownloadUnit;
 }
 
 namespace promotion {
@@ -46,6 +48,18 @@ inline constexpr const char* kNull = "NULL";
 // Tile edges of the image sheets, in pixels.
 inline constexpr int kStripTile = 120;
 inline constexpr int kExitTile = 200;
+
+// What a downloaded promotion picture may be. The art is a few hundred pixels a side; a
+// larger picture would cost its width x height x 4 bytes of memory and its decoding time on
+// the frame that shows the main menu, whatever its file's size. The file's size is capped as
+// it downloads, the pixels from the PNG header before anything is decoded; a picture over
+// either counts as a failed download.
+inline constexpr uint32_t kMaxPictureSide = 1024;
+inline constexpr std::size_t kMaxPictureBytes = 4u << 20;
+
+// Whether the downloaded file at `path` is a promotion picture within those limits; when it
+// is not, `why` says what is wrong with it.
+bool acceptablePicture(const std::string& path, std::string* why);
 
 inline constexpr const char* kStorePagePrefix = "market://details?id=";
 inline constexpr const char* kOwnPackage = "net.rezuduvevovezore.SparkleAtelier";
@@ -177,6 +191,8 @@ private:
         const char* batchId;
     };
     void downloadOnce(const Image& image);
+    // A downloaded picture outside the limits: logged, removed, and reported as a failure.
+    void refusePicture(const engine::DownloadUnit& unit, const std::string& batch, const std::string& why);
     void rulesFailed();
 
     engine::Engine& engine_;

@@ -252,8 +252,11 @@ public:
                 postReport(queue_, state_, generation, batch, std::move(unit), "no destination file given");
                 continue;
             }
-            worker_->submit(std::make_unique<DownloadTransfer>(queue_, state_, generation, config_, connectTimeout_,
-                                                               batch, std::move(unit)));
+            NetConfig config = config_;
+            if (unit.maxBytes > 0 && (config.bodyLimit == 0 || unit.maxBytes < config.bodyLimit))
+                config.bodyLimit = unit.maxBytes;
+            worker_->submit(std::make_unique<DownloadTransfer>(queue_, state_, generation, std::move(config),
+                                                               connectTimeout_, batch, std::move(unit)));
         }
     }
 

@@ -3,10 +3,12 @@
 #include <jni.h>
 #include <pthread.h>
 
-#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/platform/jni/JniText.h"
@@ -23,7 +25,27 @@ jclass gHostClass = nullptr;  // global reference
 jmethodID gReceive = nullptr;
 pthread_key_t gDetachKey;
 std::once_flag gDetachKeyOnce;
-std::atomic<JniHost*> gActive{nullptr};
+
+// Texts from Java on their way to the main thread. The lock covers the owner as well as the
+// texts, so a text is either queued for a JniHost that is still alive or dropped: the entry
+// never holds a pointer that a game's end could free under it.
+struct Inbox {
+    std::mutex mutex;
+    JniHost* owner = nullptr;  // the JniHost the texts are for
+    std::vector<std::string> texts;
+    size_t bytes = 0;
+    // Dropped since the last pump, and why. The entry's thread does not log: the engine's
+    // log sinks (its trace among them) belong to the main thread, which logs these counts.
+    uint64_t full = 0;       // the queue was full
+    uint64_t noGame = 0;     // no JniHost lived
+    uint64_t noText = 0;     // the host passed null
+};
+
+// Never destroyed: the host may call in while the process exits.
+Inbox& inbox() {
+    static Inbox* made = new Inbox;
+    return *made;
+}
 
 // Runs when a thread that this library attached ends.
 void detachEndingThread(void*) {
@@ -52,14 +74,70 @@ JNIEnv* threadEnv() {
 
 }  // namespace
 
-JniHost::JniHost() { gActive.store(this); }
-
-JniHost::~JniHost() {
-    JniHost* self = this;
-    gActive.compare_exchange_strong(self, nullptr);
+JniHost::JniHost() {
+    Inbox& in = inbox();
+    std::lock_guard lock(in.mutex);
+    // Texts queued for a JniHost that is being replaced belong to the game, not to one wire.
+    in.owner = this;
 }
 
-JniHost* JniHost::active() { return gActive.load(); }
+JniHost::~JniHost() {
+    Inbox& in = inbox();
+    size_t dropped = 0;
+    {
+        std::lock_guard lock(in.mutex);
+        if (in.owner != this) return;
+        in.owner = nullptr;
+        dropped = in.texts.size();
+        in.texts.clear();
+        in.bytes = 0;
+    }
+    if (dropped > 0) log("host bridge: %zu host messages were still waiting when the game ended; dropped", dropped);
+}
+
+bool JniHost::queueFromHost(std::string text) {
+    Inbox& in = inbox();
+    std::lock_guard lock(in.mutex);
+    if (!in.owner) {
+        ++in.noGame;
+        return false;
+    }
+    if (in.texts.size() >= kMaxQueuedTexts || text.size() > kMaxQueuedBytes - in.bytes) {
+        ++in.full;
+        return false;
+    }
+    in.bytes += text.size();
+    in.texts.push_back(std::move(text));
+    return true;
+}
+
+void JniHost::countEmptyFromHost() {
+    Inbox& in = inbox();
+    std::lock_guard lock(in.mutex);
+    ++in.noText;
+}
+
+void JniHost::pump() {
+    Inbox& in = inbox();
+    std::vector<std::string> texts;
+    uint64_t full = 0, noGame = 0, noText = 0;
+    {
+        std::lock_guard lock(in.mutex);
+        if (in.owner != this) return;
+        texts.swap(in.texts);
+        in.bytes = 0;
+        std::swap(full, in.full);
+        std::swap(noGame, in.noGame);
+        std::swap(noText, in.noText);
+    }
+    if (noGame > 0) log("host bridge: %llu host messages arrived while no game ran; dropped",
+                        static_cast<unsigned long long>(noGame));
+    if (noText > 0) log("host bridge: %llu host messages without text were dropped",
+                        static_cast<unsigned long long>(noText));
+    if (full > 0) log("host bridge: %llu host messages found the queue full (%zu messages or %zu bytes); dropped",
+                      static_cast<unsigned long long>(full), kMaxQueuedTexts, kMaxQueuedBytes);
+    for (const std::string& text : texts) deliver(text);
+}
 
 bool jniHostReady() { return gVm && gHostClass && gReceive; }
 
@@ -119,19 +197,14 @@ extern "C" JNIEXPORT void JNICALL JNI_OnUnload(JavaVM* vm, void*) {
     gVm = nullptr;
 }
 
-// One text from the host, on the thread that runs the scene graph.
+// One text from the host, on any thread: queued for the game's next frame.
 extern "C" JNIEXPORT void JNICALL
 Java_net_rezuduvevovezore_SparkleAtelier_AndroidNDKHelper_CPPNativeCallHandler(JNIEnv* env, jclass, jstring json) {
     if (!json) {
-        engine::log("host bridge: a host message without text was dropped");
+        engine::JniHost::countEmptyFromHost();
         return;
     }
     std::optional<std::string> text = engine::javaToUtf8(env, json);
     if (!text) return;
-    engine::JniHost* host = engine::JniHost::active();
-    if (!host) {
-        engine::log("host bridge: a host message arrived while no engine runs; dropped");
-        return;
-    }
-    host->deliver(*text);
+    engine::JniHost::queueFromHost(std::move(*text));
 }

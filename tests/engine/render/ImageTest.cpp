@@ -284,6 +284,37 @@ TEST(PngTest, MalformedOrOversizedFilesFailWithAReason) {
     }
 }
 
+TEST(PngTest, TheHeaderAloneGivesTheSize) {
+    const std::string good = validPng();
+    // Only the first 33 bytes are read: a header announcing 4096 x 4096 is enough to judge.
+    const std::string big = withHeaderSize(good, 4096, 4096).substr(0, engine::kPngHeaderBytes);
+    std::string badCrc = good;
+    badCrc[30] ^= 0x55;
+    const std::string textFirst = good.substr(0, 8) + pngChunk("tEXt", std::string(13, 'x'));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        uint32_t width, height;  // 0: no size
+    } cases[] = {
+        {"a PNG", good, 40, 30},
+        {"its header only", big, 4096, 4096},
+        {"a byte short of the header", good.substr(0, engine::kPngHeaderBytes - 1), 0, 0},
+        {"a bad header checksum", badCrc, 0, 0},
+        {"another chunk first", textFirst, 0, 0},
+        {"no pixels", withHeaderSize(good, 0, 30), 0, 0},
+        {"not a PNG", "GIF89a this is not a png at all, not at all", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<engine::PngSize> size = engine::readPngSize(c.bytes);
+        ASSERT_EQ(size.has_value(), c.width != 0);
+        if (size) {
+            EXPECT_EQ(size->width, c.width);
+            EXPECT_EQ(size->height, c.height);
+        }
+    }
+}
+
 TEST(PngTest, SizeLimitsComeFromSettingsWithinASaneRange) {
     engine::Settings settings;
     EXPECT_EQ(engine::ImageLimits::fromSettings(settings).maxWidth, 4096);

@@ -4,10 +4,13 @@
 // leave the popup stuck or let a tap act twice.
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "engine/render/TextureCache.h"
 #include "engine/scene/Menu.h"
+#include "engine/scene/RenderServices.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/Timeline.h"
 #include "game/ads/mainAd.h"
@@ -412,6 +415,47 @@ TEST_F(MainAdTest, ThePromotionsWayOutEndsAtAnOpacityThatTakesNoTaps) {
     popup.timeline->play("adOutGoing");
     step(60);
     EXPECT_LE(ad->opacity(), 250) << "else the back key could never reach the exit panel";
+}
+
+TEST_F(MainAdTest, AStartPictureLargerThanTheArtLeavesTheMenuAsAFailedDownloadDoes) {
+    // What the main menu shows 3 s after it is built, given how the start picture fared.
+    struct Look {
+        uint8_t adOpacity;
+        float adY;
+        bool policyShowing, menuEnabled, exitPromotion, decoded;
+        bool operator==(const Look&) const = default;
+    };
+    auto lookWith = [this](std::map<std::string, promo::Fault> faults, const fs::path& images) {
+        kept_ = nullptr;
+        serve(serverFixture(), std::move(faults), images);
+        boot();
+        promotionObject().callForLinks();
+        EXPECT_TRUE(pumpUntil([this] { return promotionObject().reportCount() == 3; }));
+        EXPECT_TRUE(settle());
+        showMainMenu();
+        EXPECT_TRUE(settle());  // the popup's own rule requests answered
+        step(90);
+        const std::string picture = store().getString(keys::adImagePath);
+        return Look{node("ad")->opacity(), node("ad")->position().y, popup_->policyShowing(),
+                    menu_->menu->isEnabled(), popup_->exitPanel().promotion(),
+                    static_cast<bool>(engine::RenderServices::of(engine()).textures().find(picture))};
+    };
+    promo::Fault notFound;
+    notFound.status = 404;
+    const Look failed = lookWith({{"/images/start_promo.png", notFound}}, serverFixture() / "images");
+    // Within the engine's general limit of 4096 a side, so only the promotion's own limit stops it.
+    const Look tooLarge = lookWith({}, pictures({{"start_promo.png", {2048, 1536}}}));
+    EXPECT_EQ(tooLarge.adOpacity, failed.adOpacity);
+    EXPECT_EQ(tooLarge.adY, failed.adY);
+    EXPECT_EQ(tooLarge.policyShowing, failed.policyShowing);
+    EXPECT_EQ(tooLarge.menuEnabled, failed.menuEnabled);
+    EXPECT_EQ(tooLarge.exitPromotion, failed.exitPromotion);
+    EXPECT_FALSE(tooLarge.decoded) << "the picture was never decoded";
+    EXPECT_FALSE(failed.decoded);
+    // And neither is the menu with its promotion: the picture did not slide in.
+    kept_ = nullptr;
+    showPromotedMainMenu();
+    EXPECT_NE(node("ad")->position().y, failed.adY);
 }
 
 }  // namespace

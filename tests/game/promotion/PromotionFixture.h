@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,6 +30,7 @@
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/HostSettings.h"
 #include "engine/platform/Settings.h"
+#include "engine/render/Image.h"
 #include "engine/platform/recording/RecordingUrlOpener.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/Stage.h"
@@ -88,16 +91,18 @@ protected:
         server_.stop();
         std::error_code ec;
         fs::remove_all(dataDir_, ec);
+        for (const fs::path& folder : pictureDirs_) fs::remove_all(folder, ec);
         engine::setLogToStderr(true);
     }
 
-    // Starts the promotion server on the given rule folder (images always come from the
-    // server's fixture); `faults` by request path.
-    void serve(const fs::path& root = serverFixture(), std::map<std::string, promo::Fault> faults = {}) {
+    // Starts the promotion server on the given rule folder; `faults` by request path. Images
+    // come from `images` first, then from the server's fixture.
+    void serve(const fs::path& root = serverFixture(), std::map<std::string, promo::Fault> faults = {},
+               const fs::path& images = serverFixture() / "images") {
         server_.stop();
         promo::ServerOptions options;
         options.root = root.string();
-        options.images = (serverFixture() / "images").string();
+        options.images = images.string();
         options.faults = std::move(faults);
         std::string error;
         ASSERT_TRUE(server_.start(options, &error)) << error;
@@ -200,6 +205,20 @@ protected:
     // The touch gate ("touchState").
     bool gateOpen() { return store().getBool(keys::touchState, true); }
     std::string url(const std::string& path) const { return server_.baseUrl() + path; }
+    // A folder of pictures to serve under /images/ in place of the fixture's, each a
+    // transparent PNG of the given size, by file name; removed in TearDown.
+    fs::path pictures(const std::map<std::string, std::pair<int, int>>& sizes) {
+        const fs::path folder =
+            dataDir_.parent_path() / (dataDir_.filename().string() + "-images-" + std::to_string(pictureDirs_.size()));
+        fs::create_directories(folder);
+        pictureDirs_.push_back(folder);
+        for (const auto& [name, size] : sizes) {
+            std::optional<std::string> png = engine::encodePng(engine::Image::blank(size.first, size.second));
+            EXPECT_TRUE(png);
+            std::ofstream(folder / name, std::ios::binary) << png.value_or("");
+        }
+        return folder;
+    }
 
     size_t countEvents(const char* kind) { return engine().trace().capturedOfKind(kind).size(); }
     // One string field of every captured event of a kind.
@@ -217,6 +236,7 @@ protected:
     promo::PromoServer server_;
     engine::NetConfig net_ = quickNet();  // what the next boot() gives the engine's clients
     fs::path dataDir_;
+    std::vector<fs::path> pictureDirs_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<SparkleApplication> app_;
 };

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/render/TextureCache.h"
+#include "engine/scene/RenderServices.h"
 #include "game/ads/Promotion.h"
 #include "tests/game/promotion/PromotionFixture.h"
 
@@ -433,6 +435,71 @@ TEST_F(PromotionNet, RuleTextsBeyondTheRulesLimitCountAsNoAnswer) {
     }
     std::error_code ec;
     fs::remove_all(root, ec);
+}
+
+// The pictures of each slot: as served, as stored.
+struct Slot {
+    const char* served;
+    const char* file;
+};
+constexpr Slot kSlots[] = {{kExitImage, "exitImage.png"}, {kStartImage, "adImage.png"}, {kStripImage, "newImage.png"}};
+
+TEST_F(PromotionNet, APictureLargerThanTheArtIsRefusedFromItsHeaderAndItsSlotFallsBack) {
+    struct Case {
+        Slot slot;
+        int width, height;
+        bool refused;
+    } cases[] = {
+        // Each of these still decodes under the engine's general 4096-pixel limit.
+        {kSlots[1], 2048, 64, true},
+        {kSlots[2], 64, 1025, true},
+        {kSlots[0], 1025, 1025, true},
+        {kSlots[0], 1024, 1024, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.slot.file) + " " + std::to_string(c.width) + " x " + std::to_string(c.height));
+        const std::string served = std::string(c.slot.served).substr(8);  // after "/images/"
+        serve(serverFixture(), {}, pictures({{served, {c.width, c.height}}}));
+        boot();
+        engine::LogCapture log;
+        Promotion* p = Promotion::instance(*engine_);
+        p->callForLinks();
+        ASSERT_TRUE(pumpUntil([&] { return p->reportCount() == 3; }));
+        const std::string file = c.slot.file;
+        EXPECT_EQ(log.contains("more than 1024 a side"), c.refused);
+        EXPECT_EQ(store().getBool(keys::downloadExitImageComplete), !c.refused || file != "exitImage.png");
+        EXPECT_EQ(store().getString(keys::rulesExitMetaResponce) == "NULL", c.refused && file == "exitImage.png");
+        EXPECT_EQ(store().getBool(keys::downloadAdImageComplete), !c.refused || file != "adImage.png");
+        EXPECT_EQ(store().getString(keys::rulesMetaResponce) == "NULL", c.refused && file == "adImage.png");
+        EXPECT_EQ(store().getBool(keys::downloadThumbImageComplete), !c.refused || file != "newImage.png");
+        EXPECT_EQ(writableFiles().count(file), c.refused ? 0u : 1u) << "a refused picture is not kept";
+        EXPECT_FALSE(engine::RenderServices::of(engine()).textures().find(writable(file))) << "nothing was decoded";
+        app_.reset();
+        engine_.reset();
+        for (const std::string& f : writableFiles()) fs::remove(dataDir_ / f);
+    }
+}
+
+TEST_F(PromotionNet, APictureFileOverTheByteBudgetFailsWhileItDownloads) {
+    net_.bodyLimit = 16u << 20;  // the engine's own limit, above the pictures' budget
+    for (bool announce : {true, false}) {
+        SCOPED_TRACE(announce ? "length announced" : "length not announced");
+        promo::Fault big;
+        big.oversize = promotion::kMaxPictureBytes + 1;
+        big.announce = announce;
+        serve(serverFixture(), {{kStartImage, big}});
+        boot();
+        Promotion* p = Promotion::instance(*engine_);
+        p->callForLinks();
+        ASSERT_TRUE(pumpUntil([&] { return p->reportCount() == 3; }));
+        EXPECT_FALSE(store().getBool(keys::downloadAdImageComplete));
+        EXPECT_EQ(store().getString(keys::rulesMetaResponce), "NULL");
+        EXPECT_TRUE(store().getBool(keys::downloadExitImageComplete));
+        EXPECT_EQ(writableFiles(), (std::set<std::string>{"newImage.png", "exitImage.png"}));
+        app_.reset();
+        engine_.reset();
+        for (const std::string& f : writableFiles()) fs::remove(dataDir_ / f);
+    }
 }
 
 TEST_F(PromotionNet, AFailedImageResetsTheKeysOfThatImageOnlyAndLeavesNoFile) {

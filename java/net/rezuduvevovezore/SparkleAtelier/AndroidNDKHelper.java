@@ -4,8 +4,8 @@ package net.rezuduvevovezore.SparkleAtelier;
  * The host side of the named-message bridge. The native library calls
  * {@link #RecieveCppMessage(String)} with one JSON envelope per message,
  * {"calling_method_name": name, "calling_method_params": {...}}; the host answers through
- * {@link #CPPNativeCallHandler(String)} with envelopes of the same shape, on the thread that
- * runs the game's frames.
+ * {@link #CPPNativeCallHandler(String)} with envelopes of the same shape, from any thread; the
+ * game handles them on its own thread at its next frame.
  *
  * The app decides what a message does (show a banner, load an interstitial, save the photo)
  * by installing a {@link Receiver}; without one, messages are dropped.
@@ -31,7 +31,7 @@ public final class AndroidNDKHelper {
         if (r != null) r.onMessage(envelope);
     }
 
-    /** Delivers one envelope to the native side's bridge. */
+    /** Queues one envelope for the native side's bridge; any thread may call it. */
     public static native void CPPNativeCallHandler(String envelope);
 
     /** Builds an envelope for a message without parameters and delivers it. */

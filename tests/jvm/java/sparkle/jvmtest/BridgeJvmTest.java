@@ -4,6 +4,7 @@ import static sparkle.jvmtest.Checks.check;
 
 import java.util.ArrayList;
 import java.util.List;
+import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicInteger;
 import net.rezuduvevovezore.SparkleAtelier.AndroidNDKHelper;
 
@@ -49,6 +50,7 @@ public final class BridgeJvmTest {
         adSizeReport();
         javaExceptions();
         manyMessages();
+        fromAnotherThread(args[2]);
         BridgeProbe.stop();
         Checks.finish();
     }
@@ -146,12 +148,13 @@ public final class BridgeJvmTest {
         BridgeProbe.listen("returnFromBanner", true);
         take();
         AndroidNDKHelper.sendMessage("returnFromBanner", "bundleid", "48");
-        // The report runs inside the native entry and answers at once, from Java into the
-        // native side and back into Java.
-        List<String> got = take();
-        check("the ad-size report hides the banner at once",
-              got.size() == 1 && got.get(0).equals("{\"calling_method_name\":\"hideAd\"}"), "got " + got);
+        // Like every message in, the report is taken at the game's next frame, and answers
+        // from there back into Java.
+        check("the ad-size report waits for the next frame", take().isEmpty(), "it answered inside the entry");
         BridgeProbe.step(1);
+        List<String> got = take();
+        check("the ad-size report hides the banner at the next frame",
+              got.size() == 1 && got.get(0).equals("{\"calling_method_name\":\"hideAd\"}"), "got " + got);
         check("the report does not run the handler", BridgeProbe.handled("returnFromBanner") == 0, "it ran");
     }
 
@@ -169,7 +172,12 @@ public final class BridgeJvmTest {
         BridgeProbe.listen("count", false);
         String envelope = "{\"calling_method_name\":\"count\",\"calling_method_params\":{\"n\":1}}";
         long start = System.nanoTime();
-        for (int i = 0; i < n; i++) AndroidNDKHelper.CPPNativeCallHandler(envelope);
+        // A frame every 1000: the queue between the entry and the game's frame holds at most
+        // 1024 messages.
+        for (int i = 0; i < n; i++) {
+            AndroidNDKHelper.CPPNativeCallHandler(envelope);
+            if ((i + 1) % 1000 == 0) BridgeProbe.step(1);
+        }
         BridgeProbe.step(1);
         report("in through the native entry, handlers run", start);
         check("100000 messages in", BridgeProbe.handled("count") == n, "handled " + BridgeProbe.handled("count"));
@@ -191,6 +199,56 @@ public final class BridgeJvmTest {
             .anyMatch(t -> t.getName().equals("sparkle-native"));
         check("the native thread was detached when it ended", !stillAttached, "it is still known to the JVM");
         keep = true;
+    }
+
+    /**
+     * A host's UI thread sends while the game's thread frames: every message is handled on the
+     * game's thread, in the order sent. Then the game ends and starts again while it sends.
+     */
+    static void fromAnotherThread(String assets) {
+        final int n = 300;
+        take();
+        Thread ui = new Thread(() -> {
+            for (int i = 0; i < n; i++) AndroidNDKHelper.sendMessage("echo", "text", Integer.toString(i));
+        }, "host-ui");
+        ui.start();
+        while (ui.isAlive()) BridgeProbe.step(1);
+        join(ui);
+        BridgeProbe.step(1);
+        List<String> got = take();
+        got.removeIf(m -> m.startsWith("{"));  // what the scene itself sends meanwhile
+        List<String> expected = new ArrayList<>();
+        for (int i = 0; i < n; i++) expected.add(Integer.toString(i));
+        check("messages from another Java thread arrive in order", got.equals(expected),
+              "got " + got.size() + " messages: " + (got.size() > 10 ? got.subList(0, 10) + "..." : got));
+
+        final AtomicInteger sent = new AtomicInteger();
+        final AtomicBoolean sending = new AtomicBoolean(true);
+        Thread sender = new Thread(() -> {
+            while (sending.get() && sent.get() < 20_000) {
+                AndroidNDKHelper.sendMessage("onCloseReturn");
+                AndroidNDKHelper.sendMessage("echo", "text", "late");
+                sent.incrementAndGet();
+            }
+        }, "host-ui-2");
+        sender.start();
+        for (int cycle = 0; cycle < 3; cycle++) {
+            BridgeProbe.step(3);
+            BridgeProbe.stop();
+            check("the game starts again while the host sends", BridgeProbe.boot(assets), "boot failed");
+        }
+        sending.set(false);
+        join(sender);
+        BridgeProbe.step(1);
+        take();
+    }
+
+    static void join(Thread t) {
+        try {
+            t.join();
+        } catch (InterruptedException e) {
+            throw new IllegalStateException(e);
+        }
     }
 
     static void report(String what, long startNanos) {
