@@ -21,7 +21,7 @@
 #include "engine/runtime/Engine.h"
 #include "engine/platform/Settings.h"
 #include "engine/runtime/Stage.h"
-#include "shell/Boot.h"
+#include "shell/ProgramBoot.h"
 #include "game/app/SceneCatalog.h"
 #include "game/app/SparkleApplication.h"
 #include "game/demos/DemoCatalog.h"
