@@ -48,7 +48,7 @@ function(sparkle_test name)
         target_compile_definitions(${name} PRIVATE SPARKLE_UNDER_EMULATION=1)
     endif()
     include(GoogleTest)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${SPARKLE_TEST_TMPDIR_PROPERTIES} LABELS "${ARG_LABELS}")
 endfunction()
 
 # sparkle_bench(NAME SOURCES ... [LIBS ...]) : a Google Benchmark program.

@@ -22,7 +22,7 @@ std::string usage() {
     return "usage: sparkle [--headless] [--assets DIR] [--data DIR] [--start-scene CLASS]\n"
            "               [--script FILE] [--trace FILE] [--host none|desktop]\n"
            "               [--promo-host URL] [--privacy-host URL] [--seed N] [--size WxH]\n"
-           "               [--renderer software|gles]\n"
+           "               [--renderer software|gles] [--verbose]\n"
            "               [--monkey N [--monkey-shrink] [--monkey-replay FILE]]\n";
 }
 
@@ -62,6 +62,12 @@ std::string helpText() {
            "                       EGL context with no display (shots read the pixels back), in the\n"
            "                       window in its GL context. Without GL ES the program says why and\n"
            "                       ends with status 2.\n"
+           "  --verbose            also prints the game's running commentary on the terminal (a scene\n"
+           "                       loading the next, host answers arriving, the banner's sizes, e.g.\n"
+           "                       \"load next scene crash\", \"i am called onCloseReturn\"). Without it\n"
+           "                       the window's terminal shows only warnings and errors; the trace\n"
+           "                       (--trace) holds every line either way. Headless runs print log\n"
+           "                       lines only with --verbose.\n"
            "  --monkey N           with --headless, instead of a script: N random events (taps, long\n"
            "                       presses, drags, two touches, the back key, waits, host answers),\n"
            "                       checking that nothing crashes, the trace stays JSON, no asset is\n"
@@ -96,6 +102,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         std::string v;
         if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--assets") {

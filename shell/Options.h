@@ -22,6 +22,7 @@ struct Options {
     int width = 640, height = 960;  // window pixels
     std::string renderer = "software";  // software | gles: what draws the frames
     bool help = false;
+    bool verbose = false;       // the game's running commentary on the terminal too
     long monkey = 0;            // random events to feed instead of a script (headless)
     bool monkeyShrink = false;  // cut a failing run's replay down to the shortest that still fails
     std::string monkeyReplay;   // where the events fed are written; empty: monkey-<seed>.script

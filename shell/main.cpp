@@ -21,7 +21,7 @@
 #include "engine/runtime/Engine.h"
 #include "engine/platform/Settings.h"
 #include "engine/runtime/Stage.h"
-#include "shell/Boot.h"
+#include "shell/ProgramBoot.h"
 #include "game/app/SceneCatalog.h"
 #include "game/app/SparkleApplication.h"
 #include "game/demos/DemoCatalog.h"
@@ -114,7 +114,10 @@ int main(int argc, char** argv) {
             monkey->traceLine(line);
         };
     }
-    if (options->headless) engine::setLogToStderr(false);
+    // The terminal shows warnings and errors; --verbose adds the game's running commentary
+    // (and, headless, where nothing is logged to the terminal otherwise, every line).
+    engine::setVerboseToStderr(options->verbose);
+    if (options->headless) engine::setLogToStderr(options->verbose);
 
     // The window and the audio device come from the desktop module, which headless runs never load.
     const DesktopModule* desktopModule = nullptr;

@@ -5,14 +5,32 @@
 # panels over the menu, the tube during each pour, and the photo that dress-up leads to. One
 # sheet per group of scenes, one row per scene.
 #
-#   docs/art/sheets.sh [BUILD_DIR] [OUT_PREFIX]   (defaults: build/default docs/art/sheet)
+#   docs/art/sheets.sh [BUILD_DIR] [OUT_PREFIX]   (defaults: the build scripts/run makes,
+#                                                  build/release, else build/default;
+#                                                  docs/art/sheet)
 #
 # Needs ImageMagick (montage, convert); the promotion panels also need the build's
 # promo-server (left out, with a message, when it is not built). Writes OUT_PREFIX-front.png,
 # -shop.png, -machines.png and -bride.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=$(realpath "${1:-$root/build/default}")
+if [ $# -ge 1 ]; then
+  build=$1
+else
+  build=$root/build/release
+  [ -x "$build/shell/sparkle" ] || [ ! -x "$root/build/default/shell/sparkle" ] || build=$root/build/default
+fi
+if [ ! -x "$build/shell/sparkle" ] || [ ! -d "$build/assets" ]; then
+  echo "sheets.sh: no program and asset pack in $build (shell/sparkle, assets/)." >&2
+  echo "  Build them first, e.g. scripts/run (build/release), or" >&2
+  echo "  cmake --preset default && cmake --build --preset default --target sparkle assets," >&2
+  echo "  or name the build folder: docs/art/sheets.sh BUILD_DIR [OUT_PREFIX]" >&2
+  exit 2
+fi
+for tool in montage convert identify; do
+  command -v "$tool" >/dev/null || { echo "sheets.sh: $tool is missing (ImageMagick; scripts/setup installs it)" >&2; exit 2; }
+done
+build=$(realpath "$build")
 out=$(realpath -m "${2:-$root/docs/art/sheet}")
 sparkle="$build/shell/sparkle"
 assets="$build/assets"

@@ -13,6 +13,7 @@ struct Sinks {
     std::vector<std::pair<int, LogSink>> list;
     int nextId = 1;
     bool toStderr = true;
+    bool verboseToStderr = false;
 };
 
 Sinks& sinks() {
@@ -33,39 +34,58 @@ std::vector<std::string> ThreadLogBuffer::take() {
     return out;
 }
 
-void logLine(std::string_view line) {
+void writeLine(std::string_view line, bool verbose) {
     if (ThreadLogBuffer* buffer = threadBuffer) {
         buffer->lines_.emplace_back(line);
         return;
     }
     Sinks& s = sinks();
     std::lock_guard lock(s.mutex);
-    if (s.toStderr) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    if (s.toStderr && (!verbose || s.verboseToStderr))
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
     for (auto& [id, sink] : s.list) sink(line);
 }
 
-void log(const char* format, ...) {
+namespace {
+
+void writeFormatted(bool verbose, const char* format, va_list args) {
     char stackBuf[512];
-    va_list args;
-    va_start(args, format);
     va_list copy;
     va_copy(copy, args);
     int n = std::vsnprintf(stackBuf, sizeof stackBuf, format, args);
-    va_end(args);
     if (n < 0) {
         va_end(copy);
         return;
     }
     if (static_cast<size_t>(n) < sizeof stackBuf) {
         va_end(copy);
-        logLine(std::string_view(stackBuf, n));
+        writeLine(std::string_view(stackBuf, n), verbose);
         return;
     }
     std::string big(static_cast<size_t>(n) + 1, '\0');
     std::vsnprintf(big.data(), big.size(), format, copy);
     va_end(copy);
     big.resize(n);
-    logLine(big);
+    writeLine(big, verbose);
+}
+
+}  // namespace
+
+void logLine(std::string_view line) { writeLine(line, false); }
+void logVerboseLine(std::string_view line) { writeLine(line, true); }
+
+void log(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    writeFormatted(false, format, args);
+    va_end(args);
+}
+
+void logVerbose(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    writeFormatted(true, format, args);
+    va_end(args);
 }
 
 int addLogSink(LogSink sink) {
@@ -86,6 +106,12 @@ void setLogToStderr(bool on) {
     Sinks& s = sinks();
     std::lock_guard lock(s.mutex);
     s.toStderr = on;
+}
+
+void setVerboseToStderr(bool on) {
+    Sinks& s = sinks();
+    std::lock_guard lock(s.mutex);
+    s.verboseToStderr = on;
 }
 
 LogCapture::LogCapture() : id_(addLogSink([this](std::string_view l) { lines_.emplace_back(l); })) {}

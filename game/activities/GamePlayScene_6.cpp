@@ -47,7 +47,7 @@ GamePlayScene_6::GamePlayScene_6(engine::Engine& engine)
 GamePlayScene_6::~GamePlayScene_6() = default;
 
 bool GamePlayScene_6::init() {
-    engine::logLine("log 6 1");
+    engine::logVerboseLine("log 6 1");
     if (!Layer::init()) return false;
 
     ActivityLayout layout;
@@ -57,21 +57,21 @@ bool GamePlayScene_6::init() {
     layout.exitDialog = exitMenu::create;
     layout.previous = makeLiquidPouring;
     layout.next = makeMirrorTryOn;
-    layout.afterExitDialog = [] { engine::logLine("log 6 2"); };
-    layout.afterParticles = [] { engine::logLine("log 6 3"); };
+    layout.afterExitDialog = [] { engine::logVerboseLine("log 6 2"); };
+    layout.afterParticles = [] { engine::logVerboseLine("log 6 3"); };
     skeleton.build(this, layout, [this](engine::MenuItem* sender) { eventHandler(sender); });
 
     background = engine::Sprite::create(engine(), "Scene6/bg.png");
     background->setAnchor({0, 0});
     background->setPosition(0, 0);
     addChild(background, 0);
-    engine::logLine("log 6 3a");
+    engine::logVerboseLine("log 6 3a");
 
     coinSystemLayer();
-    engine::logLine("log 6 4");
+    engine::logVerboseLine("log 6 4");
 
     skeleton.addHintCircle(slotPlace);
-    engine::logLine("log 6 5");
+    engine::logVerboseLine("log 6 5");
 
     for (int i = 1; i <= 5; ++i) {
         engine::Sprite* piece = engine::Sprite::create(engine(), "Scene6/item" + std::to_string(i) + ".png");
@@ -80,7 +80,7 @@ bool GamePlayScene_6::init() {
         pieces[i - 1] = piece;
         pieceArmed[i - 1] = false;
     }
-    engine::logLine("log 6 6");
+    engine::logVerboseLine("log 6 6");
     return true;
 }
 

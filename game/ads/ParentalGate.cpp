@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/action/Action.h"
 #include "engine/core/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/runtime/Engine.h"
@@ -15,6 +16,8 @@ namespace {
 
 constexpr const char* kFont = "fonts/ARLRDBD_0.TTF";
 const engine::Color4B kInk{74, 44, 58, 255};
+// The digits of a wrong answer, while the panel shakes.
+const engine::Color4B kWrongInk{214, 40, 64, 255};
 
 // Above everything a scene draws (its panels use global z 20) and every listener it has.
 constexpr int kGlobalZ = 1000;
@@ -28,8 +31,13 @@ constexpr int kSecondLow = 11, kSecondHigh = 39;
 // Layout in design points (the gate lies over the whole 640 x 960 area, unscaled).
 constexpr engine::Vec2 kCentre{320, 480};
 constexpr engine::Vec2 kTitleAt{320, 802};
-constexpr engine::Vec2 kQuestionAt{320, 722};
-constexpr engine::Size kQuestionBox{500, 100};
+// The prompt and the sum, two lines centred between the title band (its bottom at 764) and
+// the slot (its top at 674). The sum stays on one line: a long one ("fifty-seven plus
+// thirty-seven") is set in a smaller size until it fits the width.
+constexpr engine::Vec2 kQuestionAt{320, 719};
+constexpr float kQuestionWidth = 500;
+constexpr float kQuestionSize = 32;
+constexpr float kQuestionSmallest = 20;
 constexpr engine::Vec2 kSlotAt{320, 628};
 constexpr engine::Vec2 kCloseAt{566, 842};
 constexpr float kKeyColumns[3] = {190, 320, 450};
@@ -88,37 +96,40 @@ bool ParentalGate::init() {
     engine::Engine& e = engine();
     setGlobalZ(kGlobalZ);
 
-    first_ = e.random().range(kFirstLow, kFirstHigh);
-    second_ = e.random().range(kSecondLow, kSecondHigh);
-    question_ = "Tap the answer:\n" + numberInWords(first_) + " plus " + numberInWords(second_);
-
     engine::Sprite* shade = engine::Sprite::create(engine(), kShadeImage);
     shade->setAnchor({0, 0});
     if (shade->contentSize().width > 0)
         shade->setScale(640 / shade->contentSize().width, 960 / shade->contentSize().height);
     addChild(shade, 0);
+    // Everything but the shade lies in one node, which shakes at a wrong answer.
+    box_ = engine::Node::create(engine());
+    box_->setName("box");
+    addChild(box_, 1);
     engine::Sprite* panel = engine::Sprite::create(engine(), kPanelImage);
     panel->setPosition(kCentre);
-    addChild(panel, 1);
+    panel->setName("panel");
+    box_->addChild(panel, 1);
 
-    engine::Label* title = engine::Label::create(engine(), "For grown-ups", kFont, 46);
-    title->setTextColor(kInk);
-    title->setPosition(kTitleAt);
-    addChild(title, 2);
-    engine::Label* question = engine::Label::create(engine(), question_, kFont, 32, kQuestionBox);
-    question->setTextColor(kInk);
-    question->setPosition(kQuestionAt);
-    question->setName("question");
-    addChild(question, 2);
+    title_ = engine::Label::create(engine(), "For grown-ups", kFont, 46);
+    title_->setTextColor(kInk);
+    title_->setPosition(kTitleAt);
+    box_->addChild(title_, 2);
+    questionLabel_ = engine::Label::create(engine(), "", kFont, kQuestionSize);
+    questionLabel_->setTextColor(kInk);
+    questionLabel_->setPosition(kQuestionAt);
+    questionLabel_->setName("question");
+    box_->addChild(questionLabel_, 2);
 
-    engine::Sprite* slot = engine::Sprite::create(engine(), kSlotImage);
-    slot->setPosition(kSlotAt);
-    addChild(slot, 2);
+    slot_ = engine::Sprite::create(engine(), kSlotImage);
+    slot_->setPosition(kSlotAt);
+    box_->addChild(slot_, 2);
     typedLabel_ = engine::Label::create(engine(), "", kFont, 60);
     typedLabel_->setTextColor(kInk);
     typedLabel_->setPosition(kSlotAt);
-    addChild(typedLabel_, 3);
-    showTyped();
+    box_->addChild(typedLabel_, 3);
+    const int first = e.random().range(kFirstLow, kFirstHigh);
+    const int second = e.random().range(kSecondLow, kSecondHigh);
+    ask(first, second);
 
     char file[64];
     for (int key = 0; key <= kCloseKey; ++key) {
@@ -129,7 +140,7 @@ bool ParentalGate::init() {
         engine::Sprite* sprite = engine::Sprite::create(engine(), file);
         sprite->setPosition(keyPosition(key));
         sprite->setName(key == kCloseKey ? "close" : "key" + std::to_string(key));
-        addChild(sprite, 2);
+        box_->addChild(sprite, 2);
         keys_[static_cast<size_t>(key)] = sprite;
     }
 
@@ -140,6 +151,8 @@ bool ParentalGate::init() {
     touch->onBegan = [self](const engine::Touch& t) {
         ParentalGate* gate = self.get();
         if (!gate || gate->finished_) return false;
+        // While a wrong answer shows, touches are still taken from the scene but press nothing.
+        if (gate->wrong_) return true;
         gate->pressedKey_ = gate->keyAt(t.location);
         if (gate->pressedKey_ >= 0) gate->keys_[static_cast<size_t>(gate->pressedKey_)]->setScale(kPressedScale);
         return true;
@@ -196,8 +209,24 @@ engine::Vec2 ParentalGate::keyCentre(int key) const {
     return keys_[static_cast<size_t>(key)]->parent()->toWorldSpace(keyPosition(key));
 }
 
+void ParentalGate::ask(int first, int second) {
+    first_ = first;
+    second_ = second;
+    question_ = "Tap the answer:\n" + numberInWords(first_) + " plus " + numberInWords(second_);
+    questionLabel_->setText(question_);
+    float size = kQuestionSize;
+    questionLabel_->setFontSize(size);
+    questionLabel_->updateContent();
+    while (questionLabel_->contentSize().width > kQuestionWidth && size > kQuestionSmallest) {
+        questionLabel_->setFontSize(--size);
+        questionLabel_->updateContent();
+    }
+    typed_.clear();
+    showTyped();
+}
+
 int ParentalGate::keyAt(engine::Vec2 point) const {
-    engine::Vec2 local = toNodeSpace(point);
+    engine::Vec2 local = box_->toNodeSpace(point);
     for (int key = 0; key <= kCloseKey; ++key) {
         engine::Sprite* sprite = keys_[static_cast<size_t>(key)];
         if (sprite && sprite->boundingBox().contains(local)) return key;
@@ -216,7 +245,7 @@ void ParentalGate::showTyped() {
 }
 
 void ParentalGate::press(int key) {
-    if (finished_ || key < 0 || key > kCloseKey) return;
+    if (finished_ || wrong_ || key < 0 || key > kCloseKey) return;
     if (key == kCloseKey) {
         finish(false, "closed");
         return;
@@ -228,7 +257,24 @@ void ParentalGate::press(int key) {
     if (typed_ == right)
         finish(true, "passed");
     else
-        finish(false, "wrong answer");
+        showWrongAnswer();
+}
+
+void ParentalGate::showWrongAnswer() {
+    using namespace engine::act;
+    wrong_ = true;
+    engine::Engine& e = engine();
+    if (voice_) e.audio().stopEffect(voice_);
+    voice_ = 0;
+    if (e.store().getBool(keys::effectState)) e.audio().playEffect(kWrongSound, false, 1.0f, 0.0f, 1.0f);
+    typedLabel_->setTextColor(kWrongInk);
+    // A shake from side to side, a moment to read the red digits, then the gate closes.
+    engine::WeakRef<ParentalGate> self(this);
+    box_->runAction(sequence(moveBy(0.05, {-16, 0}), moveBy(0.1, {32, 0}), moveBy(0.1, {-32, 0}),
+                             moveBy(0.1, {32, 0}), moveBy(0.05, {-16, 0}), wait(kWrongAnswerSeconds - 0.4),
+                             call([self] {
+                                 if (ParentalGate* gate = self.get()) gate->finish(false, "wrong answer");
+                             })));
 }
 
 void ParentalGate::finish(bool pass, const char* why) {

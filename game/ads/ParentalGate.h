@@ -7,7 +7,8 @@
 // child to fetch a grown-up.
 //
 // The right answer closes the gate and only then runs what was waiting (the link). A wrong
-// answer, the close button or the back key close it and run nothing. The gate writes no
+// answer shakes the panel, shows the digits in red and plays a falling tone, then closes the
+// gate after kWrongAnswerSeconds; it, the close button and the back key run nothing. The gate writes no
 // stored key and touches no node of the scene: it takes every touch and every key through
 // listeners of its own that come before all others, so the scene under it (its touch gate
 // "touchState", its menus, its panels) stays exactly as it was.
@@ -40,6 +41,9 @@ public:
     static constexpr const char* kCloseImage = "gate/close.png";
     static constexpr const char* kKeyImagePattern = "gate/key_%d.png";
     static constexpr const char* kVoiceLine = "sounds/gate/ask_grown_up.mp3";
+    static constexpr const char* kWrongSound = "sounds/gate/wrong.mp3";
+    // How long a wrong answer shows before the gate closes.
+    static constexpr double kWrongAnswerSeconds = 0.7;
     // The node name of the gate in the scene.
     static constexpr const char* kNodeName = "parentalGate";
     // Key indices: the digits 0 to 9, then the close button.
@@ -59,8 +63,12 @@ public:
     const char* typeName() const override { return "ParentalGate"; }
 
     // What a tap on a key does: a digit is entered (the answer is checked once it has as many
-    // digits as the right one); the close key closes the gate.
+    // digits as the right one); the close key closes the gate. Keys do nothing while a wrong
+    // answer shows.
     void press(int key);
+    // Asks the sum first + second (init draws it from the engine's random source): writes the
+    // question and sets it in the largest size up to the usual one that fits the panel.
+    void ask(int first, int second);
 
     // ---- state, for tests
     int first() const { return first_; }
@@ -68,6 +76,11 @@ public:
     int answer() const { return first_ + second_; }
     const std::string& question() const { return question_; }
     const std::string& typed() const { return typed_; }
+    bool showingWrongAnswer() const { return wrong_; }
+    engine::Label* titleLabel() const { return title_; }
+    engine::Label* questionLabel() const { return questionLabel_; }
+    engine::Sprite* slot() const { return slot_; }
+    engine::Label* typedLabel() const { return typedLabel_; }
     // The centre of a key in design points.
     engine::Vec2 keyCentre(int key) const;
 
@@ -78,14 +91,20 @@ private:
     void finish(bool pass, const char* why);
     void removeListeners();
     void showTyped();
+    void showWrongAnswer();
 
     Passed passed_;
     int first_ = 0, second_ = 0;
     std::string question_;
     std::string typed_;
     bool finished_ = false;
+    bool wrong_ = false;
     int pressedKey_ = -1;
     std::array<engine::Sprite*, 11> keys_{};
+    engine::Node* box_ = nullptr;
+    engine::Label* title_ = nullptr;
+    engine::Label* questionLabel_ = nullptr;
+    engine::Sprite* slot_ = nullptr;
     engine::Label* typedLabel_ = nullptr;
     engine::EffectId voice_ = 0;
     engine::RefPtr<engine::TouchListener> touchListener_;

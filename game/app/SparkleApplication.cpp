@@ -17,7 +17,7 @@ constexpr const char* kSearchPaths[] = {"Armatures", "misc", "scenes", "sounds"}
 }  // namespace
 
 SparkleApplication::SparkleApplication(engine::Engine& engine) : engine_(engine) {
-    engine::log("native library loaded: application created");
+    engine::logVerbose("native library loaded: application created");
     engine_.service<SceneDirectory>().add(makeSceneCatalog());
     loadBanner::reportAdSizesTo(engine_);
 }

@@ -101,7 +101,7 @@ void Splash::onEntryFinished() {
 
 void Splash::loadNextScene() {
     if (leaving_) return;
-    engine::log("load next scene crash");
+    engine::logVerbose("load next scene crash");
     leaving_ = true;
     runAction(sequence(wait(kLeaveDelay), call([this] {
                            engine().events().removeAll();

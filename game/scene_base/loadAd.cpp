@@ -176,10 +176,10 @@ void loadAd::uncover() {
     if (engine::Menu* menu = adMenu_.get()) menu->setEnabled(true);
 }
 
-void loadAd::returnFromAD(engine::Node*, const HostDictionary&) { engine::log("i am called returnFromAD"); }
+void loadAd::returnFromAD(engine::Node*, const HostDictionary&) { engine::logVerbose("i am called returnFromAD"); }
 
 void loadAd::onCloseReturn(engine::Node*, const HostDictionary&) {
-    engine::log("i am called onCloseReturn");
+    engine::logVerbose("i am called onCloseReturn");
     if (engine::ProgressBar* bar = adBar_.get()) bar->stopAllActions();
     setSceneScale(adLayer_.get());
     engine().store().setBool(keys::isOnLoading, false);

@@ -47,9 +47,9 @@ void loadBanner::setSceneScale(engine::Layer* layer) {
         layer->setAnchor({0, 0});
         layer->setScaleY(factor);
     }
-    engine::log("ad size form java %f", static_cast<double>(a));
-    engine::log("device scene height %d", s);
-    engine::log("scale of scene %f", static_cast<double>(factor));
+    engine::logVerbose("ad size form java %f", static_cast<double>(a));
+    engine::logVerbose("device scene height %d", s);
+    engine::logVerbose("scale of scene %f", static_cast<double>(factor));
 }
 
 void loadBanner::returnFromBanner(engine::Node*, const HostDictionary&) {}
@@ -60,10 +60,10 @@ void loadBanner::adSizeReport(engine::Engine& engine, const std::string& bundlei
     store.setInt(keys::adData, a);
     store.setBool(keys::scaleY, true);
     const int s = screenHeight(engine.stage());
-    engine::log("device scene height %d", s);
-    engine::log("scale of scene %f", static_cast<double>(scaleFor(a, s)));
+    engine::logVerbose("device scene height %d", s);
+    engine::logVerbose("scale of scene %f", static_cast<double>(scaleFor(a, s)));
     sendHostMessage(engine, host::hideAd);
-    engine::log("breaked here");
+    engine::logVerbose("breaked here");
 }
 
 void loadBanner::reportAdSizesTo(engine::Engine& engine) {

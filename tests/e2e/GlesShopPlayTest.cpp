@@ -18,7 +18,7 @@
 #include "engine/runtime/Stage.h"
 #include "engine/scene/SceneRenderer.h"
 #include "game/app/SparkleApplication.h"
-#include "shell/Boot.h"
+#include "shell/ProgramBoot.h"
 #include "shell/Runner.h"
 #include "shell/Script.h"
 #include "tests/e2e/E2eSupport.h"

@@ -33,5 +33,12 @@ grep -q '"ev":"scene","name":"Splash","phase":"shown"' "$work/trace.jsonl" || fa
 grep -q '"t":6.6,"ev":"scene","name":"MainMenu[A-Za-z]*","phase":"shown"' "$work/trace.jsonl" ||
   fail "the launch did not reach the main menu"
 
+# The game's running commentary stays in the trace, and on the terminal only with --verbose.
+grep -q '"ev":"log","text":"load next scene crash"' "$work/trace.jsonl" || fail "the trace lacks the splash's log line"
+grep -q 'load next scene crash' "$work/err" && fail "the splash's log line reached the terminal without --verbose"
+"$sparkle" --headless --verbose --data "$work/data" >/dev/null 2>"$work/err-verbose" ||
+  fail "--headless --verbose ended with status $?"
+grep -q '^load next scene crash$' "$work/err-verbose" || fail "--verbose did not show the splash's log line"
+
 [ "$failed" -eq 0 ] && echo "help, start scenes and the headless launch answer as they should"
 exit "$failed"

@@ -98,29 +98,44 @@ run() {
     ("$@" || { echo "sounds.sh: failed: $*" >&2; touch "$work/failed"; }) &
 }
 
+# Voice lines, each worded for the moment the game speaks it.
+# The level-complete popup opens on "LEVEL n COMPLETE!".
 numbers=(zero one two three four five six)
 for level in 1 2 3 4 5 6; do
-    run voice "sounds/level/level$level.mp3" "Level ${numbers[$level]}!"
+    run voice "sounds/level/level$level.mp3" "Level ${numbers[$level]} complete!"
 done
-
-# Voice lines.
-run voice "sounds/3rd-scene-call/speaking-popups/plz_make_this.mp3" "Please make this."
-run voice "sounds/4rth-scene-machine/speaking/start.mp3" "Let's start! Press the machine buttons."
-run voice "sounds/5th-scene-floor/speaking/start.mp3" "Let's start!"
-run voice "sounds/6th-scene-tube/speaking/start.mp3" "Let's start! Pour the bottles."
-run voice "sounds/7th-scene-machine/speaking/start.mp3" "Let's start! Drop the charms in the slot."
-run voice "sounds/8th-dressup/speaking/start.mp3" "Let's start! Dress up the bride."
-run voice "sounds/9th-scene-dressup/speaking/dress.mp3" "Dress!"
-run voice "sounds/9th-scene-dressup/speaking/ear rings.mp3" "Ear rings!"
-run voice "sounds/9th-scene-dressup/speaking/hair clip.mp3" "Hair clip!"
-run voice "sounds/9th-scene-dressup/speaking/necklace.mp3" "Necklace!"
-run voice "sounds/4rth-scene-machine/expression.mp3" "Wow!"
-run voice "sounds/7th-scene-machine/expression-6th.mp3" "Yay! Well done!"
-run voice "sounds/startdress.mp3" "Time to dress up!"
+# The main menu's entrance.
 run voice "sounds/main-page/main-page.mp3" "Welcome to Sparkle Atelier!"
+# Two activities start with this one line: the jewelry shop (its first prop pulses to be
+# tapped) and the mirror (its first piece pulses to be dragged onto the girl).
+run voice "sounds/5th-scene-floor/speaking/start.mp3" "Let's start! Touch the one that moves."
+# The customer's speech bubble opens on the design she chose.
+run voice "sounds/3rd-scene-call/speaking-popups/plz_make_this.mp3" "Please make this for me!"
+# Jewelry making: the cooler's door closes on the finished piece.
+run voice "sounds/4rth-scene-machine/expression.mp3" "Wow!"
+# The two-button machine: both pieces are made and the customer cheers.
+run voice "sounds/4rth-scene-machine/speaking/start.mp3" "Hooray! Both pieces are ready!"
+run voice "sounds/6th-scene-tube/speaking/start.mp3" "Let's start! Pour the bottles into the tube."
+run voice "sounds/7th-scene-machine/speaking/start.mp3" "Let's start! Drop the charms in the slot."
+# The third charm is in; the machine's switch is next.
+run voice "sounds/7th-scene-machine/expression-6th.mp3" "Well done! Now tap the switch."
+# Dress-up, once the scene has faded in.
+run voice "sounds/8th-dressup/speaking/start.mp3" "Let's dress up the bride!"
+# An item of that category has just been put on the bride.
+run voice "sounds/9th-scene-dressup/speaking/dress.mp3" "A lovely dress!"
+run voice "sounds/9th-scene-dressup/speaking/ear rings.mp3" "Pretty earrings!"
+run voice "sounds/9th-scene-dressup/speaking/hair clip.mp3" "A sparkly hair pin!"
+run voice "sounds/9th-scene-dressup/speaking/necklace.mp3" "A shiny necklace!"
 run voice "sounds/gate/ask_grown_up.mp3" "This part is for grown-ups. Please ask a grown-up to help you."
 run jingle "allPubSounds/brightfern-Studio.mp3"
 run tune "sounds/bg.mp3"
+
+# Dress-up plays this chime while it is built and its spoken line half a second later, when
+# the fade in ends: a chime, so that two voices never talk over each other.
+run effect "sounds/startdress.mp3" 4 synth 0.45 pluck G5 pluck C6 pluck E6 pluck G6 \
+    delay 0 0.05 0.1 0.15 remix - fade 0 0.45 0.25 gain -n -5
+# The grown-up gate's wrong answer: a soft falling tone.
+run effect "sounds/gate/wrong.mp3" 1 synth 0.35 triangle 520:260 fade q 0.01 0.35 0.15 gain -n -6
 
 # Clicks and pops.
 run effect "sounds/selection.mp3" 1 synth 0.12 sine 880:1760 fade q 0.005 0.12 0.09 gain -n -4

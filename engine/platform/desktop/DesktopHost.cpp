@@ -80,7 +80,7 @@ bool DesktopHost::send(std::string_view text) {
         bannerVisible_ = false;
     } else if (name == "loadAdMobInterstitial" && !interstitialUp_) {
         interstitialUp_ = true;
-        log("desktop host: stand-in interstitial up for %g s", config_.interstitialSeconds);
+        logVerbose("desktop host: stand-in interstitial up for %g s", config_.interstitialSeconds);
         scheduler_.scheduleOnce(nullptr, kInterstitialTimer, config_.interstitialSeconds,
                                 [this] { closeInterstitial(); }, false);
     } else if (name == "savePhoto") {
@@ -113,14 +113,14 @@ void DesktopHost::savePhoto() {
 
 void DesktopHost::answerBanner() {
     bannerLoaded_ = true;
-    log("desktop host: banner loaded, %d px", config_.bannerHeight);
+    logVerbose("desktop host: banner loaded, %d px", config_.bannerHeight);
     deliver("{\"calling_method_name\":\"returnFromBanner\",\"calling_method_params\":{\"bundleid\":\"" +
             std::to_string(config_.bannerHeight) + "\"}}");
 }
 
 void DesktopHost::closeInterstitial() {
     interstitialUp_ = false;
-    log("desktop host: stand-in interstitial closed");
+    logVerbose("desktop host: stand-in interstitial closed");
     deliver("{\"calling_method_name\":\"onCloseReturn\"}");
 }
 

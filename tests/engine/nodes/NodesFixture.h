@@ -56,9 +56,11 @@ class NodesFixture : public EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        root_ = std::filesystem::temp_directory_path() /
-                ("sparkle-nodes-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // One folder per test, named after it; a parametrised test's name ("Name/3") holds a
+        // "/", which would make a subfolder that TearDown removes without its parent.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        root_ = std::filesystem::temp_directory_path() / ("sparkle-nodes-" + std::to_string(::getpid()) + "-" + name);
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_ / "assets");
         std::filesystem::create_directories(root_ / "data");

@@ -2,6 +2,8 @@
 // written sum is answered on the keypad, and every other way out (a wrong answer, the close
 // button, the back key, the scene going) opens nothing and leaves the scene as it was.
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,8 +12,10 @@
 #include "engine/input/EventDispatcher.h"
 #include "engine/platform/HostSettings.h"
 #include "engine/runtime/TreeDump.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuItemImage.h"
+#include "engine/scene/Sprite.h"
 #include "game/ads/ParentalGate.h"
 #include "game/ads/Promotion.h"
 #include "game/ads/exitMenu.h"
@@ -90,12 +94,15 @@ protected:
         opener().clear();
         return urls;
     }
-    size_t voiceLines() {
+    size_t played(const char* file) {
         size_t n = 0;
         for (const auto& e : static_cast<engine::RecordingAudio&>(engine().audio()).playedEffects())
-            if (e.file == ParentalGate::kVoiceLine) ++n;
+            if (e.file == file) ++n;
         return n;
     }
+    size_t voiceLines() { return played(ParentalGate::kVoiceLine); }
+    // Frames of a wrong answer's showing, rounded up, and one more for the gate to go.
+    static int wrongAnswerFrames() { return static_cast<int>(std::ceil(ParentalGate::kWrongAnswerSeconds * 30)) + 1; }
 
     engine::Menu* menu_ = nullptr;
 };
@@ -123,7 +130,9 @@ TEST_F(ParentalGateTest, TheGateTakesEveryTouchAndOnlyTheRightAnswerOpensTheLink
     engine::Node* last = nullptr;
     engine().stage().runningScene()->visitInDrawOrder([&](engine::Node* n, const engine::Affine&, float) { last = n; });
     ASSERT_NE(last, nullptr);
-    EXPECT_TRUE(last == gate || last->parent() == gate);
+    bool inGate = false;
+    for (engine::Node* n = last; n; n = n->parent()) inGate = inGate || n == gate;
+    EXPECT_TRUE(inGate);
 
     // The scene's menu, its layer and its key listener hear nothing while the gate is up.
     tap({100, 100});
@@ -147,12 +156,16 @@ TEST_F(ParentalGateTest, EveryOtherWayOutOpensNothingAndLeavesTheSceneAsItWas) {
     };
     const Case cases[] = {
         {"a wrong answer",
-         [this](ParentalGate& g) { enter(g.answer() == 50 ? 51 : 50); }},
+         [this](ParentalGate& g) {
+             enter(g.answer() == 50 ? 51 : 50);
+             step(wrongAnswerFrames());
+         }},
         {"a first digit of 0",
          [this](ParentalGate& g) {
              tap(g.keyCentre(0));
              EXPECT_NE(ParentalGate::current(engine()), nullptr) << "one digit of two is not an answer yet";
              tap(g.keyCentre(0));
+             step(wrongAnswerFrames());
          }},
         {"the close button", [this](ParentalGate& g) { tap(g.keyCentre(ParentalGate::kCloseKey)); }},
         {"the back key", [this](ParentalGate&) { back(); }},
@@ -177,6 +190,94 @@ TEST_F(ParentalGateTest, EveryOtherWayOutOpensNothingAndLeavesTheSceneAsItWas) {
         EXPECT_EQ(layer->keys, 0) << c.way << ": the back key stays with the gate";
         EXPECT_EQ(layer->touches, 0) << c.way;
     }
+}
+
+// A wrong answer is shown before the gate closes: the panel shakes, the digits turn red, the
+// spoken line gives way to a falling tone, and the keys and the scene hear nothing meanwhile.
+TEST_F(ParentalGateTest, AWrongAnswerShakesThePanelAndSoundsBeforeTheGateCloses) {
+    gateSetting("on");
+    CountingLayer* layer = showScene();
+    promotion::openLinkOut(engine(), kOwnStorePage);
+    ParentalGate* gate = ParentalGate::current(engine());
+    ASSERT_NE(gate, nullptr);
+    engine::Node* box = gate->findByName("box");
+    ASSERT_NE(box, nullptr);
+    const engine::Vec2 rest = box->position();
+    const int wrong = gate->answer() == 50 ? 51 : 50;
+    const std::string right = std::to_string(gate->answer());
+    enter(wrong);
+
+    EXPECT_EQ(ParentalGate::current(engine()), gate) << "the gate stays up while the wrong answer shows";
+    EXPECT_TRUE(gate->showingWrongAnswer());
+    EXPECT_EQ(played(ParentalGate::kWrongSound), 1u);
+    EXPECT_EQ(gate->typed(), std::to_string(wrong)) << "the digits entered stay in the slot";
+    const engine::Color4B ink = gate->typedLabel()->textColor();
+    EXPECT_GT(ink.r, 2 * ink.g) << "the wrong digits are shown in red";
+
+    // The panel moves from side to side and comes back to rest; nothing pressed meanwhile counts.
+    float farthest = 0;
+    for (int frame = 0; frame < 10; ++frame) {
+        step();
+        farthest = std::max(farthest, std::abs(box->position().x - rest.x));
+    }
+    EXPECT_GE(farthest, 8.0f) << "the panel shakes";
+    for (char digit : right) tap(gate->keyCentre(digit - '0'));
+    tap({100, 100});
+    EXPECT_EQ(gate->typed(), std::to_string(wrong)) << "no key is taken while the wrong answer shows";
+    EXPECT_EQ(layer->menuPresses, 0);
+    EXPECT_EQ(layer->touches, 0);
+    EXPECT_NE(ParentalGate::current(engine()), nullptr);
+    EXPECT_NEAR(box->position().x, rest.x, 1e-3) << "the panel is back at rest";
+
+    step(wrongAnswerFrames());
+    EXPECT_EQ(ParentalGate::current(engine()), nullptr);
+    EXPECT_TRUE(openedUrls().empty()) << "the right digits tapped during the showing opened nothing";
+}
+
+TEST_F(ParentalGateTest, TheWrongAnswerToneFollowsTheEffectsSwitch) {
+    gateSetting("on");
+    showScene();
+    store().setBool(keys::effectState, false);
+    promotion::openLinkOut(engine(), kOwnStorePage);
+    ParentalGate* gate = ParentalGate::current(engine());
+    ASSERT_NE(gate, nullptr);
+    enter(gate->answer() == 50 ? 51 : 50);
+    EXPECT_TRUE(gate->showingWrongAnswer());
+    EXPECT_EQ(played(ParentalGate::kWrongSound), 0u);
+}
+
+// Every sum the gate can ask fits its place: both lines across the panel, in a legible size,
+// clear of the title band above and of the slot below.
+TEST_F(ParentalGateTest, EverySumFitsBetweenTheTitleAndTheSlot) {
+    gateSetting("on");
+    showScene();
+    promotion::openLinkOut(engine(), kOwnStorePage);
+    ParentalGate* gate = ParentalGate::current(engine());
+    ASSERT_NE(gate, nullptr);
+    engine::Rect panel = gate->findByName("panel")->boundingBox();
+    const float titleBandBottom = panel.origin.y + panel.size.height - 116;  // the band of the panel picture
+    const engine::Rect slot = gate->slot()->boundingBox();
+    float smallest = 100;
+    std::string smallestSum;
+    for (int first = 12; first <= 59; ++first) {
+        for (int second = 11; second <= 39; ++second) {
+            gate->ask(first, second);
+            engine::Label* q = gate->questionLabel();
+            q->updateContent();
+            const engine::Rect box = q->boundingBox();
+            const std::string sum = numberInWords(first) + " plus " + numberInWords(second);
+            ASSERT_EQ(gate->question(), "Tap the answer:\n" + sum);
+            ASSERT_GE(box.origin.x, panel.origin.x + 30) << sum;
+            ASSERT_LE(box.origin.x + box.size.width, panel.origin.x + panel.size.width - 30) << sum;
+            ASSERT_LE(box.origin.y + box.size.height, titleBandBottom) << sum << ": against the title";
+            ASSERT_GE(box.origin.y, slot.origin.y + slot.size.height) << sum << ": against the slot";
+            ASSERT_LE(box.size.height, 2.5f * q->fontSize()) << sum << ": the sum wrapped";
+            if (q->fontSize() < smallest) smallest = q->fontSize(), smallestSum = sum;
+        }
+    }
+    EXPECT_GE(smallest, 26.0f) << "the longest sum, \"" << smallestSum << "\", is still easy to read";
+    EXPECT_LE(gate->titleLabel()->boundingBox().maxY(), panel.maxY()) << "the title stays on the panel";
+    EXPECT_GE(gate->titleLabel()->boundingBox().minY(), titleBandBottom) << "the title stays in its band";
 }
 
 TEST_F(ParentalGateTest, TheSumIsDrawnAnewEachTimeFromTheSeededSource) {
@@ -290,14 +391,15 @@ protected:
         engine::Node* rateus = dialog_->panelText()->findByName("rateus");
         engine::Rect box = rateus->boundingBox();
         tap(rateus->parent()->toWorldSpace({box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2}));
-        // 0.2 s with the gate: a wrong answer; without it, only the time passes.
+        // With the gate: a wrong answer (0.2 s) and its showing; without it, only the time passes.
         if (gate) {
             ParentalGate* g = ParentalGate::current(engine());
             EXPECT_NE(g, nullptr);
             if (g) enter(g->answer() == 33 ? 34 : 33);
+            step(wrongAnswerFrames());
             EXPECT_EQ(ParentalGate::current(engine()), nullptr);
         } else {
-            step(4);
+            step(4 + wrongAnswerFrames());
         }
         step(30);
         return {engine::dumpTreeJson(engine().stage().runningScene()), store().getBool(keys::touchState, true),

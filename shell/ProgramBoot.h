@@ -1,5 +1,6 @@
 #pragma once
-// The window's and the headless runner's configuration of the boot function (shell/boot).
+// The sparkle program's configuration of the boot function (shell/boot): what the window and
+// the headless runner put into it from their command-line options.
 
 #include <functional>
 #include <memory>

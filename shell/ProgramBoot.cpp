@@ -1,4 +1,4 @@
-#include "shell/Boot.h"
+#include "shell/ProgramBoot.h"
 
 #include <filesystem>
 
