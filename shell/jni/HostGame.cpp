@@ -114,8 +114,9 @@ std::unique_ptr<HostGame> HostGame::start(HostGameConfig config, std::string* er
 }
 
 HostGame::~HostGame() {
-    // GL objects can only be deleted in their context; without one they went with it.
-    if (eglGetCurrentContext() != EGL_NO_CONTEXT) {
+    // GL objects can only be deleted in the context that made them: a destroy from another
+    // thread (the host's UI thread) or after the context went leaves them to go with it.
+    if (glContext_ && eglGetCurrentContext() == glContext_) {
         if (gl_) gl_->release();
         if (glCanvas_) glCanvas_->release();
     }
@@ -203,7 +204,9 @@ bool HostGame::drawOnGl(std::string* error) {
         if (error) *error = why;
         return false;
     };
-    if (eglGetCurrentContext() == EGL_NO_CONTEXT) return fail("no GL ES context is current on this thread");
+    void* context = eglGetCurrentContext();
+    if (context == EGL_NO_CONTEXT) return fail("no GL ES context is current on this thread");
+    glContext_ = context;
     if (!glCanvas_) {
         glCanvas_ = std::make_unique<engine::GlesCanvas>(engine_->stage().designSize());
         glRenderer_ = std::make_unique<engine::SceneRenderer>(*glCanvas_);
@@ -219,6 +222,7 @@ bool HostGame::drawOnGl(std::string* error) {
 }
 
 void HostGame::glContextLost() {
+    glContext_ = nullptr;
     if (gl_) gl_->contextLost();
     if (glCanvas_) glCanvas_->contextLost();
     pictureChanged_ = true;

@@ -6,8 +6,9 @@
 // and the end. Links and the process exit go back to the host through callbacks. The JNI
 // layer (GameSurfaceJni.cpp) is a thin wrapper around it; docs/host.md is the contract.
 //
-// Every call must come from one thread, the one that runs the game (and delivers the host's
-// bridge messages); nothing here locks.
+// Calls must come from one thread at a time, the one that drives the game (and delivers the
+// host's bridge messages); another thread may take over once that one has stopped calling
+// (the JNI layer decides which, DrivingThread.h). Nothing here locks.
 
 #include <cstddef>
 #include <cstdint>
@@ -140,6 +141,7 @@ private:
     std::unique_ptr<engine::GlesCanvas> glCanvas_;
     std::unique_ptr<engine::SceneRenderer> glRenderer_;
     std::unique_ptr<engine::GlesFramePresenter> gl_;
+    void* glContext_ = nullptr;  // the EGL context the GL path last drew in, until it is lost
     engine::SceneRenderer* attached_ = nullptr;  // the renderer whose canvas screen captures read
     std::function<void(int)> exitGame_;
     std::shared_ptr<engine::Mixer> mixer_;

@@ -4,10 +4,13 @@ import java.nio.ByteBuffer;
 
 /**
  * The game's surface as the host activity drives it: the natives of libsparkle_jni.so, and the
- * two calls the game makes back into the host. One game runs per process. Every native but
- * {@link #renderAudio} must be called on one thread, the game's thread, which is also the thread that delivers bridge
- * messages ({@link AndroidNDKHelper#CPPNativeCallHandler(String)}); calls from another thread
- * are refused. docs/host.md in the native sources is the whole contract.
+ * two calls the game makes back into the host. One game runs per process, and outlives the
+ * activity and the threads that drive it. One thread at a time drives it, the game's thread:
+ * every native but {@link #renderAudio} and {@link #destroy} must be called there, and it
+ * delivers bridge messages too ({@link AndroidNDKHelper#CPPNativeCallHandler(String)}). The
+ * game's thread is the one that called create, then, once that thread has called
+ * {@link #detach} or ended, the next thread that calls. Calls from another thread while the
+ * game's thread lives are refused. docs/host.md in the native sources is the whole contract.
  */
 public final class GameSurface {
     /** What the host does when the game asks it to open a link or to end the process. */
@@ -100,6 +103,16 @@ public final class GameSurface {
     /** Frames run since the launch (-1 without a game). */
     public static native long frameCount();
 
-    /** Ends the game and frees it. */
+    /**
+     * Ends the game and frees it. Any thread may call it while no other call of the game's runs;
+     * from inside openUrl or exitGame it takes effect when the frame call returns.
+     */
     public static native void destroy();
+
+    /**
+     * The calling thread stops driving the game (its surface and the thread are going away, as
+     * a GL thread's are when the activity is made again): the next thread to call drives it,
+     * the game going on where it was. A thread that has ended hands the game over by itself.
+     */
+    public static native void detach();
 }
