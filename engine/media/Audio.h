@@ -28,6 +28,13 @@ public:
     virtual EffectId playEffect(std::string_view file, bool loop, float pitch, float pan, float gain) = 0;
     virtual void stopEffect(EffectId id) = 0;
     virtual void stopAllEffects() = 0;
+
+    // Gets `file` ready to play (decodes it in the background where the player decodes), so
+    // that its first play need not wait; nothing is traced, and a missing file is left for
+    // the play to report.
+    virtual void preload(std::string_view file) { (void)file; }
+    // Lets go of what the player keeps and can make again (decoded sounds); what plays goes on.
+    virtual void purgeCaches() {}
 };
 
 }  // namespace engine

@@ -79,4 +79,12 @@ void DeferredAudio::stopAllEffects() {
     whenOpen([](Audio& a) { a.stopAllEffects(); });
 }
 
+void DeferredAudio::preload(std::string_view file) {
+    whenOpen([name = std::string(file)](Audio& a) { a.preload(name); });
+}
+
+void DeferredAudio::purgeCaches() {
+    whenOpen([](Audio& a) { a.purgeCaches(); });
+}
+
 }  // namespace engine

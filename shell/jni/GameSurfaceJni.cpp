@@ -59,7 +59,7 @@ thread_local int tDepth = 0;
 
 void endGame(JNIEnv* env);
 bool startGameFromJava(JNIEnv* env, jclass surfaceClass, jstring assetRoot, jstring writableDir, jint width,
-                       jint height, jobjectArray settings, jstring tracePath);
+                       jint height, jint outputRate, jobjectArray settings, jstring tracePath);
 
 // Remembers the calling thread's Thread object as the driver's.
 void recordDriverThread(JNIEnv* env) {
@@ -199,7 +199,7 @@ extern "C" {
 
 JNIEXPORT jboolean JNICALL Java_net_rezuduvevovezore_SparkleAtelier_GameSurface_create(
     JNIEnv* env, jclass surfaceClass, jstring assetRoot, jstring writableDir, jint width, jint height,
-    jobjectArray settings, jstring tracePath) {
+    jint outputRate, jobjectArray settings, jstring tracePath) {
     if (tDepth > 0 || !gDriver.beginExclusive()) {
         engine::log("jni: create while another call runs; refused");
         return JNI_FALSE;
@@ -213,7 +213,7 @@ JNIEXPORT jboolean JNICALL Java_net_rezuduvevovezore_SparkleAtelier_GameSurface_
     // but the environment must be there if it does).
     JNIEnv* previous = tEnv;
     tEnv = env;
-    const bool started = startGameFromJava(env, surfaceClass, assetRoot, writableDir, width, height, settings, tracePath);
+    const bool started = startGameFromJava(env, surfaceClass, assetRoot, writableDir, width, height, outputRate, settings, tracePath);
     tEnv = previous;
     if (!started) {
         forgetHostClasses(env);
@@ -229,12 +229,13 @@ JNIEXPORT jboolean JNICALL Java_net_rezuduvevovezore_SparkleAtelier_GameSurface_
 namespace {
 
 bool startGameFromJava(JNIEnv* env, jclass surfaceClass, jstring assetRoot, jstring writableDir, jint width,
-                       jint height, jobjectArray settings, jstring tracePath) {
+                       jint height, jint outputRate, jobjectArray settings, jstring tracePath) {
     sparkle::jni::HostGameConfig config;
     config.assetRoot = utf8(env, assetRoot);
     config.writableDir = utf8(env, writableDir);
     config.width = width;
     config.height = height;
+    config.sampleRate = outputRate;
     config.tracePath = utf8(env, tracePath);
     const jsize n = settings ? env->GetArrayLength(settings) : 0;
     if (n % 2 != 0) {

@@ -60,6 +60,10 @@ std::unique_ptr<HostGame> HostGame::start(HostGameConfig config, std::string* er
         return nullptr;
     };
     if (config.width <= 0 || config.height <= 0) return fail("the surface size must be positive");
+    if (config.sampleRate < engine::Mixer::kMinSampleRate || config.sampleRate > engine::Mixer::kMaxSampleRate)
+        return fail("the output rate " + std::to_string(config.sampleRate) + " Hz is not one the mixer takes (" +
+                    std::to_string(engine::Mixer::kMinSampleRate) + " to " +
+                    std::to_string(engine::Mixer::kMaxSampleRate) + ")");
     for (const auto& [name, value] : config.settings)
         if (!acceptableSettingName(name)) return fail("a setting has no usable name: '" + name + "'");
 
@@ -90,8 +94,8 @@ std::unique_ptr<HostGame> HostGame::start(HostGameConfig config, std::string* er
     };
     if (config.mixAudio) {
         HostGame* self = game.get();
-        boot.makeAudio = [self](engine::Engine& e) -> std::unique_ptr<engine::Audio> {
-            auto audio = std::make_unique<engine::MixerAudio>(e.files());
+        boot.makeAudio = [self, rate = config.sampleRate](engine::Engine& e) -> std::unique_ptr<engine::Audio> {
+            auto audio = std::make_unique<engine::MixerAudio>(e.files(), rate);
             self->mixer_ = audio->mixer();
             return audio;
         };

@@ -55,6 +55,9 @@ struct HostGameConfig {
     std::function<void(int status)> exitGame;
     // Sounds are mixed into PCM that the host pulls (audioMixer()); off: they are only traced.
     bool mixAudio = false;
+    // The host's audio output rate in frames a second (its device's native rate, 44,100 or
+    // 48,000 on phones): the mix is made at it.
+    int sampleRate = 44100;
     // The host message transport; empty: messages out are recorded only.
     std::function<std::unique_ptr<engine::HostTransport>(engine::Engine&)> makeHost;
 };

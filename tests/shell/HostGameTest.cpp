@@ -194,6 +194,7 @@ TEST_F(HostGameTest, RefusesWhatCannotStart) {
         {"a setting without a name", [](HostGameConfig& c) { c.settings.emplace_back("", "x"); }},
         {"a trace that is a folder", [](HostGameConfig& c) { c.tracePath = c.assetRoot; }},
         {"an unknown first scene", [](HostGameConfig& c) { c.startScene = "NoSuchScene"; }},
+        {"no output rate", [](HostGameConfig& c) { c.sampleRate = 0; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -28,8 +28,13 @@ public final class GameSurface {
     public static final int TOUCH_UP = 2;
     public static final int TOUCH_CANCEL = 3;
 
-    /** The mix that {@link #renderAudio} gives: 16-bit signed stereo at this rate, interleaved. */
-    public static final int AUDIO_SAMPLE_RATE = 44100;
+    /**
+     * The output rates phones run at; the host passes its device's native one to create
+     * ({@code AudioTrack.getNativeOutputSampleRate}), and {@link #renderAudio} mixes at it.
+     */
+    public static final int AUDIO_RATE_44100 = 44100;
+    public static final int AUDIO_RATE_48000 = 48000;
+    /** The mix is 16-bit signed PCM, this many channels interleaved. */
     public static final int AUDIO_CHANNELS = 2;
 
     private static volatile Host host;
@@ -54,12 +59,14 @@ public final class GameSurface {
     }
 
     /**
-     * Boots the game and runs its first scene. assetRoot: the unpacked assets; writableDir: the
-     * store, settings.conf, downloads and captures (null: nothing is kept); the surface's size in
-     * pixels; settings as name, value pairs (may be null); tracePath: a file for the trace, or
+     * Boots the game and runs its first scene; called when the first surface comes, on the
+     * thread that will drive the game. assetRoot: the unpacked assets; writableDir: the store,
+     * settings.conf, downloads and captures (null: nothing is kept); the surface's size in
+     * pixels; outputRate: the audio output's rate in Hz (8000 to 192000; phones: 44100 or
+     * 48000); settings as name, value pairs (may be null); tracePath: a file for the trace, or
      * null. False when a game already runs or it cannot start (the log says why).
      */
-    public static native boolean create(String assetRoot, String writableDir, int width, int height,
+    public static native boolean create(String assetRoot, String writableDir, int width, int height, int outputRate,
                                         String[] settings, String tracePath);
 
     /** The surface has a new size in pixels. */
@@ -93,7 +100,8 @@ public final class GameSurface {
 
     /**
      * Fills a direct buffer in native byte order with frames of the game's sound: 16-bit signed
-     * PCM, AUDIO_CHANNELS interleaved, at AUDIO_SAMPLE_RATE (silence where nothing plays).
+     * PCM, AUDIO_CHANNELS interleaved, at the output rate given to create (silence where nothing
+     * plays).
      * The one call any thread may make: the host's audio thread pulls the mix here and writes
      * it to its audio output. Returns the frames written, or -1 without a game or for a buffer
      * smaller than frames * 4 bytes.

@@ -111,10 +111,10 @@ public final class HostPlayTest {
 
         check("no game yet", GameSurface.frame(FRAME, pixels, STRIDE) == -1 && GameSurface.frameCount() == -1,
               "calls without a game must be refused");
-        check("create", GameSurface.create(assets, work.resolve("data").toString(), WIDTH, HEIGHT, new String[0],
+        check("create", GameSurface.create(assets, work.resolve("data").toString(), WIDTH, HEIGHT, GameSurface.AUDIO_RATE_48000, new String[0],
                                            trace.toString()), "the game did not start");
         check("a second create is refused",
-              !GameSurface.create(assets, null, WIDTH, HEIGHT, null, null), "two games in one process");
+              !GameSurface.create(assets, null, WIDTH, HEIGHT, GameSurface.AUDIO_RATE_44100, null, null), "two games in one process");
         check("frameGl without a GL context is refused", GameSurface.frameGl(0) == -1, "it drew somewhere");
         silentAtFirst();
         audio.start();
@@ -152,7 +152,7 @@ public final class HostPlayTest {
         // once through the main menu's exit panel by a host that destroys the game inside
         // exitGame: the game ends when the frame call that made the callback returns.
         check("create again after destroy",
-              GameSurface.create(assets, work.resolve("data").toString(), WIDTH, HEIGHT, null, null), "no second game");
+              GameSurface.create(assets, work.resolve("data").toString(), WIDTH, HEIGHT, GameSurface.AUDIO_RATE_44100, null, null), "no second game");
         destroyInExit = true;
         exits.clear();
         for (String line : new String[] {"wait 9", "key back", "wait 0.7", "key back", "wait 0.7", "tap 200 360"})
