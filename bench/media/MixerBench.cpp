@@ -129,6 +129,12 @@ void BM_FirstPlay(benchmark::State& state, const char* asset, bool music, FirstP
             benchmark::DoNotOptimize(audio->playEffect(asset, false, 1, 0, 1));
         }
         state.PauseTiming();
+        audio->waitForDecodes();
+        if (how != FirstPlay::DecodedOnPlay &&
+            !(music ? audio->mixer()->isMusicPlaying() : audio->mixer()->playingEffectCount() == 1)) {
+            state.SkipWithError(("the first play of " + path + " did not sound").c_str());
+            return;
+        }
         audio.reset();
         state.ResumeTiming();
     }
