@@ -3,6 +3,7 @@
 // Backends: sdl/ (a real device), mixer/ (a software mix the host pulls: the JNI library),
 // recording/ (tests and the headless runner), null/ (silence).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,7 +35,8 @@ public:
     // the play to report.
     virtual void preload(std::string_view file) { (void)file; }
     // Lets go of what the player keeps and can make again (decoded sounds); what plays goes on.
-    virtual void purgeCaches() {}
+    // Returns the bytes let go.
+    virtual size_t purgeCaches() { return 0; }
 };
 
 }  // namespace engine

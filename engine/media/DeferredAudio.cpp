@@ -83,8 +83,6 @@ void DeferredAudio::preload(std::string_view file) {
     whenOpen([name = std::string(file)](Audio& a) { a.preload(name); });
 }
 
-void DeferredAudio::purgeCaches() {
-    whenOpen([](Audio& a) { a.purgeCaches(); });
-}
+size_t DeferredAudio::purgeCaches() { return backend_ ? backend_->purgeCaches() : 0; }
 
 }  // namespace engine

@@ -44,7 +44,7 @@ public:
     void stopEffect(EffectId id) override;
     void stopAllEffects() override;
     void preload(std::string_view file) override;
-    void purgeCaches() override;
+    size_t purgeCaches() override;
 
 private:
     // Runs `call` on the backend, or keeps it for when the backend is there.

@@ -365,6 +365,12 @@ JNIEXPORT void JNICALL Java_net_rezuduvevovezore_SparkleAtelier_GameSurface_resu
     if (HostGame* game = scope.game()) game->resume();
 }
 
+JNIEXPORT void JNICALL Java_net_rezuduvevovezore_SparkleAtelier_GameSurface_trimMemory(JNIEnv* env, jclass,
+                                                                                    jint level) {
+    CallScope scope(env, "trimMemory");
+    if (HostGame* game = scope.game()) game->trimMemory(level);
+}
+
 JNIEXPORT jlong JNICALL Java_net_rezuduvevovezore_SparkleAtelier_GameSurface_frameCount(JNIEnv* env, jclass) {
     CallScope scope(env, "frameCount");
     HostGame* game = scope.game();

@@ -15,6 +15,7 @@
 #include "engine/render/pixman/Stretch.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/Stage.h"
+#include "engine/scene/RenderServices.h"
 #include "engine/scene/SceneRenderer.h"
 #include "game/app/SparkleApplication.h"
 #include "game/demos/DemoCatalog.h"
@@ -270,5 +271,20 @@ void HostGame::pause() {
 }
 
 void HostGame::resume() { app_->enteredForeground(); }
+
+TrimReport HostGame::trimMemory(int level) {
+    TrimReport report;
+    if (level < kTrimRunningModerate) return report;
+    engine::RenderServices& render = engine::RenderServices::of(*engine_);
+    report.textures = render.emptyTextureCache();
+    if (level >= kTrimRunningCritical) {
+        report.soundBytes = engine_->audio().purgeCaches();
+        render.fonts().clear();
+        report.fonts = true;
+    }
+    engine::log("host: memory trim at level %d: %zu textures, %zu KB of decoded sounds%s", level, report.textures,
+                report.soundBytes / 1024, report.fonts ? ", the font faces" : "");
+    return report;
+}
 
 }  // namespace sparkle::jni

@@ -62,6 +62,18 @@ struct HostGameConfig {
     std::function<std::unique_ptr<engine::HostTransport>(engine::Engine&)> makeHost;
 };
 
+// What a memory trim let go of.
+struct TrimReport {
+    size_t textures = 0;    // textures no node held (and their GL textures)
+    size_t soundBytes = 0;  // decoded sounds not playing
+    bool fonts = false;     // the loaded font faces
+};
+
+// The trim levels a phone's host passes (the platform's own values): the higher, the more
+// the system needs memory back.
+constexpr int kTrimRunningModerate = 5;
+constexpr int kTrimRunningCritical = 15;
+
 // What a touch does, with the values the host passes.
 enum class TouchAction { Down = 0, Move = 1, Up = 2, Cancel = 3 };
 
@@ -116,6 +128,12 @@ public:
     bool paused() const;
     // Whether the game has ended (an exit panel's yes).
     bool ended() const;
+
+    // The system asks for memory back at `level`: from kTrimRunningModerate the textures no
+    // node holds go; from kTrimRunningCritical (and in the background) the decoded sounds not
+    // playing and the font faces go too. Everything is made again when next needed: the scene
+    // and what plays are untouched. Below kTrimRunningModerate nothing goes.
+    TrimReport trimMemory(int level);
 
     // The mixer the host pulls sound from (any thread may hold and render it, also after the
     // game has ended: it then gives silence); nullptr unless the config asked for mixing.

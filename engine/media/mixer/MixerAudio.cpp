@@ -50,9 +50,9 @@ size_t MixerAudio::waitingPlays() const {
     return waitingEffects_.size() + (waitingMusic_ ? 1 : 0);
 }
 
-void MixerAudio::purgeCaches() {
+size_t MixerAudio::purgeCaches() {
     reportFailures();
-    loader_.purge();
+    return loader_.purge();
 }
 
 void MixerAudio::prepare(const std::string& path) {

@@ -48,7 +48,7 @@ public:
     size_t waitingPlays() const;
 
     // Drops the decoded sounds kept; playing ones go on, and are decoded again when next asked for.
-    void purgeCaches() override;
+    size_t purgeCaches() override;
 
 protected:
     void prepare(const std::string& path) override;

@@ -50,10 +50,12 @@ SoundLoader::State SoundLoader::request(const std::string& path, bool urgent, Cl
     return State::Pending;
 }
 
-void SoundLoader::purge() {
+size_t SoundLoader::purge() {
     std::lock_guard<std::mutex> guard(lock_);
+    const size_t bytes = cache_.bytes();
     cache_.clear();
     failed_.clear();
+    return bytes;
 }
 
 void SoundLoader::waitIdle() {

@@ -45,8 +45,8 @@ public:
     // (Failed: the file is not tried again until purge()).
     State request(const std::string& path, bool urgent, ClipPtr* clip = nullptr);
     // Drops every clip kept and forgets the failures, so that the files are read again when
-    // asked for; clips still playing stay alive in their voices.
-    void purge();
+    // asked for; clips still playing stay alive in their voices. Returns the bytes dropped.
+    size_t purge();
     // Ends the worker once the decode under way is done; what is still queued is dropped.
     void stop();
     // Waits until nothing is queued or being decoded (tests and benchmarks).

@@ -108,6 +108,14 @@ public final class GameSurface {
      */
     public static native int renderAudio(ByteBuffer pcm, int frames);
 
+    /**
+     * The system asks for memory back (the level of onTrimMemory: 5, 10, 15 while running, 20
+     * when the UI is hidden, 40 to 80 in the background). From 5 the pictures no node shows go;
+     * from 15 the decoded sounds not playing and the font faces go too. All of it is made
+     * again when needed; the scene and what plays are untouched.
+     */
+    public static native void trimMemory(int level);
+
     /** Frames run since the launch (-1 without a game). */
     public static native long frameCount();
 
