@@ -479,7 +479,14 @@ public final class HostPlayTest {
 
     // The events of both plays, but for log lines (the library logs its own), must be the same.
     static void sameTrace(Path headless, Path jvm) throws IOException {
+        sameTrace(headless, jvm, line -> true);
+    }
+
+    // The same, holding only the events `kept` says to both plays.
+    static void sameTrace(Path headless, Path jvm, java.util.function.Predicate<String> kept) throws IOException {
         List<String> a = events(headless), b = events(jvm);
+        a.removeIf(kept.negate());
+        b.removeIf(kept.negate());
         int n = Math.min(a.size(), b.size());
         int at = 0;
         while (at < n && a.get(at).equals(b.get(at))) at++;
