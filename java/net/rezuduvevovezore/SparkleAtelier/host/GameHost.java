@@ -145,6 +145,40 @@ public final class GameHost {
         ports.game.queueEvent(GameSurface::backKey);
     }
 
+    /** A MotionEvent's masked actions (the platform's values). */
+    public static final int MOTION_DOWN = 0;
+    public static final int MOTION_UP = 1;
+    public static final int MOTION_MOVE = 2;
+    public static final int MOTION_CANCEL = 3;
+    public static final int MOTION_POINTER_DOWN = 5;
+    public static final int MOTION_POINTER_UP = 6;
+
+    /**
+     * A MotionEvent (onTouchEvent): its masked action, the index of the pointer the action is
+     * about, and every pointer's id and position in surface pixels (copied: the event is reused).
+     * A move moves every pointer; other actions (hover, scroll) are ignored.
+     */
+    public void onMotionEvent(int action, int actionIndex, int[] ids, float[] xs, float[] ys) {
+        switch (action) {
+            case MOTION_DOWN:
+            case MOTION_POINTER_DOWN:
+                onTouch(GameSurface.TOUCH_DOWN, ids[actionIndex], xs[actionIndex], ys[actionIndex]);
+                break;
+            case MOTION_UP:
+            case MOTION_POINTER_UP:
+                onTouch(GameSurface.TOUCH_UP, ids[actionIndex], xs[actionIndex], ys[actionIndex]);
+                break;
+            case MOTION_MOVE:
+                for (int i = 0; i < ids.length; i++) onTouch(GameSurface.TOUCH_MOVE, ids[i], xs[i], ys[i]);
+                break;
+            case MOTION_CANCEL:
+                onTouch(GameSurface.TOUCH_CANCEL, ids[actionIndex], xs[actionIndex], ys[actionIndex]);
+                break;
+            default:
+                break;
+        }
+    }
+
     /** One pointer of a MotionEvent, its action already one of GameSurface's TOUCH_ values. */
     public void onTouch(int action, int pointerId, float x, float y) {
         ports.game.queueEvent(() -> GameSurface.touch(action, pointerId, x, y));

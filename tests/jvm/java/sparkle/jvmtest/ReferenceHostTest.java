@@ -367,9 +367,15 @@ public final class ReferenceHostTest {
                 break;
             case "tap": {
                 float x = HostPlayTest.px(Double.parseDouble(w[1])), y = HostPlayTest.py(Double.parseDouble(w[2]));
-                ui.run(() -> host.onTouch(GameSurface.TOUCH_DOWN, 0, x, y));
+                // The tap as MotionEvents give it, with a second finger that comes and goes.
+                float x2 = HostPlayTest.px(40), y2 = HostPlayTest.py(40);
+                ui.run(() -> {
+                    host.onMotionEvent(GameHost.MOTION_DOWN, 0, new int[] {0}, new float[] {x}, new float[] {y});
+                    host.onMotionEvent(GameHost.MOTION_POINTER_DOWN, 1, new int[] {0, 1}, new float[] {x, x2}, new float[] {y, y2});
+                    host.onMotionEvent(GameHost.MOTION_POINTER_UP, 1, new int[] {0, 1}, new float[] {x, x2}, new float[] {y, y2});
+                });
                 view.draw(1);
-                ui.run(() -> host.onTouch(GameSurface.TOUCH_UP, 0, x, y));
+                ui.run(() -> host.onMotionEvent(GameHost.MOTION_UP, 0, new int[] {0}, new float[] {x}, new float[] {y}));
                 view.draw(1);
                 break;
             }
