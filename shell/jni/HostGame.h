@@ -3,7 +3,7 @@
 // the same way the window and the headless runner do, and takes the host's calls one by one:
 // frames of elapsed time drawn into the host's memory or onto its current GL ES surface,
 // touches with pointer ids in surface pixels, the back key, going to the background and back,
-// and the end. Links and the process exit go back to the host through callbacks. The JNI
+// and the end. Links and the exit go back to the host through callbacks. The JNI
 // layer (GameSurfaceJni.cpp) is a thin wrapper around it; docs/host.md is the contract.
 //
 // Calls must come from one thread at a time, the one that drives the game (and delivers the
@@ -50,8 +50,9 @@ struct HostGameConfig {
     // Asks the host to open a link; called on the game's thread during a frame. Empty: links
     // are only traced.
     std::function<void(const std::string& url)> openUrl;
-    // Asks the host to end the process with this status; called once, after the frame in which
-    // the game asked for it. Empty: the game only stops.
+    // The player chose to leave: the host finishes its activity, then ends the game (destroy);
+    // called once with the status, after the frame in which the game asked for it. The process
+    // goes on. Empty: the game only stops.
     std::function<void(int status)> exitGame;
     // Sounds are mixed into PCM that the host pulls (audioMixer()); off: they are only traced.
     bool mixAudio = false;

@@ -13,12 +13,16 @@ import java.nio.ByteBuffer;
  * game's thread lives are refused. docs/host.md in the native sources is the whole contract.
  */
 public final class GameSurface {
-    /** What the host does when the game asks it to open a link or to end the process. */
+    /** What the host does when the game asks it to open a link or to leave. */
     public interface Host {
         /** A store page or the privacy page; called on the game's thread, inside a frame call. */
         void openUrl(String url);
 
-        /** The player chose to leave: end the process with this status (0). */
+        /**
+         * The player chose to leave (status 0), called once on the game's thread inside a frame
+         * call: finish the activity, whose end then calls {@link GameSurface#destroy}. The
+         * process is not ended; frame calls return 0 until destroy.
+         */
         void exitGame(int status);
     }
 
