@@ -19,20 +19,20 @@
 namespace sparkle::jni {
 
 class DrivingThread {
-public:
+  public:
     using Id = std::thread::id;
     // Whether the thread that drives the game has ended (its thread object is gone).
     using EndedHook = std::function<bool()>;
 
     enum class Entry {
-        Granted,     // the caller drives the game; leave() when its call returns
-        TookOver,    // granted, and the caller has just become the driver (record who it is)
-        Refused,     // another thread drives the game
+        Granted,   // the caller drives the game; leave() when its call returns
+        TookOver,  // granted, and the caller has just become the driver (record who it is)
+        Refused,   // another thread drives the game
     };
     enum class Ending {
-        Now,         // nothing runs: end the game now (no call is granted meanwhile), then ended()
-        AfterCall,   // called from inside the driver's own call: end it when that call returns
-        Refused,     // the driver is inside a call on another thread, or the game is being made or ended
+        Now,        // nothing runs: end the game now (no call is granted meanwhile), then ended()
+        AfterCall,  // called from inside the driver's own call: end it when that call returns
+        Refused,    // the driver is inside a call on another thread, or the game is being made or ended
     };
 
     // Making or ending the game begins: no call is granted until started() or ended(). False
@@ -59,7 +59,7 @@ public:
     // Calls of the driver running now (more than one when the host calls in from a callback).
     int callsRunning() const;
 
-private:
+  private:
     mutable std::mutex lock_;
     Id driver_;  // the default id: nobody
     int calls_ = 0;

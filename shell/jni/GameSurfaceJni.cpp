@@ -209,11 +209,11 @@ JNIEXPORT jboolean JNICALL Java_net_rezuduvevovezore_SparkleAtelier_GameSurface_
         engine::log("jni: create while a game runs; ignored");
         return JNI_FALSE;
     }
-    // The game's calls back run inside this call too (the first scene may open nothing yet,
-    // but the environment must be there if it does).
+    // Building the first scene may already call back into Java.
     JNIEnv* previous = tEnv;
     tEnv = env;
-    const bool started = startGameFromJava(env, surfaceClass, assetRoot, writableDir, width, height, outputRate, settings, tracePath);
+    const bool started = startGameFromJava(env, surfaceClass, assetRoot, writableDir, width, height, outputRate,
+                                           settings, tracePath);
     tEnv = previous;
     if (!started) {
         forgetHostClasses(env);

@@ -17,7 +17,7 @@ using Ending = DrivingThread::Ending;
 
 // Distinct thread ids: threads kept alive for the length of the test, so no id is reused.
 class Threads {
-public:
+  public:
     explicit Threads(int n) {
         std::shared_future<void> open = gate_.get_future().share();
         for (int i = 0; i < n; ++i) {
@@ -31,7 +31,7 @@ public:
     }
     std::thread::id operator[](int i) const { return ids_[static_cast<size_t>(i)]; }
 
-private:
+  private:
     std::promise<void> gate_;
     std::vector<std::thread> threads_;
     std::vector<std::thread::id> ids_;
@@ -60,29 +60,55 @@ constexpr int kNow = static_cast<int>(Ending::Now), kAfterCall = static_cast<int
 TEST(DrivingThreadTest, OneThreadDrivesAtATimeAndTheNextTakesOverWhenItHasGone) {
     const Case cases[] = {
         {"the creator drives; another thread is refused while it lives",
-         {{Op::Enter, 1, Lives, kRefused}, {Op::Enter, 0, NotAsked, kGranted}, {Op::Leave, 0, NotAsked, 0},
+         {{Op::Enter, 1, Lives, kRefused},
+          {Op::Enter, 0, NotAsked, kGranted},
+          {Op::Leave, 0, NotAsked, 0},
           {Op::Enter, 1, Lives, kRefused}}},
         {"a new thread takes over once the driver has ended, and the old one is then refused",
-         {{Op::Enter, 1, HasEnded, kTookOver}, {Op::Leave, 1, NotAsked, 0}, {Op::Enter, 1, NotAsked, kGranted},
-          {Op::Leave, 1, NotAsked, 0}, {Op::Enter, 0, Lives, kRefused}, {Op::Enter, 2, HasEnded, kTookOver},
+         {{Op::Enter, 1, HasEnded, kTookOver},
+          {Op::Leave, 1, NotAsked, 0},
+          {Op::Enter, 1, NotAsked, kGranted},
+          {Op::Leave, 1, NotAsked, 0},
+          {Op::Enter, 0, Lives, kRefused},
+          {Op::Enter, 2, HasEnded, kTookOver},
           {Op::Leave, 2, NotAsked, 0}}},
         {"after detach the next thread takes over without asking whether the driver ended",
-         {{Op::Detach, 0, NotAsked, 1}, {Op::Enter, 1, NotAsked, kTookOver}, {Op::Leave, 1, NotAsked, 0},
-          {Op::Detach, 0, NotAsked, 0}, {Op::Enter, 0, Lives, kRefused}}},
+         {{Op::Detach, 0, NotAsked, 1},
+          {Op::Enter, 1, NotAsked, kTookOver},
+          {Op::Leave, 1, NotAsked, 0},
+          {Op::Detach, 0, NotAsked, 0},
+          {Op::Enter, 0, Lives, kRefused}}},
         {"never while a call of the driver's runs, even when the driver looks ended",
-         {{Op::Enter, 0, NotAsked, kGranted}, {Op::Enter, 1, NotAsked, kRefused},
-          {Op::Destroy, 1, NotAsked, kEndRefused}, {Op::Leave, 0, NotAsked, 0},
-          {Op::Enter, 1, HasEnded, kTookOver}, {Op::Leave, 1, NotAsked, 0}}},
+         {{Op::Enter, 0, NotAsked, kGranted},
+          {Op::Enter, 1, NotAsked, kRefused},
+          {Op::Destroy, 1, NotAsked, kEndRefused},
+          {Op::Leave, 0, NotAsked, 0},
+          {Op::Enter, 1, HasEnded, kTookOver},
+          {Op::Leave, 1, NotAsked, 0}}},
         {"detach inside a call keeps others out until that call returns",
-         {{Op::Enter, 0, NotAsked, kGranted}, {Op::Detach, 0, NotAsked, 1}, {Op::Enter, 1, NotAsked, kRefused},
-          {Op::Leave, 0, NotAsked, 0}, {Op::Enter, 1, NotAsked, kTookOver}, {Op::Leave, 1, NotAsked, 0}}},
+         {{Op::Enter, 0, NotAsked, kGranted},
+          {Op::Detach, 0, NotAsked, 1},
+          {Op::Enter, 1, NotAsked, kRefused},
+          {Op::Leave, 0, NotAsked, 0},
+          {Op::Enter, 1, NotAsked, kTookOver},
+          {Op::Leave, 1, NotAsked, 0}}},
         {"destroy from any thread while nothing runs; no call until the game is gone",
-         {{Op::Destroy, 1, NotAsked, kNow}, {Op::Enter, 0, NotAsked, kRefused}, {Op::Destroy, 2, NotAsked, kEndRefused},
-          {Op::Ended, 1, NotAsked, 0}, {Op::Enter, 2, NotAsked, kTookOver}, {Op::Leave, 2, NotAsked, 0}}},
+         {{Op::Destroy, 1, NotAsked, kNow},
+          {Op::Enter, 0, NotAsked, kRefused},
+          {Op::Destroy, 2, NotAsked, kEndRefused},
+          {Op::Ended, 1, NotAsked, 0},
+          {Op::Enter, 2, NotAsked, kTookOver},
+          {Op::Leave, 2, NotAsked, 0}}},
         {"destroy from inside the driver's call ends the game as the outermost call returns",
-         {{Op::Enter, 0, NotAsked, kGranted}, {Op::Enter, 0, NotAsked, kGranted}, {Op::Destroy, 0, NotAsked, kAfterCall},
-          {Op::Leave, 0, NotAsked, 0}, {Op::Leave, 0, NotAsked, 1}, {Op::Enter, 0, NotAsked, kRefused},
-          {Op::Ended, 0, NotAsked, 0}, {Op::Enter, 1, NotAsked, kTookOver}, {Op::Leave, 1, NotAsked, 0}}},
+         {{Op::Enter, 0, NotAsked, kGranted},
+          {Op::Enter, 0, NotAsked, kGranted},
+          {Op::Destroy, 0, NotAsked, kAfterCall},
+          {Op::Leave, 0, NotAsked, 0},
+          {Op::Leave, 0, NotAsked, 1},
+          {Op::Enter, 0, NotAsked, kRefused},
+          {Op::Ended, 0, NotAsked, 0},
+          {Op::Enter, 1, NotAsked, kTookOver},
+          {Op::Leave, 1, NotAsked, 0}}},
     };
     Threads threads(3);
     for (const Case& c : cases) {
@@ -99,11 +125,22 @@ TEST(DrivingThreadTest, OneThreadDrivesAtATimeAndTheNextTakesOverWhenItHasGone) 
             };
             int got = -1;
             switch (s.op) {
-                case Op::Enter: got = static_cast<int>(seat.enter(threads[s.thread], hook)); break;
-                case Op::Leave: got = seat.leave() ? 1 : 0; break;
-                case Op::Detach: got = seat.detach(threads[s.thread]) ? 1 : 0; break;
-                case Op::Destroy: got = static_cast<int>(seat.destroy(threads[s.thread])); break;
-                case Op::Ended: seat.ended(); got = 0; break;
+                case Op::Enter:
+                    got = static_cast<int>(seat.enter(threads[s.thread], hook));
+                    break;
+                case Op::Leave:
+                    got = seat.leave() ? 1 : 0;
+                    break;
+                case Op::Detach:
+                    got = seat.detach(threads[s.thread]) ? 1 : 0;
+                    break;
+                case Op::Destroy:
+                    got = static_cast<int>(seat.destroy(threads[s.thread]));
+                    break;
+                case Op::Ended:
+                    seat.ended();
+                    got = 0;
+                    break;
             }
             EXPECT_EQ(got, s.expected);
             if (s.driver == NotAsked) {

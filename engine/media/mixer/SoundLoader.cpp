@@ -9,7 +9,9 @@ SoundLoader::SoundLoader(int sampleRate, size_t cacheBytes, Decoder decode, Done
     worker_ = std::thread([this] { run(); });
 }
 
-SoundLoader::~SoundLoader() { stop(); }
+SoundLoader::~SoundLoader() {
+    stop();
+}
 
 void SoundLoader::stop() {
     {

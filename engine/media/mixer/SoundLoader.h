@@ -26,7 +26,7 @@
 namespace engine {
 
 class SoundLoader {
-public:
+  public:
     // Decodes the file at `path` into a clip at `sampleRate`; nullptr with `error` set when it cannot.
     using Decoder = std::function<ClipPtr(const std::string& path, int sampleRate, std::string& error)>;
     // A decode has finished: `clip` is null when the file could not be decoded.
@@ -58,7 +58,7 @@ public:
     size_t cachedBytes() const;
     int sampleRate() const { return sampleRate_; }
 
-private:
+  private:
     void run();
 
     const int sampleRate_;
