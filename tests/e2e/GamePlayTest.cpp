@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "game/scene_base/SceneSounds.h"
 #include "tests/e2e/E2eSupport.h"
 #include "tools/promo-server/PromoServer.h"
 
@@ -196,6 +197,28 @@ TEST_P(WholeGame, RunsFromLaunchToPhotoAndBackWithEveryCoinPaid) {
     // The photo was saved once.
     EXPECT_EQ(t.all("host_out", [](const Event& e) { return e.str("name") == "savePhoto"; }).size(), 1u);
     EXPECT_FALSE(t.all("exit").size()) << "nothing ended the game";
+}
+
+// Every sound is preloaded by the scene that plays it (or by the one it follows, whose
+// sounds are still decoded), so no first play waits for its decode.
+TEST_P(WholeGame, EverySoundIsPreloadedByTheSceneThatPlaysIt) {
+    // The scenes in the order they were entered, and for each play the ones around it: a scene
+    // is built (and preloads) before it is entered, and the one it replaces still plays.
+    std::vector<std::string> scenes;
+    std::vector<std::pair<size_t, std::string>> plays;  // scenes entered before it, file
+    for (const Event& e : trace_->events()) {
+        if (e.ev == "scene" && e.str("phase") == "enter") scenes.push_back(e.str("name"));
+        if (e.ev == "effect" || e.ev == "music") plays.emplace_back(scenes.size(), e.str("file"));
+    }
+    std::vector<std::string> unlisted;
+    for (const auto& [entered, file] : plays) {
+        bool listed = false;
+        for (size_t i = entered >= 2 ? entered - 2 : 0; i <= entered && i < scenes.size(); ++i)
+            for (std::string_view s : soundsOfScene(scenes[i])) listed |= s == file;
+        if (!listed) unlisted.push_back(file + " after " + (entered ? scenes[entered - 1] : std::string("no scene")));
+    }
+    EXPECT_TRUE(unlisted.empty()) << unlisted.size() << " plays not preloaded, the first: "
+                                  << (unlisted.empty() ? std::string() : unlisted.front());
 }
 
 TEST_P(WholeGame, TheMainMenuStagesItsEntranceAndPlayLeadsToTheHubAfterOneSecond) {
