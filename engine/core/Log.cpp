@@ -1,5 +1,6 @@
 #include "engine/core/Log.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -12,7 +13,8 @@ struct Sinks {
     std::mutex mutex;
     std::vector<std::pair<int, LogSink>> list;
     int nextId = 1;
-    bool toStderr = true;
+    // Atomic, so that a sink may turn it (its lock is held while the sinks run).
+    std::atomic<bool> toStderr = true;
 };
 
 Sinks& sinks() {
@@ -21,6 +23,13 @@ Sinks& sinks() {
 }
 
 thread_local ThreadLogBuffer* threadBuffer = nullptr;
+// Set while this thread runs the sinks.
+thread_local bool inSinks = false;
+
+struct InSinks {
+    InSinks() { inSinks = true; }
+    ~InSinks() { inSinks = false; }
+};
 
 }  // namespace
 
@@ -38,9 +47,17 @@ void logLine(std::string_view line) {
         buffer->lines_.emplace_back(line);
         return;
     }
+    // A line logged by a sink's own work (a host's sink that calls back into the library):
+    // the sinks' lock is held on this thread, and the line would come back to the sink that
+    // is writing. It goes to stderr alone.
+    if (inSinks) {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+        return;
+    }
     Sinks& s = sinks();
     std::lock_guard lock(s.mutex);
     if (s.toStderr) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    InSinks running;
     for (auto& [id, sink] : s.list) sink(line);
 }
 
@@ -82,11 +99,7 @@ void removeLogSink(int id) {
     std::erase_if(s.list, [id](const auto& e) { return e.first == id; });
 }
 
-void setLogToStderr(bool on) {
-    Sinks& s = sinks();
-    std::lock_guard lock(s.mutex);
-    s.toStderr = on;
-}
+void setLogToStderr(bool on) { sinks().toStderr = on; }
 
 LogCapture::LogCapture() : id_(addLogSink([this](std::string_view l) { lines_.emplace_back(l); })) {}
 LogCapture::~LogCapture() { removeLogSink(id_); }
