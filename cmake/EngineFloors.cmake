@@ -31,18 +31,24 @@ function(sparkle_engine_library name)
     sparkle_engine_headers(${name} ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
 
-# sparkle_engine_headers(TARGET FOLDER): TARGET owns the headers of FOLDER too (a folder whose
-# code is part of another module's library).
-function(sparkle_engine_headers target folder)
+# Links the headers of FOLDER (absolute, or relative to the current source folder) into the
+# include root ROOT, under the folder's path from the source root.
+function(sparkle_stage_headers root folder)
     get_filename_component(folder ${folder} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${folder})
-    set(root ${PROJECT_BINARY_DIR}/floors/${target})
     file(GLOB headers CONFIGURE_DEPENDS ${folder}/*.h)
     file(MAKE_DIRECTORY ${root}/${relative})
     foreach(header IN LISTS headers)
         get_filename_component(file ${header} NAME)
         file(CREATE_LINK ${header} ${root}/${relative}/${file} SYMBOLIC)
     endforeach()
+endfunction()
+
+# sparkle_engine_headers(TARGET FOLDER): TARGET owns the headers of FOLDER too (a folder whose
+# code is part of another module's library).
+function(sparkle_engine_headers target folder)
+    set(root ${PROJECT_BINARY_DIR}/floors/${target})
+    sparkle_stage_headers(${root} ${folder})
     get_target_property(type ${target} TYPE)
     get_target_property(dirs ${target} INTERFACE_INCLUDE_DIRECTORIES)
     if(NOT root IN_LIST dirs)
@@ -59,4 +65,24 @@ endfunction()
 function(sparkle_engine_sources target)
     target_sources(${target} PRIVATE ${ARGN})
     sparkle_engine_headers(${target} ${CMAKE_CURRENT_SOURCE_DIR})
+endfunction()
+
+# sparkle_engine_part(NAME INTO TARGET SOURCES ... [REACH folder ...] [LINKS ...])
+# The current folder is part of TARGET's library (which owns its headers and archives its
+# objects), but its sources are compiled as an object library of their own, NAME, that reaches
+# only its own headers, those of the REACH folders and those of the LINKS libraries: a folder
+# that must share a library with folders above it keeps its own floor.
+function(sparkle_engine_part name)
+    cmake_parse_arguments(ARG "" "INTO" "SOURCES;REACH;LINKS" ${ARGN})
+    add_library(${name} OBJECT ${ARG_SOURCES})
+    sparkle_warnings(${name})
+    target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+    set(root ${PROJECT_BINARY_DIR}/floors/${name})
+    file(REMOVE_RECURSE ${root})
+    foreach(folder ${CMAKE_CURRENT_SOURCE_DIR} ${ARG_REACH})
+        sparkle_stage_headers(${root} ${folder})
+    endforeach()
+    target_include_directories(${name} PRIVATE ${root})
+    target_sources(${ARG_INTO} PRIVATE $<TARGET_OBJECTS:${name}>)
+    sparkle_engine_headers(${ARG_INTO} ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
