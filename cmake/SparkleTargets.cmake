@@ -48,7 +48,8 @@ function(sparkle_test name)
     add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestEnvironment.cpp)
     sparkle_target_defaults(${name})
     target_compile_definitions(${name} PRIVATE SPARKLE_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
-                                               SPARKLE_BUILD_DIR="${PROJECT_BINARY_DIR}")
+                                               SPARKLE_BUILD_DIR="${PROJECT_BINARY_DIR}"
+                                               SPARKLE_WITH_CURL=$<BOOL:${SPARKLE_CURL}>)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     if(CMAKE_CROSSCOMPILING_EMULATOR)
         # Lets the few tests that cannot hold under user-mode emulation skip with a reason.
