@@ -11,8 +11,8 @@ if(SPARKLE_SANITIZE AND CMAKE_CROSSCOMPILING_EMULATOR)
     list(PREPEND CMAKE_CROSSCOMPILING_EMULATOR ${SPARKLE_ENV_PROGRAM} LSAN_OPTIONS=detect_leaks=0 GALLIUM_DRIVER=softpipe)
 endif()
 
-function(sparkle_target_defaults target)
-    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+# The warnings of our own targets (and -Werror when asked).
+function(sparkle_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                                              -Wno-unused-parameter)
     if(SPARKLE_WERROR)
@@ -24,6 +24,13 @@ function(sparkle_target_defaults target)
        AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
         target_compile_options(${target} PRIVATE -Wno-restrict)
     endif()
+endfunction()
+
+# The game, the programs, the tests and the tools include from the source root; the engine's
+# libraries do not (see EngineFloors.cmake).
+function(sparkle_target_defaults target)
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    sparkle_warnings(${target})
 endfunction()
 
 # sparkle_library(NAME SOURCES ... [LIBS ...])
@@ -41,7 +48,8 @@ function(sparkle_test name)
     add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestEnvironment.cpp)
     sparkle_target_defaults(${name})
     target_compile_definitions(${name} PRIVATE SPARKLE_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
-                                               SPARKLE_BUILD_DIR="${PROJECT_BINARY_DIR}")
+                                               SPARKLE_BUILD_DIR="${PROJECT_BINARY_DIR}"
+                                               SPARKLE_WITH_CURL=$<BOOL:${SPARKLE_CURL}>)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     if(CMAKE_CROSSCOMPILING_EMULATOR)
         # Lets the few tests that cannot hold under user-mode emulation skip with a reason.

@@ -1,5 +1,6 @@
 #include "engine/core/Log.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -12,8 +13,9 @@ struct Sinks {
     std::mutex mutex;
     std::vector<std::pair<int, LogSink>> list;
     int nextId = 1;
-    bool toStderr = true;
-    bool verboseToStderr = false;
+    // Atomic, so that a sink may turn them (its lock is held while the sinks run).
+    std::atomic<bool> toStderr = true;
+    std::atomic<bool> verboseToStderr = false;
 };
 
 Sinks& sinks() {
@@ -22,6 +24,13 @@ Sinks& sinks() {
 }
 
 thread_local ThreadLogBuffer* threadBuffer = nullptr;
+// Set while this thread runs the sinks.
+thread_local bool inSinks = false;
+
+struct InSinks {
+    InSinks() { inSinks = true; }
+    ~InSinks() { inSinks = false; }
+};
 
 }  // namespace
 
@@ -39,10 +48,19 @@ void writeLine(std::string_view line, bool verbose) {
         buffer->lines_.emplace_back(line);
         return;
     }
+    // A line logged by a sink's own work (a host's sink that calls back into the library):
+    // the sinks' lock is held on this thread, and the line would come back to the sink that
+    // is writing. It goes to stderr alone.
+    if (inSinks) {
+        if (verbose && !sinks().verboseToStderr) return;
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+        return;
+    }
     Sinks& s = sinks();
     std::lock_guard lock(s.mutex);
     if (s.toStderr && (!verbose || s.verboseToStderr))
         std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    InSinks running;
     for (auto& [id, sink] : s.list) sink(line);
 }
 
@@ -102,17 +120,9 @@ void removeLogSink(int id) {
     std::erase_if(s.list, [id](const auto& e) { return e.first == id; });
 }
 
-void setLogToStderr(bool on) {
-    Sinks& s = sinks();
-    std::lock_guard lock(s.mutex);
-    s.toStderr = on;
-}
+void setLogToStderr(bool on) { sinks().toStderr = on; }
 
-void setVerboseToStderr(bool on) {
-    Sinks& s = sinks();
-    std::lock_guard lock(s.mutex);
-    s.verboseToStderr = on;
-}
+void setVerboseToStderr(bool on) { sinks().verboseToStderr = on; }
 
 LogCapture::LogCapture() : id_(addLogSink([this](std::string_view l) { lines_.emplace_back(l); })) {}
 LogCapture::~LogCapture() { removeLogSink(id_); }

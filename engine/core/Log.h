@@ -1,6 +1,7 @@
 #pragma once
 // The debug log: plain lines without levels. Every line goes to each registered sink
-// (stderr by default; the trace and the tests add their own).
+// (stderr by default; the trace, the tests and a host add their own). A line logged while a
+// sink runs on the same thread goes to stderr alone, so a sink may call code that logs.
 //
 // Verbose lines are the game's running commentary (a scene loading the next one, a host answer
 // arriving, the banner's sizes): every sink receives them as it receives any line, so they
@@ -30,7 +31,9 @@ void logVerboseLine(std::string_view line);
 // Registers a sink; returns an id for removeLogSink.
 int addLogSink(LogSink sink);
 void removeLogSink(int id);
-// Turns the default stderr sink on or off (tests keep their output quiet).
+// Turns the default stderr sink on or off: tests keep their output quiet, and a host that takes
+// the lines through a sink of its own (the JNI library's Java host) turns it off. May be
+// called from a sink.
 void setLogToStderr(bool on);
 // Whether verbose lines reach the stderr sink too (off by default).
 void setVerboseToStderr(bool on);

@@ -125,6 +125,7 @@ class WholeGame : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         network_ = GetParam();
+        if (network_ && !SPARKLE_WITH_CURL) GTEST_SKIP() << "built without an HTTP client (SPARKLE_CURL is off)";
         dir_ = freshDir(network_ ? "game-network" : "game-offline");
         std::vector<std::string> args = {"--headless", "--seed", "7", "--data", (dir_ / "data").string(),
                                          "--trace", (dir_ / "trace.jsonl").string(), "--script",

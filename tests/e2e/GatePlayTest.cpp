@@ -52,6 +52,7 @@ std::optional<int> numberFromWords(const std::string& words) {
 class GatePlay : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (!SPARKLE_WITH_CURL) GTEST_SKIP() << "built without an HTTP client (SPARKLE_CURL is off)";
         dir_ = fs::path(std::getenv("SPARKLE_BUILD")) / "e2e" / ("gate-" + std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);

@@ -53,8 +53,9 @@ TEST_F(Boot, EveryConfigurationGetsTheRealNetworkAndAPersistentOneItsFolder) {
     for (const Case& c : {Case{true, "http://127.0.0.1:9"}, Case{false, nullptr}}) {
         SCOPED_TRACE(c.persistent ? "persistent" : "in memory");
         auto eng = boot(config(c.persistent));
-        EXPECT_EQ(dynamic_cast<engine::OfflineHttpClient*>(&eng->http()), nullptr);
-        EXPECT_EQ(dynamic_cast<engine::OfflineDownloader*>(&eng->downloader()), nullptr);
+        // Without the curl client the offline stand-ins answer.
+        EXPECT_EQ(dynamic_cast<engine::OfflineHttpClient*>(&eng->http()) != nullptr, !SPARKLE_WITH_CURL);
+        EXPECT_EQ(dynamic_cast<engine::OfflineDownloader*>(&eng->downloader()) != nullptr, !SPARKLE_WITH_CURL);
         EXPECT_EQ(eng->settings().get("promo_host"), c.promoHost ? std::optional<std::string>(c.promoHost) : std::nullopt);
         if (c.persistent) {
             EXPECT_NE(dynamic_cast<engine::SqliteStore*>(&eng->store()), nullptr);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/core/Ref.h"
 #include "engine/platform/HostTransport.h"
 #include "engine/platform/jni/JniText.h"
@@ -80,6 +81,16 @@ JNIEXPORT void JNICALL Java_sparkle_jvmtest_BridgeProbe_sendManyFromNativeThread
     std::thread worker([count] {
         for (jint i = 0; i < count; ++i) sendHostMessage(game(), "probe", {{"i", std::to_string(i)}});
     });
+    worker.join();
+}
+
+JNIEXPORT void JNICALL Java_sparkle_jvmtest_BridgeProbe_log(JNIEnv* env, jclass, jstring line, jboolean fromNativeThread) {
+    const std::string t = engine::javaToUtf8(env, line).value_or(std::string());
+    if (!fromNativeThread) {
+        engine::logLine(t);
+        return;
+    }
+    std::thread worker([t] { engine::logLine(t); });
     worker.join();
 }
 

@@ -26,6 +26,20 @@ public final class GameSurface {
         void exitGame(int status);
     }
 
+    /**
+     * Where the library's log lines go once installed, instead of standard error, which a
+     * phone's process does not show: a phone's host forwards them to the system log, for
+     * example {@code GameSurface.setLogSink(line -> android.util.Log.i("sparkle", line))}.
+     */
+    public interface LogSink {
+        /**
+         * One line, without its end of line. Called one line at a time, on the thread that logged
+         * it: the game's, the host's audio thread or a thread of the library's own. A line the
+         * library logs while this runs (the sink called into it) goes to standard error only.
+         */
+        void line(String text);
+    }
+
     /** Touch actions for {@link #touch}. */
     public static final int TOUCH_DOWN = 0;
     public static final int TOUCH_MOVE = 1;
@@ -42,6 +56,7 @@ public final class GameSurface {
     public static final int AUDIO_CHANNELS = 2;
 
     private static volatile Host host;
+    private static volatile LogSink logSink;
 
     private GameSurface() {}
 
@@ -49,6 +64,20 @@ public final class GameSurface {
     public static void setHost(Host h) {
         host = h;
     }
+
+    /** Installs the host's log sink (null: the lines go to standard error again). Any thread. */
+    public static void setLogSink(LogSink sink) {
+        logSink = sink;
+        logToHost(sink != null);
+    }
+
+    /** Called by the native library, for each line while a log sink is installed. */
+    static void logLine(String text) {
+        LogSink s = logSink;
+        if (s != null) s.line(text);
+    }
+
+    private static native void logToHost(boolean on);
 
     /** Called by the native library. */
     static void openUrl(String url) {

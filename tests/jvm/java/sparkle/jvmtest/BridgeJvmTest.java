@@ -7,6 +7,7 @@ import java.util.List;
 import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicInteger;
 import net.rezuduvevovezore.SparkleAtelier.AndroidNDKHelper;
+import net.rezuduvevovezore.SparkleAtelier.GameSurface;
 
 /**
  * The host bridge in a real JVM: libsparkle_jni.so is loaded as the app loads it, messages
@@ -51,6 +52,7 @@ public final class BridgeJvmTest {
         javaExceptions();
         manyMessages();
         fromAnotherThread(args[2]);
+        hostLog();
         BridgeProbe.stop();
         Checks.finish();
     }
@@ -249,6 +251,42 @@ public final class BridgeJvmTest {
         } catch (InterruptedException e) {
             throw new IllegalStateException(e);
         }
+    }
+
+    /**
+     * The library's log lines reach the host's sink from any thread, as they were written;
+     * a sink that fails or that logs through the library does not stop the lines after it.
+     * The ctest script checks the error stream: it has the line written after the sink was
+     * removed, and none of those the sink took.
+     */
+    static void hostLog() {
+        List<String> lines = new ArrayList<>();
+        GameSurface.setLogSink(line -> {
+            synchronized (lines) {
+                lines.add(line);
+            }
+            if (line.equals("host log: sink fails")) throw new IllegalStateException("the host's log failed");
+            if (line.equals("host log: sink logs")) BridgeProbe.log("host log: logged by the sink", false);
+        });
+        String[] written = {
+            "host log: caller's thread", "host log: Braut \u00e9 \u4e2d \uD83D\uDE00", "host log: sink fails",
+            "host log: after the failure", "host log: sink logs", "host log: after the sink logged",
+        };
+        for (String line : written) BridgeProbe.log(line, false);
+        BridgeProbe.log("host log: native thread", true);
+        GameSurface.setLogSink(null);
+        BridgeProbe.log("host log: after the sink was removed", false);
+
+        List<String> expected = new ArrayList<>(List.of(written));
+        expected.add("host log: native thread");
+        List<String> got;
+        synchronized (lines) {
+            got = new ArrayList<>(lines);
+        }
+        check("the host's sink gets each line once, in order, from any thread", got.equals(expected), "got " + got);
+        boolean stillAttached = Thread.getAllStackTraces().keySet().stream()
+            .anyMatch(t -> t.getName().equals("sparkle-log"));
+        check("the native thread that logged was detached", !stillAttached, "it is still known to the JVM");
     }
 
     static void report(String what, long startNanos) {

@@ -15,6 +15,8 @@ final class BridgeProbe {
     static native void sendMany(int count);
     /** Sends `count` messages from a new native thread, which the bridge attaches. */
     static native void sendManyFromNativeThread(int count);
+    /** Writes one log line, on this thread or on a new native thread the JVM does not know. */
+    static native void log(String line, boolean fromNativeThread);
     /** Registers a counting handler for `name`, on the probe's target node or on none. */
     static native void listen(String name, boolean onTarget);
     /** Lets the probe's target node go. */
