@@ -55,7 +55,7 @@ public final class GameHost {
         void onMessage(String envelope);
     }
 
-    /** Where log lines go (android.util.Log). */
+    /** Where log lines go (android.util.Log): the host's own, and the library's. */
     public interface LogSink {
         void line(String text);
     }
@@ -103,6 +103,8 @@ public final class GameHost {
         this.studio = studio;
         this.tracePath = tracePath;
         this.pump = new AudioPump(ports.audio, ports.audio.nativeRate());
+        // The library's own lines go where the host's go (the system log on a phone).
+        GameSurface.setLogSink(ports.log::line);
     }
 
     // ---- the activity, on the UI thread

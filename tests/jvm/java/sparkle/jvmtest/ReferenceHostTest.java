@@ -335,8 +335,21 @@ public final class ReferenceHostTest {
         check("the store link was opened", urls.equals(List.of(MAKER_SEARCH)), "links: " + urls);
         check("bridge messages reached the app and banners were answered",
               answers > 0 && messages.stream().anyMatch(m -> m.contains("\"hideAd\"")), messages.toString());
-        check("no call was refused and nothing went wrong in the host",
-              logLines.equals(List.of("host: the player left the game (status 0)")), logLines.toString());
+        // The host's own lines start "host: " and so do some of the library's; the host says
+        // "refused" or "could not start" only when a call it made failed.
+        List<String> lines;
+        synchronized (logLines) {
+            lines = new ArrayList<>(logLines);
+        }
+        List<String> failures = new ArrayList<>();
+        for (String l : lines) {
+            if (l.contains("refused") || l.contains("could not start")) failures.add(l);
+        }
+        check("the library's log lines reached the host's log", lines.stream().anyMatch(l -> !l.startsWith("host: ")),
+              lines.toString());
+        check("no call was refused and nothing went wrong in the host", failures.isEmpty(), failures.toString());
+        check("the exit was logged once", lines.stream().filter(l -> l.equals("host: the player left the game (status 0)")).count() == 1,
+              lines.toString());
         check("the pump wrote nothing to a stopped sink", sink.writesWhileStopped == 0, sink.writesWhileStopped + " writes");
         // The play until the answers came is the runner's play; the answers then reached the game.
         for (String l : HostPlayTest.events(work.resolve("jvm.jsonl"))) {
