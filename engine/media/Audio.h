@@ -3,6 +3,7 @@
 // Backends: sdl/ (a real device), mixer/ (a software mix the host pulls: the JNI library),
 // recording/ (tests and the headless runner), null/ (silence).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,6 +29,14 @@ public:
     virtual EffectId playEffect(std::string_view file, bool loop, float pitch, float pan, float gain) = 0;
     virtual void stopEffect(EffectId id) = 0;
     virtual void stopAllEffects() = 0;
+
+    // Gets `file` ready to play (decodes it in the background where the player decodes), so
+    // that its first play need not wait; nothing is traced, and a missing file is left for
+    // the play to report.
+    virtual void preload(std::string_view file) { (void)file; }
+    // Lets go of what the player keeps and can make again (decoded sounds); what plays goes on.
+    // Returns the bytes let go.
+    virtual size_t purgeCaches() { return 0; }
 };
 
 }  // namespace engine

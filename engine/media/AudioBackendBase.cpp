@@ -76,6 +76,10 @@ void AudioBackendBase::stopEffect(EffectId id) {
     haltEffect(id);
 }
 
+void AudioBackendBase::preload(std::string_view file) {
+    if (auto path = files_.resolve(file)) prepare(*path);
+}
+
 void AudioBackendBase::stopAllEffects() {
     haltAllEffects();
     emitTrace(TraceEvent("effects_stopped"));

@@ -43,6 +43,8 @@ public:
     void stopEffect(EffectId id) final;
     // Stops every effect and emits an effects_stopped event, also when nothing plays.
     void stopAllEffects() final;
+    // Resolves `file` and hands it to prepare(); a missing file is not reported here.
+    void preload(std::string_view file) final;
 
 protected:
     FileSystem& files() { return files_; }
@@ -56,6 +58,8 @@ protected:
     virtual bool startEffect(EffectId id, const EffectRequest& request) = 0;
     virtual void haltEffect(EffectId id) = 0;
     virtual void haltAllEffects() = 0;
+    // Gets the file at `path` ready to play; the device half that decodes does it here.
+    virtual void prepare(const std::string& path) { (void)path; }
 
 private:
     FileSystem& files_;

@@ -79,4 +79,10 @@ void DeferredAudio::stopAllEffects() {
     whenOpen([](Audio& a) { a.stopAllEffects(); });
 }
 
+void DeferredAudio::preload(std::string_view file) {
+    whenOpen([name = std::string(file)](Audio& a) { a.preload(name); });
+}
+
+size_t DeferredAudio::purgeCaches() { return backend_ ? backend_->purgeCaches() : 0; }
+
 }  // namespace engine

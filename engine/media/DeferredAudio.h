@@ -43,6 +43,8 @@ public:
     EffectId playEffect(std::string_view file, bool loop, float pitch, float pan, float gain) override;
     void stopEffect(EffectId id) override;
     void stopAllEffects() override;
+    void preload(std::string_view file) override;
+    size_t purgeCaches() override;
 
 private:
     // Runs `call` on the backend, or keeps it for when the backend is there.

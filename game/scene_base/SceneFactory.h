@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
+#include "game/scene_base/SceneSounds.h"
 
 namespace engine {
 class Menu;
@@ -44,6 +45,8 @@ T* createOverlayOf(engine::Menu* menu, engine::Layer* layer) {
 // trace. When the layer cannot be built the scene stays empty (and black) rather than missing.
 template <class T>
 engine::Scene* createSceneOf(engine::Engine& engine, const char* className) {
+    // Its sounds decode in the background while the scene is built and fades in.
+    preloadSceneSounds(engine, className);
     engine::Scene* scene = engine::Scene::create(engine);
     scene->setClassName(className);
     if (T* layer = T::create(engine)) {

@@ -15,6 +15,7 @@
 #include "engine/render/pixman/Stretch.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/Stage.h"
+#include "engine/scene/RenderServices.h"
 #include "engine/scene/SceneRenderer.h"
 #include "game/app/SparkleApplication.h"
 #include "game/demos/DemoCatalog.h"
@@ -60,6 +61,10 @@ std::unique_ptr<HostGame> HostGame::start(HostGameConfig config, std::string* er
         return nullptr;
     };
     if (config.width <= 0 || config.height <= 0) return fail("the surface size must be positive");
+    if (config.sampleRate < engine::Mixer::kMinSampleRate || config.sampleRate > engine::Mixer::kMaxSampleRate)
+        return fail("the output rate " + std::to_string(config.sampleRate) + " Hz is not one the mixer takes (" +
+                    std::to_string(engine::Mixer::kMinSampleRate) + " to " +
+                    std::to_string(engine::Mixer::kMaxSampleRate) + ")");
     for (const auto& [name, value] : config.settings)
         if (!acceptableSettingName(name)) return fail("a setting has no usable name: '" + name + "'");
 
@@ -90,8 +95,8 @@ std::unique_ptr<HostGame> HostGame::start(HostGameConfig config, std::string* er
     };
     if (config.mixAudio) {
         HostGame* self = game.get();
-        boot.makeAudio = [self](engine::Engine& e) -> std::unique_ptr<engine::Audio> {
-            auto audio = std::make_unique<engine::MixerAudio>(e.files());
+        boot.makeAudio = [self, rate = config.sampleRate](engine::Engine& e) -> std::unique_ptr<engine::Audio> {
+            auto audio = std::make_unique<engine::MixerAudio>(e.files(), rate);
             self->mixer_ = audio->mixer();
             return audio;
         };
@@ -114,8 +119,9 @@ std::unique_ptr<HostGame> HostGame::start(HostGameConfig config, std::string* er
 }
 
 HostGame::~HostGame() {
-    // GL objects can only be deleted in their context; without one they went with it.
-    if (eglGetCurrentContext() != EGL_NO_CONTEXT) {
+    // GL objects can only be deleted in the context that made them: a destroy from another
+    // thread (the host's UI thread) or after the context went leaves them to go with it.
+    if (glContext_ && eglGetCurrentContext() == glContext_) {
         if (gl_) gl_->release();
         if (glCanvas_) glCanvas_->release();
     }
@@ -203,7 +209,9 @@ bool HostGame::drawOnGl(std::string* error) {
         if (error) *error = why;
         return false;
     };
-    if (eglGetCurrentContext() == EGL_NO_CONTEXT) return fail("no GL ES context is current on this thread");
+    void* context = eglGetCurrentContext();
+    if (context == EGL_NO_CONTEXT) return fail("no GL ES context is current on this thread");
+    glContext_ = context;
     if (!glCanvas_) {
         glCanvas_ = std::make_unique<engine::GlesCanvas>(engine_->stage().designSize());
         glRenderer_ = std::make_unique<engine::SceneRenderer>(*glCanvas_);
@@ -219,6 +227,7 @@ bool HostGame::drawOnGl(std::string* error) {
 }
 
 void HostGame::glContextLost() {
+    glContext_ = nullptr;
     if (gl_) gl_->contextLost();
     if (glCanvas_) glCanvas_->contextLost();
     pictureChanged_ = true;
@@ -262,5 +271,20 @@ void HostGame::pause() {
 }
 
 void HostGame::resume() { app_->enteredForeground(); }
+
+TrimReport HostGame::trimMemory(int level) {
+    TrimReport report;
+    if (level < kTrimRunningModerate) return report;
+    engine::RenderServices& render = engine::RenderServices::of(*engine_);
+    report.textures = render.emptyTextureCache();
+    if (level >= kTrimRunningCritical) {
+        report.soundBytes = engine_->audio().purgeCaches();
+        render.fonts().clear();
+        report.fonts = true;
+    }
+    engine::log("host: memory trim at level %d: %zu textures, %zu KB of decoded sounds%s", level, report.textures,
+                report.soundBytes / 1024, report.fonts ? ", the font faces" : "");
+    return report;
+}
 
 }  // namespace sparkle::jni

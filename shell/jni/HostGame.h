@@ -6,8 +6,9 @@
 // and the end. Links and the process exit go back to the host through callbacks. The JNI
 // layer (GameSurfaceJni.cpp) is a thin wrapper around it; docs/host.md is the contract.
 //
-// Every call must come from one thread, the one that runs the game (and delivers the host's
-// bridge messages); nothing here locks.
+// Calls must come from one thread at a time, the one that drives the game (and delivers the
+// host's bridge messages); another thread may take over once that one has stopped calling
+// (the JNI layer decides which, DrivingThread.h). Nothing here locks.
 
 #include <cstddef>
 #include <cstdint>
@@ -54,9 +55,24 @@ struct HostGameConfig {
     std::function<void(int status)> exitGame;
     // Sounds are mixed into PCM that the host pulls (audioMixer()); off: they are only traced.
     bool mixAudio = false;
+    // The host's audio output rate in frames a second (its device's native rate, 44,100 or
+    // 48,000 on phones): the mix is made at it.
+    int sampleRate = 44100;
     // The host message transport; empty: messages out are recorded only.
     std::function<std::unique_ptr<engine::HostTransport>(engine::Engine&)> makeHost;
 };
+
+// What a memory trim let go of.
+struct TrimReport {
+    size_t textures = 0;    // textures no node held (and their GL textures)
+    size_t soundBytes = 0;  // decoded sounds not playing
+    bool fonts = false;     // the loaded font faces
+};
+
+// The trim levels a phone's host passes (the platform's own values): the higher, the more
+// the system needs memory back.
+constexpr int kTrimRunningModerate = 5;
+constexpr int kTrimRunningCritical = 15;
 
 // What a touch does, with the values the host passes.
 enum class TouchAction { Down = 0, Move = 1, Up = 2, Cancel = 3 };
@@ -113,6 +129,12 @@ public:
     // Whether the game has ended (an exit panel's yes).
     bool ended() const;
 
+    // The system asks for memory back at `level`: from kTrimRunningModerate the textures no
+    // node holds go; from kTrimRunningCritical (and in the background) the decoded sounds not
+    // playing and the font faces go too. Everything is made again when next needed: the scene
+    // and what plays are untouched. Below kTrimRunningModerate nothing goes.
+    TrimReport trimMemory(int level);
+
     // The mixer the host pulls sound from (any thread may hold and render it, also after the
     // game has ended: it then gives silence); nullptr unless the config asked for mixing.
     std::shared_ptr<engine::Mixer> audioMixer() const { return mixer_; }
@@ -140,6 +162,7 @@ private:
     std::unique_ptr<engine::GlesCanvas> glCanvas_;
     std::unique_ptr<engine::SceneRenderer> glRenderer_;
     std::unique_ptr<engine::GlesFramePresenter> gl_;
+    void* glContext_ = nullptr;  // the EGL context the GL path last drew in, until it is lost
     engine::SceneRenderer* attached_ = nullptr;  // the renderer whose canvas screen captures read
     std::function<void(int)> exitGame_;
     std::shared_ptr<engine::Mixer> mixer_;

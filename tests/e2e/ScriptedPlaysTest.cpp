@@ -1,5 +1,6 @@
 // Every activity's scripted play, run through the headless runner: it must end cleanly with a
-// valid trace, find every asset, pay its coin collections and end on its level's popup.
+// valid trace, find every asset, pay its coin collections, end on its level's popup and play
+// only sounds its scenes preload.
 
 #include <gtest/gtest.h>
 #include <jansson.h>
@@ -9,9 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "game/scene_base/SceneSounds.h"
 #include "tests/e2e/E2eSupport.h"
 
 namespace {
@@ -45,6 +48,7 @@ TEST_P(ScriptedPlay, EndsOnItsLevelWithEveryCoinPaid) {
     bool entered = false, levelPicture = false;
     long long coins = -1;
     std::vector<std::string> missing, bad;
+    std::set<std::string> scenes, sounds;
     const std::string levelImage = "coinSystem/text/levelCount/" + std::to_string(p.level) + ".png";
     while (std::getline(in, line)) {
         json_error_t err;
@@ -59,6 +63,8 @@ TEST_P(ScriptedPlay, EndsOnItsLevelWithEveryCoinPaid) {
             return std::string(v ? v : "");
         };
         if (ev == "scene" && str("name") == p.scene && str("phase") == "enter") entered = true;
+        if (ev == "scene" && str("phase") == "enter") scenes.insert(str("name"));
+        if (ev == "effect" || ev == "music") sounds.insert(str("file"));
         if (ev == "missing") missing.push_back(str("file"));
         if (ev == "kv" && str("key") == "kCollectedCoins") coins = json_integer_value(json_object_get(e, "value"));
         if (ev == "tree") {
@@ -76,6 +82,13 @@ TEST_P(ScriptedPlay, EndsOnItsLevelWithEveryCoinPaid) {
     EXPECT_TRUE(missing.empty()) << missing.front();
     EXPECT_EQ(coins, p.coins);
     EXPECT_TRUE(levelPicture) << levelImage;
+    // Every sound played was preloaded by a scene of the play, so its first play did not wait.
+    for (const std::string& sound : sounds) {
+        bool listed = false;
+        for (const std::string& scene : scenes)
+            for (std::string_view s : soundsOfScene(scene)) listed |= s == sound;
+        EXPECT_TRUE(listed) << sound << " is played but no scene of the play preloads it";
+    }
     fs::remove_all(dir);
 }
 

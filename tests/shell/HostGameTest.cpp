@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/media/mixer/MixerAudio.h"
 #include "engine/platform/Settings.h"
 #include "engine/render/gles/GlesCanvas.h"
 #include "engine/render/gles/GlesOffscreenContext.h"
@@ -184,6 +185,48 @@ TEST_F(HostGameTest, TheGlPathDrawsWithTheGlCanvasAndSurvivesAContextLoss) {
     EXPECT_GT(game->glCanvas()->stats().textureUploads, 0u);
 }
 
+TEST_F(HostGameTest, AMemoryTrimLetsGoOfWhatCanBeMadeAgainAndTheSceneGoesOn) {
+    HostGameConfig c;
+    c.assetRoot = std::string(std::getenv("SPARKLE_BUILD")) + "/assets";
+    c.width = 640;
+    c.height = 960;
+    c.mixAudio = true;
+    c.sampleRate = 48000;
+    auto game = HostGame::start(std::move(c), nullptr);
+    ASSERT_TRUE(game);
+    ASSERT_EQ(game->audioMixer()->sampleRate(), 48000);
+    // The launch into the main menu: the splash's pictures are shown no more, sounds decoded.
+    for (int i = 0; i < 300; ++i) game->advance(1.0 / 30);
+    auto* audio = dynamic_cast<engine::MixerAudio*>(&game->engine().audio());
+    ASSERT_NE(audio, nullptr);
+    audio->waitForDecodes();
+    ASSERT_TRUE(game->audioMixer()->isMusicPlaying());
+    std::vector<uint8_t> before(640 * 4 * 960), after(before.size());
+    ASSERT_TRUE(game->drawInto(before.data(), before.size(), 640 * 4));
+
+    const TrimReport none = game->trimMemory(kTrimRunningModerate - 1);
+    EXPECT_EQ(none.textures + none.soundBytes, 0u);
+    EXPECT_FALSE(none.fonts);
+    const TrimReport moderate = game->trimMemory(kTrimRunningModerate);
+    EXPECT_GT(moderate.textures, 0u) << "the splash's pictures were kept";
+    EXPECT_EQ(moderate.soundBytes, 0u);
+    EXPECT_FALSE(moderate.fonts);
+    const TrimReport critical = game->trimMemory(kTrimRunningCritical);
+    EXPECT_GT(critical.soundBytes, 0u);
+    EXPECT_TRUE(critical.fonts);
+    EXPECT_EQ(audio->loader().cachedCount(), 0u);
+
+    // The same picture, the music still playing, and the game goes on.
+    game->resize(640, 960);
+    ASSERT_TRUE(game->drawInto(after.data(), after.size(), 640 * 4));
+    EXPECT_TRUE(before == after) << "the trim changed the picture";
+    EXPECT_TRUE(game->audioMixer()->isMusicPlaying());
+    const uint64_t frames = game->frameCount();
+    EXPECT_EQ(game->advance(1.0 / 30), 1);
+    EXPECT_EQ(game->frameCount(), frames + 1);
+    ASSERT_TRUE(game->drawInto(after.data(), after.size(), 640 * 4));
+}
+
 TEST_F(HostGameTest, RefusesWhatCannotStart) {
     struct Case {
         const char* what;
@@ -194,6 +237,7 @@ TEST_F(HostGameTest, RefusesWhatCannotStart) {
         {"a setting without a name", [](HostGameConfig& c) { c.settings.emplace_back("", "x"); }},
         {"a trace that is a folder", [](HostGameConfig& c) { c.tracePath = c.assetRoot; }},
         {"an unknown first scene", [](HostGameConfig& c) { c.startScene = "NoSuchScene"; }},
+        {"no output rate", [](HostGameConfig& c) { c.sampleRate = 0; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

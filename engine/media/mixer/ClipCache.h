@@ -1,7 +1,7 @@
 #pragma once
 // Decoded clips kept by path within a memory budget; the clip used least recently goes first
 // when a new one needs room. A clip larger than the whole budget is not kept. Clips still
-// playing stay alive in their voices after they leave the cache. Game thread only.
+// playing stay alive in their voices after they leave the cache. Not locked: its owner locks.
 
 #include <cstddef>
 #include <list>

@@ -24,7 +24,9 @@ float clampUnit(float v, float low, float fallback) {
 
 }  // namespace
 
-Mixer::Mixer() { effects_.reserve(32); }
+Mixer::Mixer(int sampleRate) : sampleRate_(std::clamp(sampleRate, kMinSampleRate, kMaxSampleRate)) {
+    effects_.reserve(32);
+}
 
 void Mixer::mixVoice(Voice& v, float volume, float* acc, size_t frames) {
     const SoundClip& clip = *v.clip;

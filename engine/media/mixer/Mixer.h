@@ -1,6 +1,6 @@
 #pragma once
 // The mixing core of MixerAudio: one music voice and any number of effect voices, summed into
-// interleaved 16-bit stereo PCM at 44.1 kHz that the host pulls through render() from its own
+// interleaved 16-bit stereo PCM at the host's output rate that the host pulls through render() from its own
 // audio thread. It knows nothing of the engine or its files: voices play clips that were
 // decoded before they got here, so the host may keep rendering after the game has gone.
 //
@@ -21,13 +21,20 @@ namespace engine {
 
 class Mixer {
 public:
-    static constexpr int kSampleRate = 44100;
+    // The rate where the host names none; phones run theirs at 44,100 or 48,000 Hz.
+    static constexpr int kDefaultSampleRate = 44100;
+    // The output rates a mixer takes.
+    static constexpr int kMinSampleRate = 8000;
+    static constexpr int kMaxSampleRate = 192000;
     static constexpr int kChannels = 2;
     // Pitch is held to this range, so that a voice always moves and never jumps past any bound.
     static constexpr float kMinPitch = 1.0f / 256.0f;
     static constexpr float kMaxPitch = 256.0f;
 
-    Mixer();
+    // Mixes at `sampleRate` frames a second (held to kMinSampleRate..kMaxSampleRate); the clips
+    // it plays must be decoded at that rate.
+    explicit Mixer(int sampleRate = kDefaultSampleRate);
+    int sampleRate() const { return sampleRate_; }
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
 
@@ -77,6 +84,7 @@ private:
     // Moves the clips of ended voices into `released`, to be freed once the lock is let go.
     void dropEndedLocked(std::vector<ClipPtr>& released);
 
+    const int sampleRate_;
     mutable std::mutex mutex_;
     Voice music_;  // no music while music_.clip is null
     float musicVolume_ = 1.0f;

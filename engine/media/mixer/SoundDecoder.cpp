@@ -4,7 +4,6 @@
 
 #include <mutex>
 
-#include "engine/media/mixer/Mixer.h"
 
 namespace engine {
 namespace {
@@ -56,7 +55,7 @@ std::vector<int16_t> resampleLinear(const std::vector<int16_t>& samples, int cha
     return out;
 }
 
-ClipPtr decodeSoundFile(const std::string& path, std::string& error) {
+ClipPtr decodeSoundFile(const std::string& path, int sampleRate, std::string& error) {
     initDecoderLibrary();
     int err = MPG123_OK;
     Handle h(mpg123_new(nullptr, &err));
@@ -115,7 +114,7 @@ ClipPtr decodeSoundFile(const std::string& path, std::string& error) {
 
     auto clip = std::make_shared<SoundClip>();
     clip->channels = channels;
-    clip->samples = resampleLinear(pcm, channels, rate, Mixer::kSampleRate);
+    clip->samples = resampleLinear(pcm, channels, rate, sampleRate);
     clip->samples.shrink_to_fit();
     return clip;
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -276,7 +277,7 @@ std::string fixture(const char* name) { return std::string(std::getenv("SPARKLE_
 std::string builtFixture(const char* name) { return std::string(SPARKLE_MIXER_FIXTURES) + "/" + name; }
 
 // The frequency of channel `c` over the middle half of the clip, from its upward zero crossings.
-double frequencyOf(const SoundClip& clip, int c) {
+double frequencyOf(const SoundClip& clip, int c, int rate) {
     const size_t frames = clip.frames();
     const size_t from = frames / 4, to = frames * 3 / 4;
     int crossings = 0;
@@ -289,10 +290,10 @@ double frequencyOf(const SoundClip& clip, int c) {
             below = false;
         }
     }
-    return crossings * static_cast<double>(Mixer::kSampleRate) / static_cast<double>(to - from);
+    return crossings * static_cast<double>(rate) / static_cast<double>(to - from);
 }
 
-TEST(SoundDecoder, DecodesToTheMixerRateKeepingChannels) {
+TEST(SoundDecoder, DecodesToTheHostsOutputRateKeepingChannels) {
     struct Case {
         std::string path;
         int channels;
@@ -305,15 +306,17 @@ TEST(SoundDecoder, DecodesToTheMixerRateKeepingChannels) {
         {fixture("tone.mp3"), 1, 18 * 576 / 22050.0, 660, 660},
         {builtFixture("stereo48k.mp3"), 2, 0.3, 440, 1320},  // stereo 48 kHz, trimmed to its length
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        std::string error;
-        ClipPtr clip = decodeSoundFile(c.path, error);
-        ASSERT_NE(clip, nullptr) << error;
-        EXPECT_EQ(clip->channels, c.channels);
-        EXPECT_NEAR(static_cast<double>(clip->frames()) / Mixer::kSampleRate, c.seconds, 0.002);
-        EXPECT_NEAR(frequencyOf(*clip, 0), c.left, c.left * 0.03);
-        EXPECT_NEAR(frequencyOf(*clip, c.channels - 1), c.right, c.right * 0.03);
+    for (int rate : {44100, 48000}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.path + " at " + std::to_string(rate));
+            std::string error;
+            ClipPtr clip = decodeSoundFile(c.path, rate, error);
+            ASSERT_NE(clip, nullptr) << error;
+            EXPECT_EQ(clip->channels, c.channels);
+            EXPECT_NEAR(static_cast<double>(clip->frames()) / rate, c.seconds, 0.002);
+            EXPECT_NEAR(frequencyOf(*clip, 0, rate), c.left, c.left * 0.03);
+            EXPECT_NEAR(frequencyOf(*clip, c.channels - 1, rate), c.right, c.right * 0.03);
+        }
     }
 }
 
@@ -352,6 +355,9 @@ protected:
 };
 
 TEST_F(MixerAudioTest, PlaysEffectsAndMusicFromFiles) {
+    // Preloaded, as a scene does when it is built: the plays below start at once.
+    audio_->preload("tone.mp3");
+    audio_->waitForDecodes();
     EffectId left = audio_->playEffect("tone.mp3", true, 1, -1, 1);
     EXPECT_EQ(left, 1u);
     auto out = pull(8820);
@@ -363,7 +369,7 @@ TEST_F(MixerAudioTest, PlaysEffectsAndMusicFromFiles) {
     EXPECT_GT(leftSounding, 5000u);  // the tone starts after the encoder's delay
 
     EffectId right = audio_->playEffect("tone.mp3", false, 2, 1, 0.5f);
-    EXPECT_EQ(audio_->cache().count(), 1u);  // decoded once, played twice
+    EXPECT_EQ(audio_->loader().cachedCount(), 1u);  // decoded once, played twice
     EXPECT_TRUE(audio_->mixer()->isEffectPlaying(right));
     audio_->stopEffect(left);
     EXPECT_FALSE(audio_->mixer()->isEffectPlaying(left));
@@ -392,8 +398,13 @@ TEST_F(MixerAudioTest, UndecodableOrMissingFilePlaysNothing) {
     const fs::path empty = fs::temp_directory_path() / ("mixer-empty-" + std::to_string(::getpid()) + ".mp3");
     std::ofstream(empty).close();
     LogCapture logs;
+    const std::vector<std::string> names{"garbage.mp3", "missing.mp3", empty.string()};
+    for (const std::string& name : names) audio_->preload(name);
+    audio_->preload("tone.mp3");
+    audio_->waitForDecodes();
+    EXPECT_TRUE(trace_.capturedOfKind("missing").empty()) << "a preload reported a missing file";
     audio_->playMusic("tone.mp3", true);
-    for (const std::string& name : std::vector<std::string>{"garbage.mp3", "missing.mp3", empty.string()}) {
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
         EXPECT_EQ(audio_->playEffect(name, false, 1, 0, 1), 0u);
         EXPECT_EQ(audio_->playEffect(name, true, 1, 0, 1), 0u);
@@ -403,7 +414,7 @@ TEST_F(MixerAudioTest, UndecodableOrMissingFilePlaysNothing) {
     EXPECT_EQ(audio_->mixer()->playingEffectCount(), 0u);
     EXPECT_TRUE(trace_.capturedOfKind("effect").empty());
     EXPECT_EQ(trace_.capturedOfKind("music").size(), 1u);  // only the good one
-    EXPECT_TRUE(logs.contains("cannot decode sound effect"));
+    EXPECT_TRUE(logs.contains("cannot decode sound"));
     EXPECT_TRUE(logs.contains("garbage.mp3"));
     EXPECT_EQ(trace_.capturedOfKind("missing").size(), 1u);
 
@@ -413,6 +424,41 @@ TEST_F(MixerAudioTest, UndecodableOrMissingFilePlaysNothing) {
     EXPECT_TRUE(silent(pull(500)));
     // A failed play hands out no id.
     EXPECT_EQ(audio_->playEffect("tone.mp3", false, 1, 0, 1), 1u);
+}
+
+TEST_F(MixerAudioTest, APlayThatWouldWaitStartsWhenItsDecodeIsDone) {
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::atomic<int> decodes{0};
+    audio_ = std::make_unique<MixerAudio>(files_, 48000, MixerAudio::kDefaultCacheBytes,
+                                          [gate, &decodes](const std::string& path, int rate, std::string& error) {
+                                              gate.wait();
+                                              ++decodes;
+                                              return decodeSoundFile(path, rate, error);
+                                          });
+    audio_->setTrace(&trace_);
+    EXPECT_EQ(audio_->mixer()->sampleRate(), 48000);
+
+    // The decoder is held: every call returns at once, and nothing sounds yet.
+    const EffectId kept = audio_->playEffect("tone.mp3", true, 1, 0, 1);
+    const EffectId stopped = audio_->playEffect("tone.mp3", true, 1, 0, 1);
+    audio_->playMusic("tone.mp3", true);
+    audio_->stopMusic();
+    audio_->stopEffect(stopped);
+    EXPECT_NE(kept, 0u);
+    EXPECT_NE(stopped, 0u);
+    EXPECT_EQ(audio_->waitingPlays(), 1u);
+    EXPECT_TRUE(silent(pull(1000)));
+    EXPECT_EQ(trace_.capturedOfKind("effect").size(), 2u);  // traced when asked, as any play
+
+    release.set_value();
+    audio_->waitForDecodes();
+    EXPECT_EQ(decodes.load(), 1);
+    EXPECT_EQ(audio_->waitingPlays(), 0u);
+    EXPECT_TRUE(audio_->mixer()->isEffectPlaying(kept));
+    EXPECT_FALSE(audio_->mixer()->isEffectPlaying(stopped));
+    EXPECT_FALSE(audio_->mixer()->isMusicPlaying()) << "a stop before the decode was done did not hold";
+    EXPECT_FALSE(silent(pull(8000)));
 }
 
 TEST_F(MixerAudioTest, RendersFromAnotherThreadWhileTheGamePlaysAndAfterItEnds) {

@@ -4,10 +4,13 @@ import java.nio.ByteBuffer;
 
 /**
  * The game's surface as the host activity drives it: the natives of libsparkle_jni.so, and the
- * two calls the game makes back into the host. One game runs per process. Every native but
- * {@link #renderAudio} must be called on one thread, the game's thread, which is also the thread that delivers bridge
- * messages ({@link AndroidNDKHelper#CPPNativeCallHandler(String)}); calls from another thread
- * are refused. docs/host.md in the native sources is the whole contract.
+ * two calls the game makes back into the host. One game runs per process, and outlives the
+ * activity and the threads that drive it. One thread at a time drives it, the game's thread:
+ * every native but {@link #renderAudio} and {@link #destroy} must be called there, and it
+ * delivers bridge messages too ({@link AndroidNDKHelper#CPPNativeCallHandler(String)}). The
+ * game's thread is the one that called create, then, once that thread has called
+ * {@link #detach} or ended, the next thread that calls. Calls from another thread while the
+ * game's thread lives are refused. docs/host.md in the native sources is the whole contract.
  */
 public final class GameSurface {
     /** What the host does when the game asks it to open a link or to end the process. */
@@ -25,8 +28,13 @@ public final class GameSurface {
     public static final int TOUCH_UP = 2;
     public static final int TOUCH_CANCEL = 3;
 
-    /** The mix that {@link #renderAudio} gives: 16-bit signed stereo at this rate, interleaved. */
-    public static final int AUDIO_SAMPLE_RATE = 44100;
+    /**
+     * The output rates phones run at; the host passes its device's native one to create
+     * ({@code AudioTrack.getNativeOutputSampleRate}), and {@link #renderAudio} mixes at it.
+     */
+    public static final int AUDIO_RATE_44100 = 44100;
+    public static final int AUDIO_RATE_48000 = 48000;
+    /** The mix is 16-bit signed PCM, this many channels interleaved. */
     public static final int AUDIO_CHANNELS = 2;
 
     private static volatile Host host;
@@ -51,12 +59,14 @@ public final class GameSurface {
     }
 
     /**
-     * Boots the game and runs its first scene. assetRoot: the unpacked assets; writableDir: the
-     * store, settings.conf, downloads and captures (null: nothing is kept); the surface's size in
-     * pixels; settings as name, value pairs (may be null); tracePath: a file for the trace, or
+     * Boots the game and runs its first scene; called when the first surface comes, on the
+     * thread that will drive the game. assetRoot: the unpacked assets; writableDir: the store,
+     * settings.conf, downloads and captures (null: nothing is kept); the surface's size in
+     * pixels; outputRate: the audio output's rate in Hz (8000 to 192000; phones: 44100 or
+     * 48000); settings as name, value pairs (may be null); tracePath: a file for the trace, or
      * null. False when a game already runs or it cannot start (the log says why).
      */
-    public static native boolean create(String assetRoot, String writableDir, int width, int height,
+    public static native boolean create(String assetRoot, String writableDir, int width, int height, int outputRate,
                                         String[] settings, String tracePath);
 
     /** The surface has a new size in pixels. */
@@ -90,16 +100,35 @@ public final class GameSurface {
 
     /**
      * Fills a direct buffer in native byte order with frames of the game's sound: 16-bit signed
-     * PCM, AUDIO_CHANNELS interleaved, at AUDIO_SAMPLE_RATE (silence where nothing plays).
+     * PCM, AUDIO_CHANNELS interleaved, at the output rate given to create (silence where nothing
+     * plays).
      * The one call any thread may make: the host's audio thread pulls the mix here and writes
      * it to its audio output. Returns the frames written, or -1 without a game or for a buffer
      * smaller than frames * 4 bytes.
      */
     public static native int renderAudio(ByteBuffer pcm, int frames);
 
+    /**
+     * The system asks for memory back (the level of onTrimMemory: 5, 10, 15 while running, 20
+     * when the UI is hidden, 40 to 80 in the background). From 5 the pictures no node shows go;
+     * from 15 the decoded sounds not playing and the font faces go too. All of it is made
+     * again when needed; the scene and what plays are untouched.
+     */
+    public static native void trimMemory(int level);
+
     /** Frames run since the launch (-1 without a game). */
     public static native long frameCount();
 
-    /** Ends the game and frees it. */
+    /**
+     * Ends the game and frees it. Any thread may call it while no other call of the game's runs;
+     * from inside openUrl or exitGame it takes effect when the frame call returns.
+     */
     public static native void destroy();
+
+    /**
+     * The calling thread stops driving the game (its surface and the thread are going away, as
+     * a GL thread's are when the activity is made again): the next thread to call drives it,
+     * the game going on where it was. A thread that has ended hands the game over by itself.
+     */
+    public static native void detach();
 }

@@ -13,8 +13,10 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.atomic.AtomicInteger;
 import java.util.concurrent.atomic.AtomicLong;
+import java.util.concurrent.atomic.AtomicLongArray;
 import javax.imageio.ImageIO;
 import net.rezuduvevovezore.SparkleAtelier.AndroidNDKHelper;
 import net.rezuduvevovezore.SparkleAtelier.GameSurface;
@@ -109,10 +111,10 @@ public final class HostPlayTest {
 
         check("no game yet", GameSurface.frame(FRAME, pixels, STRIDE) == -1 && GameSurface.frameCount() == -1,
               "calls without a game must be refused");
-        check("create", GameSurface.create(assets, work.resolve("data").toString(), WIDTH, HEIGHT, new String[0],
+        check("create", GameSurface.create(assets, work.resolve("data").toString(), WIDTH, HEIGHT, GameSurface.AUDIO_RATE_48000, new String[0],
                                            trace.toString()), "the game did not start");
         check("a second create is refused",
-              !GameSurface.create(assets, null, WIDTH, HEIGHT, null, null), "two games in one process");
+              !GameSurface.create(assets, null, WIDTH, HEIGHT, GameSurface.AUDIO_RATE_44100, null, null), "two games in one process");
         check("frameGl without a GL context is refused", GameSurface.frameGl(0) == -1, "it drew somewhere");
         silentAtFirst();
         audio.start();
@@ -130,8 +132,12 @@ public final class HostPlayTest {
         check("the store link reached openUrl", urls.equals(List.of(MAKER_SEARCH)), "openUrl calls: " + urls);
         check("the GL path was compared", glChecked || !glAvailable, "no shot was drawn on the GL path");
         GlProbe.dropContext();
-        GameSurface.destroy();
-        check("destroy ends the game", GameSurface.frameCount() == -1, "a game is still there");
+        // The host's UI thread ends the game while the game's thread is between calls.
+        onThread(() -> {
+            GameSurface.destroy();
+            return new int[0];
+        });
+        check("destroy from another thread ends the game", GameSurface.frameCount() == -1, "a game is still there");
         // The audio thread went on through destroy: it is refused from then on, nothing worse.
         sleep(50);
         audioRunning = false;
@@ -146,7 +152,7 @@ public final class HostPlayTest {
         // once through the main menu's exit panel by a host that destroys the game inside
         // exitGame: the game ends when the frame call that made the callback returns.
         check("create again after destroy",
-              GameSurface.create(assets, work.resolve("data").toString(), WIDTH, HEIGHT, null, null), "no second game");
+              GameSurface.create(assets, work.resolve("data").toString(), WIDTH, HEIGHT, GameSurface.AUDIO_RATE_44100, null, null), "no second game");
         destroyInExit = true;
         exits.clear();
         for (String line : new String[] {"wait 9", "key back", "wait 0.7", "key back", "wait 0.7", "tap 200 360"})
@@ -343,22 +349,65 @@ public final class HostPlayTest {
               "the picture was not drawn again");
     }
 
+    // Another thread is refused while this one drives the game; once this one hands the game
+    // over, or the thread that took it has ended, the next thread drives it, the game unmoved
+    // (no elapsed time passes, so the play stays in step with the runner's).
     static void otherThread() {
-        AtomicInteger result = new AtomicInteger(99);
-        AtomicLong count = new AtomicLong(99);
-        Thread t = new Thread(() -> {
-            result.set(GameSurface.frame(FRAME, pixels, STRIDE));
-            count.set(GameSurface.frameCount());
-        });
         long frames = GameSurface.frameCount();
+        int[] refused = onThread(() -> new int[] {GameSurface.frame(FRAME, pixels, STRIDE), (int) GameSurface.frameCount()});
+        check("another thread is refused", refused[0] == -1 && refused[1] == -1 && GameSurface.frameCount() == frames,
+              "from another thread: frame " + refused[0] + ", frameCount " + refused[1]);
+
+        // detach: a new thread drives (it redraws the new surface), and this one is refused
+        // while that thread lives.
+        CountDownLatch called = new CountDownLatch(1), tried = new CountDownLatch(1);
+        AtomicLongArray taken = new AtomicLongArray(2);
+        Thread next = new Thread(() -> {
+            taken.set(0, GameSurface.frameCount());
+            taken.set(1, GameSurface.surfaceChanged(WIDTH, HEIGHT) ? GameSurface.frame(0, pixels, STRIDE) : -2);
+            called.countDown();
+            await(tried);
+        }, "next-gl-thread");
+        GameSurface.detach();
+        next.start();
+        await(called);
+        long whileAlive = GameSurface.frameCount();
+        tried.countDown();
+        join(next);
+        check("after detach the next thread drives the game where it was",
+              taken.get(0) == frames && taken.get(1) == 1 && whileAlive == -1,
+              "next thread: frameCount " + taken.get(0) + ", redraw " + taken.get(1) + "; this thread meanwhile " + whileAlive);
+        // That thread has ended without a word: this one takes the game back on its next call.
+        check("once the driving thread has ended, the next caller drives", GameSurface.frameCount() == frames,
+              "frameCount " + GameSurface.frameCount());
+    }
+
+    static void await(CountDownLatch latch) {
+        try {
+            latch.await();
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
+    }
+
+    interface Calls {
+        int[] run();
+    }
+
+    static int[] onThread(Calls calls) {
+        int[][] out = new int[1][];
+        Thread t = new Thread(() -> out[0] = calls.run());
         t.start();
+        join(t);
+        return out[0];
+    }
+
+    static void join(Thread t) {
         try {
             t.join();
         } catch (InterruptedException e) {
             Thread.currentThread().interrupt();
         }
-        check("another thread is refused", result.get() == -1 && count.get() == -1 && GameSurface.frameCount() == frames,
-              "from another thread: frame " + result.get() + ", frameCount " + count.get());
     }
 
     // ---- pictures
