@@ -168,8 +168,9 @@ std::optional<std::string> FileSystem::resolve(std::string_view name) const {
         const std::string& inside = archive_->path();
         if (name.size() > inside.size() && name.starts_with(inside) && name[inside.size()] == '/') {
             // A path resolve() gave before (a frame list's sheet beside it): an entry again.
+            // Only the pack's part of the archive holds assets.
             auto tidy = tidyRelative(name.substr(inside.size() + 1));
-            if (tidy && archive_->has(*tidy)) return inside + "/" + *tidy;
+            if (tidy && tidy->starts_with(archivePack_) && archive_->has(*tidy)) return inside + "/" + *tidy;
             return std::nullopt;
         }
         if (!asked.is_absolute()) {
