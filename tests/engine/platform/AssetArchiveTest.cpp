@@ -10,6 +10,7 @@
 
 #include "engine/platform/AssetArchive.h"
 #include "engine/platform/FileSystem.h"
+#include "fuzz/zip/ZipFuzzEntry.h"
 #include "tests/engine/support/ZipBuilder.h"
 
 namespace engine {
@@ -227,6 +228,20 @@ TEST_F(AssetArchiveTest, APackIsCheckedAgainstItsManifest) {
             EXPECT_EQ(checkAssetPack(apk).rfind("asset pack " + apk, 0), 0u) << "the line names the pack";
         }
     }
+}
+
+// The fuzz entry over its committed corpus (archives from Debian's zip and inputs the fuzzer
+// found), so every build runs them.
+TEST(AssetArchiveFuzzCorpus, EveryInputOpensOrIsRefusedWithAReason) {
+    size_t runs = 0;
+    for (const auto& e : fs::directory_iterator(SPARKLE_FUZZ_DIR "/zip/corpus")) {
+        auto bytes = readWholeFile(e.path().string());
+        ASSERT_TRUE(bytes) << e.path();
+        SCOPED_TRACE(e.path().string());
+        sparklefuzz::fuzzZip(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
+        ++runs;
+    }
+    EXPECT_GE(runs, 4u);
 }
 
 }  // namespace
