@@ -120,17 +120,20 @@ std::string FileSystem::verifyPack() const {
     std::error_code ec;
     if (!archive_ && !fs::is_directory(assetRoot_, ec)) return what + ": no such folder or archive";
     // A file of the pack itself, never one found along the search paths.
-    auto readPackFile = [this](const std::string& name, std::string* why) -> std::optional<std::string> {
-        if (archive_) return archive_->read(archivePack_ + name, why);
+    auto hasPackFile = [this](const std::string& name) {
+        return archive_ ? archive_->has(archivePack_ + name) : fileExists((fs::path(assetRoot_) / name).string());
+    };
+    auto readPackFile = [this](const std::string& name, std::string& why) -> std::optional<std::string> {
+        if (archive_) return archive_->read(archivePack_ + name, &why);
         auto bytes = readWholeFile((fs::path(assetRoot_) / name).string());
-        if (!bytes && why) *why = fileExists((fs::path(assetRoot_) / name).string()) ? "unreadable" : "no such entry";
+        if (!bytes) why = "unreadable";
         return bytes;
     };
+    const std::string manifest(kPackManifest);
+    if (!hasPackFile(manifest)) return what + ": its manifest " + manifest + " is missing: not a whole pack";
     std::string why;
-    auto text = readPackFile(std::string(kPackManifest), &why);
-    if (!text)
-        return what + ": its manifest " + std::string(kPackManifest) + " " +
-               (why == "no such entry" ? "is missing: not a whole pack" : "cannot be read: " + why);
+    auto text = readPackFile(manifest, why);
+    if (!text) return what + ": its manifest " + manifest + " cannot be read: " + why;
     std::istringstream lines(*text);
     std::string line;
     int number = 0;
@@ -144,11 +147,9 @@ std::string FileSystem::verifyPack() const {
         if (!parseManifestLine(line, size, crc, path))
             return what + ": its manifest is damaged (line " + std::to_string(number) + ")";
         ++listed;
-        auto bytes = readPackFile(path, &why);
-        if (!bytes) {
-            if (why == "no such entry") return what + " is incomplete: " + path + " is missing";
-            return what + ": " + path + " cannot be read: " + why;
-        }
+        if (!hasPackFile(path)) return what + " is incomplete: " + path + " is missing";
+        auto bytes = readPackFile(path, why);
+        if (!bytes) return what + ": " + path + " cannot be read: " + why;
         if (bytes->size() != size)
             return what + " is damaged: " + path + " has " + std::to_string(bytes->size()) + " bytes, the manifest says " +
                    std::to_string(size);
