@@ -45,8 +45,11 @@ int main(int argc, char** argv) {
         "       assetgen --seal DIR\n"
         "       assetgen --zip DIR OUT [--under PREFIX]\n";
     if (argc == 3 && !std::strcmp(argv[1], "--seal")) return assetgen::writeManifest(argv[2]) ? 0 : 1;
-    if ((argc == 4 || (argc == 6 && !std::strcmp(argv[4], "--under"))) && !std::strcmp(argv[1], "--zip"))
-        return assetgen::writeZip(argv[2], argv[3], argc == 6 ? argv[5] : "") ? 0 : 1;
+    if ((argc == 4 || (argc == 6 && !std::strcmp(argv[4], "--under"))) && !std::strcmp(argv[1], "--zip")) {
+        std::string under = argc == 6 ? argv[5] : "";
+        if (!under.empty() && under.back() != '/') under += '/';  // a folder inside the archive
+        return assetgen::writeZip(argv[2], argv[3], under) ? 0 : 1;
+    }
     if (argc > 1 && (!std::strcmp(argv[1], "--seal") || !std::strcmp(argv[1], "--zip"))) {
         std::fputs(usage, stderr);
         return 2;
