@@ -4,9 +4,7 @@
 // that is missing, incomplete or damaged stops the run with status 2 and a line naming it.
 
 #include <gtest/gtest.h>
-#include <libdeflate.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "tests/e2e/E2eSupport.h"
+#include "tests/engine/support/ZipBuilder.h"
 
 namespace {
 
@@ -32,12 +31,6 @@ std::set<std::string> shotsIn(const path& dir) {
 void writeFile(const path& file, const std::string& bytes) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::string manifestLine(const std::string& name, const std::string& bytes) {
-    char head[32];
-    std::snprintf(head, sizeof head, "%zu %08x ", bytes.size(), libdeflate_crc32(0, bytes.data(), bytes.size()));
-    return head + name + "\n";
 }
 
 TEST(ArchivePlay, TheAppPackagePlaysAsTheFolderDoes) {
@@ -74,7 +67,7 @@ TEST(ArchivePlay, AMissingOrDamagedPackStopsTheRunNamingIt) {
     auto smallPack = [&](const path& dir, const std::string& bContent, bool withB) {
         writeFile(dir / "a.txt", a);
         if (withB) writeFile(dir / "sub/b.txt", bContent);
-        writeFile(dir / "pack.manifest", "# pack\n" + manifestLine("a.txt", a) + manifestLine("sub/b.txt", b));
+        writeFile(dir / "pack.manifest", "# pack\n" + test_support::packManifestLine("a.txt", a) + test_support::packManifestLine("sub/b.txt", b));
     };
     smallPack(work / "incomplete", b, false);
     smallPack(work / "altered", "second filE\n", true);
