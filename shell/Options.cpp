@@ -19,7 +19,7 @@ bool wholeNumber(std::string_view text, T& out) {
 }  // namespace
 
 std::string usage() {
-    return "usage: sparkle [--headless] [--assets DIR] [--data DIR] [--start-scene CLASS]\n"
+    return "usage: sparkle [--headless] [--assets PATH] [--data DIR] [--start-scene CLASS]\n"
            "               [--script FILE] [--trace FILE] [--host none|desktop]\n"
            "               [--promo-host URL] [--privacy-host URL] [--seed N] [--size WxH]\n"
            "               [--renderer software|gles] [--verbose]\n"
@@ -43,7 +43,10 @@ std::string helpText() {
            "  --start-scene CLASS  starts in the scene of that class (after the start-up values are\n"
            "                       written) instead of the launch, e.g. GamePlayScene_6 for the\n"
            "                       coin-slot machine; an unknown name lists the valid ones.\n"
-           "  --assets DIR         the asset pack (default: the pack the build generated).\n"
+           "  --assets PATH        the asset pack: a folder, or a zip archive (an app package)\n"
+           "                       holding it at its root or under assets/ (default: the pack\n"
+           "                       the build generated). A pack that is missing, incomplete or\n"
+           "                       damaged (checked against its pack.manifest) stops the run.\n"
            "  --data DIR           the writable directory: the store, downloads, captures and\n"
            "                       settings.conf (default: $XDG_DATA_HOME/sparkle-atelier, or\n"
            "                       ~/.local/share/sparkle-atelier).\n"

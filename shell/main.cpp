@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Trace.h"
+#include "engine/platform/FileSystem.h"
 #include "engine/platform/HostTransport.h"
 #include "engine/platform/OutputFile.h"
 #include "engine/platform/desktop/DesktopHost.h"
@@ -82,6 +83,9 @@ int main(int argc, char** argv) {
         wait.seconds = kLaunchSecondsWithoutScript;
         commands.push_back(wait);
     }
+
+    // A pack that is missing, incomplete or damaged would run as a blank game: stop instead.
+    if (std::string why = engine::checkAssetPack(assetRootFor(*options, argv[0])); !why.empty()) return fail(why);
 
     // The exerciser feeds random events instead of a script; under --monkey-shrink the run and
     // the replays of its shrinking each go in a child process, which carries on from here.

@@ -93,7 +93,7 @@ struct FontCache::Impl {
         }
         auto it = faces.find(*path);
         if (it == faces.end()) {
-            auto bytes = readWholeFile(*path);
+            auto bytes = files.readResolved(*path);
             if (!bytes) {
                 files.reportMissing(name);
                 return nullptr;

@@ -16,7 +16,7 @@ SpriteFrameCache::SpriteFrameCache(TextureCache& textures) : textures_(textures)
 size_t SpriteFrameCache::addFrameList(std::string_view plistName) {
     FileSystem& files = textures_.files();
     auto path = files.resolve(plistName);
-    std::optional<std::string> text = path ? readWholeFile(*path) : std::nullopt;
+    std::optional<std::string> text = path ? files.readResolved(*path) : std::nullopt;
     if (!text) {
         files.reportMissing(plistName);
         return 0;

@@ -18,7 +18,7 @@ std::string TextureCache::keyFor(std::string_view name) const {
 }
 
 RefPtr<Texture> TextureCache::load(std::string_view name, const std::string& path) {
-    auto bytes = readWholeFile(path);
+    auto bytes = files_.readResolved(path);
     if (!bytes) {
         files_.reportMissing(name);
         return nullptr;

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/media/mixer/MixerAudio.h"
+#include "engine/platform/FileSystem.h"
 #include "engine/platform/OutputFile.h"
 #include "engine/platform/UrlOpener.h"
 #include "engine/render/gles/GlesCanvas.h"
@@ -67,6 +68,9 @@ std::unique_ptr<HostGame> HostGame::start(HostGameConfig config, std::string* er
                     std::to_string(engine::Mixer::kMaxSampleRate) + ")");
     for (const auto& [name, value] : config.settings)
         if (!acceptableSettingName(name)) return fail("a setting has no usable name: '" + name + "'");
+    // A folder or an archive (the package itself); missing, incomplete or damaged, the game
+    // would run blank.
+    if (std::string why = engine::checkAssetPack(config.assetRoot); !why.empty()) return fail(why);
 
     std::unique_ptr<HostGame> game(new HostGame);
     game->width_ = config.width;

@@ -35,6 +35,8 @@ class SparkleApplication;
 namespace sparkle::jni {
 
 struct HostGameConfig {
+    // The asset pack: a folder, or a zip archive (the app's package, the pack under assets/).
+    // It is checked against its manifest first; missing, incomplete or damaged, start fails.
     std::string assetRoot = ".";
     // The store, the settings file ("settings.conf"), downloads and captures; empty: an
     // in-memory store and no settings file, so nothing on disk is read or written.

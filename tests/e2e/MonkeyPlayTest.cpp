@@ -11,6 +11,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -123,9 +124,17 @@ size_t eventsIn(const std::string& script) {
 
 TEST(Monkey, AFaultIsReportedAndItsShrunkScriptReplaysIt) {
     fs::path dir = freshDir("monkey-fault");
-    // The generated pack without the hub's background.
+    // The generated pack without the hub's background, its manifest saying so (a pack that
+    // lacks a file its manifest lists does not start at all).
     fs::copy(fs::path(std::getenv("SPARKLE_BUILD")) / "assets", dir / "assets", fs::copy_options::recursive);
     fs::remove(dir / "assets" / "Selection" / "bg.png");
+    {
+        std::istringstream lines(readText(dir / "assets" / "pack.manifest"));
+        std::string kept, line;
+        while (std::getline(lines, line))
+            if (!line.ends_with(" Selection/bg.png")) kept += line + "\n";
+        std::ofstream(dir / "assets" / "pack.manifest", std::ios::binary | std::ios::trunc) << kept;
+    }
     const std::vector<std::string> common = {"--headless", "--seed", "2", "--assets", "assets"};
     auto with = [&](std::vector<std::string> more) {
         std::vector<std::string> args = common;

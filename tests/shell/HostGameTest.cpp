@@ -15,6 +15,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/media/mixer/MixerAudio.h"
+#include "engine/platform/FileSystem.h"
 #include "engine/platform/Settings.h"
 #include "engine/render/gles/GlesCanvas.h"
 #include "engine/render/gles/GlesOffscreenContext.h"
@@ -238,16 +239,44 @@ TEST_F(HostGameTest, RefusesWhatCannotStart) {
         {"a trace that is a folder", [](HostGameConfig& c) { c.tracePath = c.assetRoot; }},
         {"an unknown first scene", [](HostGameConfig& c) { c.startScene = "NoSuchScene"; }},
         {"no output rate", [](HostGameConfig& c) { c.sampleRate = 0; }},
+        // A pack that is not there or not whole would run as a blank game.
+        {"a missing asset pack", [](HostGameConfig& c) { c.assetRoot = "/nonexistent/assets"; }},
+        {"a folder that is no pack", [](HostGameConfig& c) { c.assetRoot += "/Adloading"; }},
+        {"an archive that is no pack", [](HostGameConfig& c) { c.assetRoot += "/Adloading/bar.png"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HostGameConfig config;
         config.assetRoot = std::string(std::getenv("SPARKLE_BUILD")) + "/assets";
         c.change(config);
+        const std::string root = config.assetRoot;
         std::string error;
         EXPECT_EQ(HostGame::start(std::move(config), &error), nullptr);
         EXPECT_FALSE(error.empty());
+        if (root.find("assets/") != std::string::npos || root.starts_with("/nonexistent")) {
+            EXPECT_EQ(error.rfind("asset pack " + root, 0), 0u) << error;
+        }
     }
+}
+
+// The pack as the asset tool writes it into a zip (under assets/, as in an app package): the
+// game starts from it and draws the same frames as from the folder.
+TEST_F(HostGameTest, StartsFromAnArchiveAndDrawsAsFromTheFolder) {
+    const std::string build = std::getenv("SPARKLE_BUILD");
+    std::vector<uint8_t> frames[2];
+    const std::string roots[2] = {build + "/assets", build + "/assets.zip"};
+    for (int i = 0; i < 2; ++i) {
+        HostGameConfig c;
+        c.assetRoot = roots[i];
+        std::string error;
+        auto game = HostGame::start(std::move(c), &error);
+        ASSERT_TRUE(game) << error;
+        EXPECT_TRUE(game->engine().files().assetRootIsArchive() == (i == 1));
+        for (int f = 0; f < 90; ++f) game->advance(1.0 / 30);
+        frames[i].resize(640 * 960 * 4);
+        ASSERT_TRUE(game->drawInto(frames[i].data(), frames[i].size(), 640 * 4));
+    }
+    EXPECT_TRUE(frames[0] == frames[1]) << "the archive's frame differs from the folder's";
 }
 
 }  // namespace

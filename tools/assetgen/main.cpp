@@ -3,10 +3,17 @@
 // Sounds are made by sounds.sh beside this file.
 //
 //   assetgen --assets DIR --promo DIR --font TTF [--font-license TEXT] [--captions]
+//   assetgen --seal DIR
+//   assetgen --zip DIR OUT [--under PREFIX]
+//
+// --seal writes the finished pack's manifest (DIR/pack.manifest: every file with its size and
+// checksum), which the game checks the pack against; --zip writes the pack as a zip archive,
+// each file under PREFIX (e.g. assets/, as in an app package).
 //
 // --captions writes every picture with a small pill naming its role ("customer", "dress 2"),
 // for checking layouts on screen; the shipped pack is made without it.
 #include "tools/assetgen/Pack.h"
+#include "tools/assetgen/Seal.h"
 
 #include <cstdio>
 #include <cstring>
@@ -33,7 +40,20 @@ void removeStaleFiles(const std::filesystem::path& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* usage = "usage: assetgen --assets DIR --promo DIR --font TTF [--font-license FILE] [--captions]\n";
+    const char* usage =
+        "usage: assetgen --assets DIR --promo DIR --font TTF [--font-license FILE] [--captions]\n"
+        "       assetgen --seal DIR\n"
+        "       assetgen --zip DIR OUT [--under PREFIX]\n";
+    if (argc == 3 && !std::strcmp(argv[1], "--seal")) return assetgen::writeManifest(argv[2]) ? 0 : 1;
+    if ((argc == 4 || (argc == 6 && !std::strcmp(argv[4], "--under"))) && !std::strcmp(argv[1], "--zip")) {
+        std::string under = argc == 6 ? argv[5] : "";
+        if (!under.empty() && under.back() != '/') under += '/';  // a folder inside the archive
+        return assetgen::writeZip(argv[2], argv[3], under) ? 0 : 1;
+    }
+    if (argc > 1 && (!std::strcmp(argv[1], "--seal") || !std::strcmp(argv[1], "--zip"))) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
     std::string assets, promo, font, license;
     bool captions = false;
     for (int i = 1; i < argc; ++i) {

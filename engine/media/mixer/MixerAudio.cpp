@@ -4,13 +4,30 @@
 
 #include "engine/core/Log.h"
 #include "engine/media/mixer/SoundDecoder.h"
+#include "engine/platform/FileSystem.h"
 
 namespace engine {
+namespace {
+
+// Decodes a resolved asset path: its bytes come through the file system's reader, so an
+// archive's entry decodes as a folder's file does. Runs on the loader's worker.
+SoundLoader::Decoder assetDecoder(const FileSystem& files) {
+    return [read = files.resolvedReader()](const std::string& path, int sampleRate, std::string& error) -> ClipPtr {
+        auto bytes = read(path);
+        if (!bytes) {
+            error = "cannot read the file";
+            return nullptr;
+        }
+        return decodeSound(*bytes, sampleRate, error);
+    };
+}
+
+}  // namespace
 
 MixerAudio::MixerAudio(FileSystem& files, int sampleRate, size_t cacheBytes, SoundLoader::Decoder decode)
     : AudioBackendBase(files),
       mixer_(std::make_shared<Mixer>(sampleRate)),
-      loader_(mixer_->sampleRate(), cacheBytes, decode ? std::move(decode) : SoundLoader::Decoder(decodeSoundFile),
+      loader_(mixer_->sampleRate(), cacheBytes, decode ? std::move(decode) : assetDecoder(files),
               [this](const std::string& path, const ClipPtr& clip) { decoded(path, clip); }) {}
 
 MixerAudio::~MixerAudio() {

@@ -2,8 +2,12 @@
 
 #include <mpg123.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
+#include "engine/platform/FileSystem.h"
 
 namespace engine {
 namespace {
@@ -21,6 +25,30 @@ struct HandleCloser {
     }
 };
 using Handle = std::unique_ptr<mpg123_handle, HandleCloser>;
+
+// The file's bytes as the decoder reads them: like a file descriptor over memory.
+struct MemoryStream {
+    const char* data = nullptr;
+    size_t size = 0;
+    size_t at = 0;
+};
+
+mpg123_ssize_t readStream(void* handle, void* into, size_t count) {
+    auto* s = static_cast<MemoryStream*>(handle);
+    const size_t n = std::min(count, s->size - s->at);
+    std::memcpy(into, s->data + s->at, n);
+    s->at += n;
+    return static_cast<mpg123_ssize_t>(n);
+}
+
+off_t seekStream(void* handle, off_t offset, int whence) {
+    auto* s = static_cast<MemoryStream*>(handle);
+    const auto size = static_cast<off_t>(s->size);
+    const off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<off_t>(s->at) : whence == SEEK_END ? size : -1;
+    if (base < 0 || offset < -base || offset > size - base) return -1;
+    s->at = static_cast<size_t>(base + offset);
+    return base + offset;
+}
 
 }  // namespace
 
@@ -56,6 +84,15 @@ std::vector<int16_t> resampleLinear(const std::vector<int16_t>& samples, int cha
 }
 
 ClipPtr decodeSoundFile(const std::string& path, int sampleRate, std::string& error) {
+    auto bytes = readWholeFile(path);
+    if (!bytes) {
+        error = "cannot read the file";
+        return nullptr;
+    }
+    return decodeSound(*bytes, sampleRate, error);
+}
+
+ClipPtr decodeSound(std::string_view bytes, int sampleRate, std::string& error) {
     initDecoderLibrary();
     int err = MPG123_OK;
     Handle h(mpg123_new(nullptr, &err));
@@ -65,8 +102,12 @@ ClipPtr decodeSoundFile(const std::string& path, int sampleRate, std::string& er
     }
     // No printouts of the library's own on stderr; its errors come back to us.
     mpg123_param(h.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
-    // Any sample rate, mono or stereo, always as 16-bit signed samples.
-    if (mpg123_open_fixed(h.get(), path.c_str(), MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16) != MPG123_OK) {
+    // Any sample rate, mono or stereo, always as 16-bit signed samples; read from memory.
+    MemoryStream stream{bytes.data(), bytes.size(), 0};
+    if (mpg123_format_none(h.get()) != MPG123_OK ||
+        mpg123_format2(h.get(), 0, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16) != MPG123_OK ||
+        mpg123_replace_reader_handle(h.get(), readStream, seekStream, nullptr) != MPG123_OK ||
+        mpg123_open_handle(h.get(), &stream) != MPG123_OK) {
         error = mpg123_strerror(h.get());
         return nullptr;
     }

@@ -4,6 +4,7 @@
 // converted by linear interpolation.
 
 #include <string>
+#include <string_view>
 
 #include "engine/media/mixer/SoundClip.h"
 
@@ -13,6 +14,8 @@ namespace engine {
 // holds no audio, with the reason in `error`. A stream that breaks off after some audio keeps
 // what decoded. Any thread may decode.
 ClipPtr decodeSoundFile(const std::string& path, int sampleRate, std::string& error);
+// The same for a file's bytes already read (an asset from the asset root, maybe an archive).
+ClipPtr decodeSound(std::string_view bytes, int sampleRate, std::string& error);
 
 // `samples` (interleaved, `channels` of them) at `fromRate` converted to `toRate` by linear
 // interpolation between neighbouring frames. Equal rates return the input unchanged.

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "engine/platform/FileSystem.h"
 
 namespace engine {
 namespace {
@@ -63,14 +64,20 @@ SdlAudio::~SdlAudio() {
 
 bool SdlAudio::startMusic(std::string_view file, const std::string& path, bool loop) {
     if (!music_ || musicPath_ != path) {
-        Mix_Music* loaded = Mix_LoadMUS(path.c_str());
+        // Read through the file system (the asset root may be an archive); the music streams
+        // from these bytes while it plays, so they are kept beside it.
+        auto bytes = std::make_unique<std::string>();
+        if (auto read = files().readResolved(path)) *bytes = std::move(*read);
+        Mix_Music* loaded = bytes->empty() ? nullptr
+                                           : Mix_LoadMUS_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
         if (!loaded) {
-            log("audio: cannot decode music %s: %s", path.c_str(), Mix_GetError());
+            log("audio: cannot decode music %s: %s", path.c_str(), bytes->empty() ? "cannot read the file" : Mix_GetError());
             return false;
         }
         Mix_HaltMusic();
         if (music_) Mix_FreeMusic(music_);
         music_ = loaded;
+        musicBytes_ = std::move(bytes);
         musicPath_ = path;
     } else {
         // The same file again starts over from the beginning.
@@ -93,7 +100,9 @@ bool SdlAudio::isMusicPlaying() const { return Mix_PlayingMusic() != 0; }
 Mix_Chunk* SdlAudio::chunkFor(const std::string& path) {
     if (auto it = chunks_.find(path); it != chunks_.end()) return it->second;
     if (undecodable_.count(path)) return nullptr;
-    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    auto bytes = files().readResolved(path);
+    Mix_Chunk* chunk =
+        bytes && !bytes->empty() ? Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1) : nullptr;
     if (!chunk) {
         // Logged once; the file is not tried again in this run.
         log("audio: cannot decode sound effect %s: %s", path.c_str(), Mix_GetError());

@@ -57,6 +57,7 @@ private:
     std::set<std::string, std::less<>> undecodable_;
     std::vector<EffectId> channelIds_;  // the effect id last started on each channel
     _Mix_Music* music_ = nullptr;
+    std::unique_ptr<std::string> musicBytes_;  // what music_ streams from
     std::string musicPath_;
     bool pitchWarned_ = false;
 };

@@ -23,6 +23,7 @@
 #include "engine/media/mixer/MixerAudio.h"
 #include "engine/media/mixer/SoundDecoder.h"
 #include "engine/platform/FileSystem.h"
+#include "tests/engine/support/ZipBuilder.h"
 
 namespace engine {
 namespace {
@@ -424,6 +425,40 @@ TEST_F(MixerAudioTest, UndecodableOrMissingFilePlaysNothing) {
     EXPECT_TRUE(silent(pull(500)));
     // A failed play hands out no id.
     EXPECT_EQ(audio_->playEffect("tone.mp3", false, 1, 0, 1), 1u);
+}
+
+// Sounds inside an app package (one stored, one deflated) decode on the worker from the
+// archive's bytes and sound exactly as the same files from a folder.
+TEST_F(MixerAudioTest, SoundsFromAnArchivePlayAsFromAFolder) {
+    namespace fs = std::filesystem;
+    auto readFile = [](const std::string& path) { return readWholeFile(path).value_or(""); };
+    const fs::path apk = fs::temp_directory_path() / ("sparkle-mixer-" + std::to_string(::getpid()) + ".apk");
+    test_support::buildZip({{"assets/sounds/tone.mp3", readFile(fixture("tone.mp3")), false},
+                            {"assets/sounds/stereo.mp3", readFile(builtFixture("stereo48k.mp3")), true}})
+        .writeTo(apk);
+    FileSystem folder;
+    folder.setAssetRoot((fs::temp_directory_path() / ("sparkle-mixer-" + std::to_string(::getpid()))).string());
+    fs::create_directories(fs::path(folder.assetRoot()) / "sounds");
+    fs::copy_file(fixture("tone.mp3"), fs::path(folder.assetRoot()) / "sounds/tone.mp3");
+    fs::copy_file(builtFixture("stereo48k.mp3"), fs::path(folder.assetRoot()) / "sounds/stereo.mp3");
+    FileSystem archive;
+    std::string error;
+    ASSERT_TRUE(archive.openAssetRoot(apk.string(), error)) << error;
+
+    std::vector<int16_t> heard[2];
+    FileSystem* roots[2] = {&folder, &archive};
+    for (int i = 0; i < 2; ++i) {
+        MixerAudio audio(*roots[i], 48000);
+        audio.playMusic("sounds/stereo.mp3", false);
+        audio.playEffect("sounds/tone.mp3", false, 1, 0.5f, 1);
+        audio.waitForDecodes();
+        EXPECT_EQ(audio.waitingPlays(), 0u);
+        heard[i] = engine::pull(*audio.mixer(), 9600);
+    }
+    EXPECT_FALSE(silent(heard[0]));
+    EXPECT_TRUE(heard[0] == heard[1]) << "the archive's sounds differ from the folder's";
+    fs::remove(apk);
+    fs::remove_all(folder.assetRoot());
 }
 
 TEST_F(MixerAudioTest, APlayThatWouldWaitStartsWhenItsDecodeIsDone) {

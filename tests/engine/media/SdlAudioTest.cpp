@@ -1,15 +1,18 @@
 #include "engine/media/sdl/SdlAudio.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 #include <string>
 
 #include "engine/core/Log.h"
 #include "engine/core/Trace.h"
 #include "engine/platform/FileSystem.h"
+#include "tests/engine/support/ZipBuilder.h"
 
 namespace engine {
 namespace {
@@ -62,6 +65,22 @@ TEST_F(SdlAudioTest, PlaysMp3AsEffectAndAsMusic) {
     EXPECT_EQ(effects[1], R"({"t":0,"ev":"effect","file":"tone.mp3","loop":true,"id":2})");
     EXPECT_EQ(trace_.capturedOfKind("music").size(), 2u);
     EXPECT_EQ(trace_.capturedOfKind("music_volume").size(), 1u);
+}
+
+// With the asset root an archive, effects and music decode from the entry's bytes.
+TEST_F(SdlAudioTest, PlaysFromAnArchive) {
+    const auto apk = std::filesystem::temp_directory_path() / ("sparkle-sdl-" + std::to_string(::getpid()) + ".apk");
+    auto tone = readWholeFile(std::string(std::getenv("SPARKLE_FIXTURES")) + "/media/tone.mp3");
+    ASSERT_TRUE(tone);
+    test_support::buildZip({{"assets/sounds/tone.mp3", *tone, true}}).writeTo(apk);
+    std::string error;
+    ASSERT_TRUE(files_.openAssetRoot(apk.string(), error)) << error;
+    EXPECT_EQ(audio_->playEffect("sounds/tone.mp3", false, 1, 0, 1), 1u);
+    audio_->playMusic("sounds/tone.mp3", false);
+    EXPECT_TRUE(audio_->isMusicPlaying());
+    EXPECT_TRUE(trace_.capturedOfKind("missing").empty());
+    audio_->stopMusic();
+    std::filesystem::remove(apk);
 }
 
 TEST_F(SdlAudioTest, UndecodableFilePlaysNothing) {

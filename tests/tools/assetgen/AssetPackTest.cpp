@@ -104,6 +104,7 @@ TEST(AssetPack, HoldsExactlyTheManifest) {
     auto names = manifest();
     std::set<std::string> listed(names.begin(), names.end());
     std::set<std::string> present = filesUnder(assetRoot());
+    present.erase("pack.manifest");  // the pack's own list of itself, written last
     std::vector<std::string> missing, unlisted;
     std::set_difference(listed.begin(), listed.end(), present.begin(), present.end(),
                         std::back_inserter(missing));

@@ -93,11 +93,13 @@ public final class GameSurface {
 
     /**
      * Boots the game and runs its first scene; called when the first surface comes, on the
-     * thread that will drive the game. assetRoot: the unpacked assets; writableDir: the store,
+     * thread that will drive the game. assetRoot: the asset pack, a folder or a zip archive (the
+     * APK itself, the pack under assets/); writableDir: the store,
      * settings.conf, downloads and captures (null: nothing is kept); the surface's size in
      * pixels; outputRate: the audio output's rate in Hz (8000 to 192000; phones: 44100 or
      * 48000); settings as name, value pairs (may be null); tracePath: a file for the trace, or
-     * null. False when a game already runs or it cannot start (the log says why).
+     * null. False when a game already runs or it cannot start, among others when the asset pack
+     * is missing, incomplete or damaged (the log says why, naming it).
      */
     public static native boolean create(String assetRoot, String writableDir, int width, int height, int outputRate,
                                         String[] settings, String tracePath);
