@@ -206,22 +206,34 @@ public:
         }
         wake_.notify_all();
         if (thread_.joinable()) thread_.join();
+        sqlite3_close_v2(holder_);
         sqlite3_close_v2(db_);
     }
 
-    // Opens the worker's connection to `path` and starts the thread; false with the reason
-    // when the connection cannot be had.
+    // Opens the worker's connections to `path` and starts the thread; false with the reason
+    // when they cannot be had.
     bool start(const std::string& path, const std::string& vfs, std::string& reason) {
-        int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, vfsName(vfs));
+        int rc = SQLITE_OK;
         std::string mode;
-        if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        for (sqlite3** db : {&db_, &holder_}) {
+            if (rc == SQLITE_OK) rc = sqlite3_open_v2(path.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, vfsName(vfs));
+            if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(*db, kBusyTimeoutMs);
+            if (rc == SQLITE_OK) rc = sqlite3_wal_autocheckpoint(*db, 0);
+        }
         if (rc == SQLITE_OK) rc = sqlite3_exec(db_, kSynchronous, nullptr, nullptr, nullptr);
-        if (rc == SQLITE_OK) rc = sqlite3_wal_autocheckpoint(db_, 0);
         if (rc == SQLITE_OK) rc = queryText(db_, "PRAGMA journal_mode", mode);
+        // This connection's own commits (the log's header) count in the log's length too.
+        if (rc == SQLITE_OK) {
+            sqlite3_wal_hook(
+                db_,
+                [](void* self, sqlite3*, const char*, int frames) {
+                    static_cast<Checkpointer*>(self)->frames_.store(frames, std::memory_order_relaxed);
+                    return SQLITE_OK;
+                },
+                this);
+        }
         if (rc != SQLITE_OK || mode != "wal") {
-            reason = rc != SQLITE_OK ? describe(db_, rc) : "the file is not in write-ahead log mode";
-            sqlite3_close_v2(db_);
-            db_ = nullptr;
+            reason = rc != SQLITE_OK ? describe(db_ ? db_ : holder_, rc) : "the file is not in write-ahead log mode";
             return false;
         }
         thread_ = std::thread([this] { run(); });
@@ -270,6 +282,8 @@ private:
             }
             if (stop_) break;
             requested_.store(false, std::memory_order_relaxed);
+            // Asked for before the last round cut the log back.
+            if (!force && frames_.load(std::memory_order_relaxed) < checkpointFrames_) continue;
             busy_ = true;
             lock.unlock();
             round(force);
@@ -283,12 +297,18 @@ private:
 
     void round(bool force) {
         std::lock_guard<std::mutex> round(roundMutex_);
+        // The second connection reads while the log is folded back: a log that is still being
+        // read cannot be restarted in place, which the next write would otherwise do (and sync
+        // its header on the game's thread) the moment the fold catches up.
+        bool holding = sqlite3_exec(holder_, "BEGIN; SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) ==
+                       SQLITE_OK;
         int logFrames = 0, folded = 0;
         int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &folded);
+        std::lock_guard<std::mutex> writes(writeMutex_);
+        if (holding || !sqlite3_get_autocommit(holder_)) sqlite3_exec(holder_, "COMMIT", nullptr, nullptr, nullptr);
         // A failure (a disk too full for the file to grow) leaves the log as it was; the next
         // commit asks again.
         if (rc != SQLITE_OK) return;
-        std::lock_guard<std::mutex> writes(writeMutex_);
         bool caughtUp = folded == logFrames && frames_.load(std::memory_order_relaxed) == logFrames;
         if (!caughtUp && !force) return;
         if (truncateLog(db_) != SQLITE_OK) return;
@@ -301,6 +321,7 @@ private:
     const std::chrono::milliseconds quietTime_;
     std::mutex& writeMutex_;
     sqlite3* db_ = nullptr;
+    sqlite3* holder_ = nullptr;
     std::thread thread_;
     std::mutex roundMutex_;
     std::mutex mutex_;  // guards stop_, busy_ and the waits
@@ -345,6 +366,8 @@ void SqliteStore::startCheckpointer() {
         return;
     }
     checkpointer_ = std::move(checkpointer);
+    // The log's header is written and synced now, at start-up, rather than by the first write.
+    writeLogHeader(db_);
     // Replaces SQLite's own checkpoint after commits (which would run on this thread).
     sqlite3_wal_hook(
         db_,
@@ -387,7 +410,10 @@ void SqliteStore::write(std::string_view key, const StoredValue& value) {
             std::lock_guard<std::mutex> lock(writeMutex_);
             rc = storeRow(key, value);
         }
-        if (rc == SQLITE_DONE) return;
+        if (rc == SQLITE_DONE) {
+            if (failing_) saved(1);
+            return;
+        }
         pending_.emplace(key);
         if (primary(rc) != SQLITE_FULL || !foldLog()) {
             cantSave(rc);
@@ -432,14 +458,16 @@ bool SqliteStore::savePending() {
         cantSave(rc);
         return false;
     }
-    size_t saved = pending_.size();
+    size_t count = pending_.size();
     pending_.clear();
-    if (failing_) {
-        failing_ = false;
-        log("store: saved the %zu values that were kept in memory to %s", saved, path_.c_str());
-        emitTrace(TraceEvent("store_writable").str("file", path_).integer("values", static_cast<long long>(saved)));
-    }
+    if (failing_) saved(count);
     return true;
+}
+
+void SqliteStore::saved(size_t count) {
+    failing_ = false;
+    log("store: saved to %s again (%zu values that were kept in memory)", path_.c_str(), count);
+    emitTrace(TraceEvent("store_writable").str("file", path_).integer("values", static_cast<long long>(count)));
 }
 
 void SqliteStore::cantSave(int code) {
@@ -477,8 +505,8 @@ void SqliteStore::pause() {
             // The header is synced now rather than at the first write after the pause.
             writeLogHeader(db_);
         } else {
-            log("store: could not fold the log of %s back into it (%s); what it holds is kept in the log",
-                path_.c_str(), describe(db_, rc).c_str());
+            // What the log holds stays there; said as any failed save is.
+            cantSave(rc);
         }
     }
     if (!directorySynced_) {

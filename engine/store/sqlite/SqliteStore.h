@@ -112,6 +112,7 @@ private:
     bool savePending();
     bool foldLog();
     void cantSave(int code);
+    void saved(size_t count);
     void startCheckpointer();
     void closeDatabase();
 
