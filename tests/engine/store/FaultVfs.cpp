@@ -54,10 +54,14 @@ long long sizeOnDisk(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
 }
 
+// The copy replaces the last one whole (a process killed while copying leaves the last one).
 void copyAside(const std::string& path, const std::string& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    fs::copy_file(path, fs::path(folder) / fs::path(path).filename(), fs::copy_options::overwrite_existing, ec);
+    fs::path target = fs::path(folder) / fs::path(path).filename();
+    fs::path partial = target.string() + ".partial";
+    fs::copy_file(path, partial, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(partial, target, ec);
 }
 
 int xClose(sqlite3_file* f) {
