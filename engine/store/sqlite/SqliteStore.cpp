@@ -46,8 +46,8 @@ constexpr const char* kUpsert = "INSERT OR REPLACE INTO kv (key, type, value) VA
 // would sync every commit, OFF would risk a corrupt file on power loss.
 constexpr const char* kJournalMode = "PRAGMA journal_mode=WAL";
 constexpr const char* kSynchronous = "PRAGMA synchronous=NORMAL";
-// A log that was restarted in place (not cut back by the worker) is cut to this at its first
-// commit, so that it never stays at its largest size.
+// When the log restarts from its beginning, its first commit cuts the file to this size (32
+// pages), so it never stays at its largest.
 constexpr const char* kJournalSizeLimit = "PRAGMA journal_size_limit=131072";
 
 bool isBadFile(int code) {
@@ -221,6 +221,7 @@ public:
             if (rc == SQLITE_OK) rc = sqlite3_wal_autocheckpoint(*db, 0);
         }
         if (rc == SQLITE_OK) rc = sqlite3_exec(db_, kSynchronous, nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db_, kJournalSizeLimit, nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) rc = queryText(db_, "PRAGMA journal_mode", mode);
         // This connection's own commits (the log's header) count in the log's length too.
         if (rc == SQLITE_OK) {
@@ -311,7 +312,9 @@ private:
         if (rc != SQLITE_OK) return;
         bool caughtUp = folded == logFrames && frames_.load(std::memory_order_relaxed) == logFrames;
         if (!caughtUp && !force) return;
-        if (truncateLog(db_) != SQLITE_OK) return;
+        // The log restarts from its beginning; the header's commit cuts the file back to the
+        // size limit, so the next writes overwrite room the file has rather than growing it.
+        if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr) != SQLITE_OK) return;
         frames_.store(0, std::memory_order_relaxed);
         writeLogHeader(db_);
     }
@@ -407,7 +410,12 @@ void SqliteStore::write(std::string_view key, const StoredValue& value) {
         // Autocommit: this one statement is one transaction, committed when it returns.
         int rc;
         {
-            std::lock_guard<std::mutex> lock(writeMutex_);
+            std::unique_lock<std::mutex> lock(writeMutex_, std::try_to_lock);
+            if (!lock.owns_lock()) {
+                // The worker is restarting the log: one sync's wait, rare at the game's pace.
+                ++writesHeldBack_;
+                lock.lock();
+            }
             rc = storeRow(key, value);
         }
         if (rc == SQLITE_DONE) {

@@ -5,8 +5,8 @@
 // Writes never wait for the storage device. Each one goes into the write-ahead log with a
 // plain write(), so it survives the process being killed; folding the log back into the file,
 // and the syncs that make it safe from a power cut, happen on a worker thread of the store's
-// own, once the log holds `checkpointFrames` pages and the game has been quiet a moment, and
-// the log is cut back to nothing each time. `pause` does all of it at once on the calling
+// own, once the log holds `checkpointFrames` pages and the game has been quiet a moment; the
+// log then starts again from its beginning and its file is cut back to 128 KB. `pause` does all of it at once on the calling
 // thread: after it returns a power cut loses nothing.
 //
 // A write the file does not take (a full disk, storage gone read-only, an I/O error) is kept in
@@ -23,7 +23,6 @@
 // either (it could be read mid-write), so that run starts from the defaults. Each of these is
 // logged with the path and the reason.
 
-#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -52,7 +51,7 @@ public:
         int checkpointFrames = 32;
         // ... and only after no write came for this long, so that the moment the worker must
         // hold writes back (it restarts the log) falls between the game's bursts of writes.
-        std::chrono::milliseconds quietTime{5};
+        std::chrono::milliseconds quietTime{2};
         // A log this long is folded back without waiting for a quiet moment (only a loop that
         // writes without pause gets there; it is as often as SQLite's own default would).
         int forceFrames = 1000;
@@ -81,6 +80,8 @@ public:
     const std::string& backupPath() const { return backupPath_; }
     // How many values are held in memory only, waiting to be written again.
     size_t pendingWrites() const { return pending_.size(); }
+    // How many writes had to wait for the worker (benchmarks).
+    long long writesHeldBack() const { return writesHeldBack_; }
 
     // Writes the pending values, folds the log into the file, cuts the log back and syncs the
     // file and its directory: a kill or a power cut from now on loses nothing written so far.
@@ -129,6 +130,7 @@ private:
     std::string openProblem_;
     bool failing_ = false;  // saves fail; said once, until one succeeds
     bool directorySynced_ = false;
+    long long writesHeldBack_ = 0;
     // Held around every statement of this thread's connection, so the worker can restart the
     // log while no write is under way.
     std::mutex writeMutex_;
