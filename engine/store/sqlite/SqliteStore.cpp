@@ -182,15 +182,16 @@ int truncateLog(sqlite3* db) {
 
 }  // namespace
 
-// The worker that folds the log back. It has its own connection; the game's thread tells it
+// The worker that folds the log back. It has its own connections; the game's thread tells it
 // how long the log is after each commit (the connection's WAL hook, which also turns off
 // SQLite's own checkpoint on the committing thread).
 //
 // A round: wait until the log is long enough and the writer has been quiet for a moment; fold
 // the log back passively (the syncs and the copying happen here while writes go on); then,
-// holding writes back, cut the log to nothing and write its new header (one small sync) when
-// no write came in the meantime. When one did, the next commit asks for another round; past
-// `forceFrames` the round cuts the log back even so, folding the newest pages with writes held.
+// holding writes back, restart the log from its beginning and commit its new header (one small
+// sync), when no write came in the meantime. When one did, the next commit asks for another
+// round; past `forceFrames` the round restarts the log even so, folding the newest pages with
+// writes held.
 class SqliteStore::Checkpointer {
 public:
     Checkpointer(const Options& options, std::mutex& writeMutex)
@@ -348,7 +349,10 @@ SqliteStore::SqliteStore(std::string directory, std::string fileName, Options op
 }
 
 SqliteStore::~SqliteStore() {
-    checkpointer_.reset();
+    if (checkpointer_) {
+        sqlite3_wal_hook(db_, nullptr, nullptr);
+        checkpointer_.reset();
+    }
     if (db_ && !pending_.empty() && !savePending()) {
         log("store: %zu values could not be saved to %s before it closed and are lost", pending_.size(),
             path_.c_str());
