@@ -70,6 +70,7 @@ protected:
             engine::SqliteStore::Options options;
             options.vfs = FaultVfs::kName;
             options.quietTime = quietTime_;
+            options.forceFrames = forceFrames_;
             return std::make_unique<engine::SqliteStore>(dir_.path(), kFile, options);
         };
         services.makeAudio = [](engine::Engine& e) { return std::make_unique<engine::RecordingAudio>(e.files()); };
@@ -97,6 +98,7 @@ protected:
     FaultVfs& vfs_ = FaultVfs::install();
     engine::testing::TempDir dir_;
     std::chrono::milliseconds quietTime_ = engine::SqliteStore::Options{}.quietTime;
+    int forceFrames_ = engine::SqliteStore::Options{}.forceFrames;
     std::unique_ptr<engine::Engine> game_;
     std::unique_ptr<SparkleApplication> app_;
 };
@@ -121,15 +123,17 @@ TEST_F(StorePlay, DiskFullMidwayEndsWithEveryCoinShownInTheStoreOnceSpaceIsBack)
     EXPECT_EQ(engine::testing::querySql(dir_.file(kFile), "SELECT value FROM kv WHERE key = 'kCollectedCoins'"), shown);
 }
 
-// With room on the disk: the log is cut back as the play goes (once it holds 32 pages and the
-// game is quiet a moment), so it never holds more than that and one burst of writes (the
-// launch values, some 25 keys in one frame, are the longest). The play runs
-// here some hundred times faster than on a phone, where the game is quiet between frames for
-// most of each 33 ms; the worker is told not to wait for quiet, as the game's pace would let it.
+// With room on the disk the log is cut back as the play goes. The play runs here some hundred
+// times faster than on a phone, where the game is quiet for most of each 33 ms frame, so the
+// quiet moments the worker waits for are not there to be had; the worker is told not to wait
+// for them, and to cut the log back regardless once it holds 64 pages. The log then never holds
+// more than that and one burst of writes (the launch values, some 25 keys in one frame, are the
+// longest), where a log that is not cut back holds the whole play (over 110 pages).
 class StorePlayAtPace : public StorePlay {
 protected:
     void SetUp() override {
         quietTime_ = std::chrono::milliseconds(0);
+        forceFrames_ = 64;
         StorePlay::SetUp();
     }
 };
@@ -137,7 +141,7 @@ protected:
 TEST_F(StorePlayAtPace, TheLogStaysShortOverAWholePlay) {
     for (const Activity& a : kActivities) EXPECT_EQ(play(a), std::to_string(a.coinsAfter)) << a.scene;
     EXPECT_GT(vfs_.largestLog(), 0);
-    EXPECT_LE(vfs_.largestLog(), 32 + (32 + 32) * (24 + 4096));
+    EXPECT_LE(vfs_.largestLog(), 32 + (64 + 32) * (24 + 4096));
     RecordProperty("largest_log_bytes", std::to_string(vfs_.largestLog()));
 }
 
