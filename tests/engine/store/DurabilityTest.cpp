@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <map>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "engine/core/Log.h"
@@ -147,11 +148,20 @@ TEST(SqliteStoreDurability, AcknowledgedWritesSurviveSigkill) {
             }
             return true;
         };
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(delayMicros(rng));
-        while (std::chrono::steady_clock::now() < deadline) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            readAcks(static_cast<int>(left.count()));
+        auto readUntil = [&](std::chrono::steady_clock::time_point deadline, const std::function<bool()>& done) {
+            while (std::chrono::steady_clock::now() < deadline && !done()) {
+                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                readAcks(static_cast<int>(left.count()));
+            }
+        };
+        // Every other round the kill comes a random moment after a pause has returned (the
+        // phone ending an app in the background while it still finishes what it was doing).
+        if (round % 2 == 1) {
+            const uint64_t pausesBefore = pausesTotal;
+            readUntil(std::chrono::steady_clock::now() + std::chrono::seconds(2 * kSlowdown),
+                      [&] { return pausesTotal > pausesBefore; });
         }
+        readUntil(std::chrono::steady_clock::now() + std::chrono::microseconds(delayMicros(rng)), [] { return false; });
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
@@ -174,7 +184,7 @@ TEST(SqliteStoreDurability, AcknowledgedWritesSurviveSigkill) {
             LogCapture log;
             SqliteStore store(cut.path());
             ASSERT_TRUE(store.persistent());
-            ASSERT_TRUE(store.backupPath().empty()) << log.lines()[0];
+            ASSERT_TRUE(store.backupPath().empty()) << "the file was damaged: " << store.backupPath();
             Model state = model;
             bool matched = false;
             for (uint32_t n = next; n <= end + 1 && !matched; ++n) {
@@ -210,7 +220,7 @@ TEST(SqliteStoreDurability, AcknowledgedWritesSurviveSigkill) {
     }
     // The kills must have landed among writes, not only before the first one.
     EXPECT_GT(acknowledgedTotal, 1000u);
-    EXPECT_GT(pausesTotal, 10u);
+    EXPECT_GE(pausesTotal, static_cast<uint64_t>(kRounds / 4));
     RecordProperty("acknowledged_writes", std::to_string(acknowledgedTotal));
     RecordProperty("pauses", std::to_string(pausesTotal));
 }
