@@ -11,7 +11,8 @@
 //     reads as int 1 or 0;
 //   - a string read as bool or int, and a bool or int read as string, give the read's default.
 // Keys are compared byte for byte; the empty key is a key like any other.
-// All calls belong to one thread (the main thread); the store takes no lock of its own.
+// All calls belong to one thread (the main thread); a store may do its own work on threads of
+// its own behind them (the SQLite store folds its log back on a worker).
 
 #include <cstdint>
 #include <optional>
