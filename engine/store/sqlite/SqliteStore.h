@@ -2,12 +2,14 @@
 // The persistent key-value store on SQLite: one database file in the writable directory,
 // written through at once (one transaction per set), read from a copy kept in memory.
 //
-// Writes never wait for the storage device. Each one goes into the write-ahead log with a
+// Writes do not wait for the storage device. Each one goes into the write-ahead log with a
 // plain write(), so it survives the process being killed; folding the log back into the file,
 // and the syncs that make it safe from a power cut, happen on a worker thread of the store's
 // own, once the log holds `checkpointFrames` pages and the game has been quiet a moment; the
-// log then starts again from its beginning and its file is cut back to 128 KB. `pause` does all of it at once on the calling
-// thread: after it returns a power cut loses nothing.
+// log then starts again from its beginning and its file is cut back to 128 KB. (A write waits
+// only when it comes while the worker restarts the log: one small sync.) `pause` does all of
+// it at once on the calling thread and cuts the log to nothing: after it returns a power cut
+// loses nothing.
 //
 // A write the file does not take (a full disk, storage gone read-only, an I/O error) is kept in
 // memory and stays pending: the pending values are written again, in one transaction, with the
