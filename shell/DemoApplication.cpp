@@ -64,7 +64,10 @@ bool DemoApplication::launchInto(const std::string& sceneClass) {
     return true;
 }
 
-void DemoApplication::enteredBackground() { engine_.stage().stopLoop(); }
+void DemoApplication::enteredBackground() {
+    engine_.stage().stopLoop();
+    engine_.store().pause();
+}
 void DemoApplication::enteredForeground() { engine_.stage().startLoop(); }
 
 }  // namespace sparkle

@@ -62,7 +62,11 @@ bool SparkleApplication::launchInto(const std::string& sceneClass) {
     return true;
 }
 
-void SparkleApplication::enteredBackground() { engine_.stage().stopLoop(); }
+void SparkleApplication::enteredBackground() {
+    engine_.stage().stopLoop();
+    // A phone may end the process from here on without another word: the store is made safe now.
+    engine_.store().pause();
+}
 
 void SparkleApplication::enteredForeground() { engine_.stage().startLoop(); }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The application object: created on its engine when the native library is loaded, configures
 // the engine when the app has finished launching and runs the first scene; stops and restarts
-// the frame loop when the app goes to the background and back.
+// the frame loop when the app goes to the background and back, and on the way to the
+// background has the store make what it holds safe (KeyValueStore::pause).
 
 #include "engine/runtime/Application.h"
 #include "engine/runtime/SceneRegistry.h"

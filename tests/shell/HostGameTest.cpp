@@ -91,6 +91,23 @@ TEST_F(HostGameTest, TheBackgroundStopsFramesAndItsTimeIsNotMadeUp) {
     EXPECT_EQ(game->frameCount(), 2u);
 }
 
+// The host's pause is where a phone may end the process: the store's log is folded into its
+// file and cut back there (what is left is the new log's header and its one page).
+TEST_F(HostGameTest, ThePauseFoldsTheStoresLogIntoItsFile) {
+    HostGameConfig c;
+    c.assetRoot = std::string(std::getenv("SPARKLE_BUILD")) + "/assets";
+    c.writableDir = dir.string();
+    std::string error;
+    auto game = HostGame::start(std::move(c), &error);
+    ASSERT_TRUE(game) << error;
+    ASSERT_EQ(game->advance(1.0 / 30), 1);  // the launch writes its values
+    const fs::path log = dir / "store.sqlite-wal";
+    constexpr std::uintmax_t kHeaderAndOnePage = 32 + 24 + 4096;
+    ASSERT_GT(fs::file_size(log), 4 * kHeaderAndOnePage);
+    game->pause();
+    EXPECT_LE(fs::file_size(log), kHeaderAndOnePage);
+}
+
 TEST_F(HostGameTest, TheFirstPointerIsFollowedAndOthersAreIgnored) {
     const fs::path trace = dir / "trace.jsonl";
     {
