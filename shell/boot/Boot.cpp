@@ -47,8 +47,10 @@ std::unique_ptr<engine::Engine> boot(BootConfig config) {
                                                   : [](Engine&) -> std::unique_ptr<UrlOpener> {
                                                         return std::make_unique<RecordingUrlOpener>();
                                                     };
-    services.makeHttpClient = [](Engine& e) { return makeCurlHttpClient(e.tasks()); };
-    services.makeDownloader = [](Engine& e) { return makeCurlDownloader(e.tasks()); };
+    services.makeHttpClient = config.makeHttpClient ? std::move(config.makeHttpClient)
+                                                    : [](Engine& e) { return makeCurlHttpClient(e.tasks()); };
+    services.makeDownloader = config.makeDownloader ? std::move(config.makeDownloader)
+                                                    : [](Engine& e) { return makeCurlDownloader(e.tasks()); };
 
     auto made = std::make_unique<Engine>(engineConfig, std::move(services));
     std::unique_ptr<HostTransport> host;

@@ -19,6 +19,8 @@
 
 namespace engine {
 class Application;
+class Downloader;
+class HttpClient;
 class Engine;
 class GlesCanvas;
 class Mixer;
@@ -56,6 +58,9 @@ struct HostGameConfig {
     bool mixAudio = false;
     // The host message transport; empty: messages out are recorded only.
     std::function<std::unique_ptr<engine::HostTransport>(engine::Engine&)> makeHost;
+    // The HTTP client and the downloader; empty: the library's own (libcurl).
+    std::function<std::unique_ptr<engine::HttpClient>(engine::Engine&)> makeHttpClient;
+    std::function<std::unique_ptr<engine::Downloader>(engine::Engine&)> makeDownloader;
 };
 
 // What a touch does, with the values the host passes.
