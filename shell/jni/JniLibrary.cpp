@@ -29,6 +29,7 @@ bool startGame(HostGameConfig config, std::string* error) {
     if (std::shared_ptr<engine::HostHttp> http = installedHostHttp(); http && !config.makeHttpClient) {
         config.makeHttpClient = [http](engine::Engine& e) { return engine::makeHostHttpClient(e.tasks(), http); };
         config.makeDownloader = [http](engine::Engine& e) { return engine::makeHostDownloader(e.tasks(), http); };
+        engine::log("jni: the game's HTTP goes through the host");
     }
     gGame = HostGame::start(std::move(config), error);
     if (!gGame) return false;

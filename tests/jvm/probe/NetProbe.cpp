@@ -17,7 +17,9 @@
 #include "engine/net/curl/CurlHttpClient.h"
 #include "engine/net/host/HostNet.h"
 #include "engine/platform/jni/JniText.h"
+#include "engine/runtime/Engine.h"
 #include "shell/jni/HostHttpJni.h"
+#include "shell/jni/JniLibrary.h"
 
 namespace {
 
@@ -123,3 +125,8 @@ JNIEXPORT jstring JNICALL Java_sparkle_jvmtest_NetProbe_abandonDownload(JNIEnv* 
 }
 
 }  // extern "C"
+
+extern "C" JNIEXPORT jboolean JNICALL Java_sparkle_jvmtest_NetProbe_gameNetworkPending(JNIEnv*, jclass) {
+    engine::Engine* e = sparkle::jni::gameEngine();
+    return e && e->networkPending() ? JNI_TRUE : JNI_FALSE;
+}

@@ -19,6 +19,7 @@ import java.util.Set;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
+import net.rezuduvevovezore.SparkleAtelier.GameSurface;
 import net.rezuduvevovezore.SparkleAtelier.HostHttp;
 
 /**
@@ -27,7 +28,11 @@ import net.rezuduvevovezore.SparkleAtelier.HostHttp;
  * error statuses, a held answer (the stall limit fires), cut and oversized bodies, and a
  * download shut down mid-way.
  *
- * Arguments: the JNI library, the probe library, the promo-server program, a scratch folder.
+ * First the game itself is played through GameSurface for ten seconds of its time, once with its
+ * own client and once through HostHttp: the promotion's requests and downloads must end the same.
+ *
+ * Arguments: the JNI library, the probe library, the promo-server program, a scratch folder,
+ * the asset root.
  */
 public final class HostHttpJvmTest {
     private static final long LIMIT = 256 * 1024;
@@ -41,12 +46,17 @@ public final class HostHttpJvmTest {
         System.load(args[1]);
         Path work = Paths.get(args[3]);
         Files.createDirectories(work);
-        HostHttp.install();
         Process server = new ProcessBuilder(args[2], "--port", "0", "--quiet").redirectErrorStream(true).start();
         try {
             BufferedReader out = new BufferedReader(new InputStreamReader(server.getInputStream(), StandardCharsets.UTF_8));
             base = out.readLine();
             if (base == null || !base.startsWith("http://")) throw new IllegalStateException("promo-server said: " + base);
+            List<String> viaCurl = playPromotion(false, args[4], work);
+            List<String> viaHost = playPromotion(true, args[4], work);
+            check("the game fetched its promotion", viaCurl.stream().filter(l -> l.contains("download_done")
+                  && l.contains("\"ok\":true")).count() >= 3, viaCurl.toString());
+            check("the game's promotion through the host ends as with libcurl", viaHost.equals(viaCurl),
+                  "host " + viaHost + "\n     libcurl " + viaCurl);
             run(work);
         } finally {
             server.destroy();
@@ -135,6 +145,45 @@ public final class HostHttpJvmTest {
             });
         }
         check("no failed download left a file", left.isEmpty(), left.toString());
+    }
+
+    /**
+     * Plays the game for ten seconds of its time against the server, waiting out each answer; the trace's request and download outcomes, sorted, with the data folder's path cut.
+     */
+    private static List<String> playPromotion(boolean viaHost, String assets, Path work) throws Exception {
+        if (viaHost) {
+            HostHttp.install();
+        } else {
+            HostHttp.uninstall();
+        }
+        Path dir = work.resolve(viaHost ? "game-host" : "game-curl");
+        Path data = dir.resolve("data");
+        Files.createDirectories(data);
+        Path trace = dir.resolve("trace.jsonl");
+        boolean created = GameSurface.create(assets, data.toString(), 640, 960, new String[] {"promo_host", base},
+                                             trace.toString());
+        check("the game starts " + (viaHost ? "through the host" : "with its own client"), created, "create failed");
+        if (!created) return new ArrayList<>();
+        final long deadline = System.nanoTime() + 30_000_000_000L;
+        int frames = 0;
+        // No frame runs while an answer is on its way, so both runs see every answer at the
+        // same point of the game (the splash ending cancels requests still out).
+        while (System.nanoTime() < deadline) {
+            if (NetProbe.gameNetworkPending()) {
+                Thread.sleep(1);
+                continue;
+            }
+            if (frames++ == 300) break;
+            GameSurface.frame(1.0 / 30, null, 0);
+        }
+        GameSurface.destroy();
+        List<String> outcomes = new ArrayList<>();
+        for (String line : Files.readAllLines(trace, StandardCharsets.UTF_8)) {
+            if (!line.contains("\"ev\":\"http_done\"") && !line.contains("\"ev\":\"download_done\"")) continue;
+            outcomes.add(line.substring(line.indexOf(",\"ev\":")).replace(data.toString(), "<data>"));
+        }
+        outcomes.sort(null);
+        return outcomes;
     }
 
     /** Fetches through both clients; checks they agree on status and body; the host's summary. */

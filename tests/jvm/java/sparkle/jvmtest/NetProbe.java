@@ -12,4 +12,7 @@ final class NetProbe {
 
     /** A host download shut down while it runs: "" when nothing reported and nothing is left. */
     static native String abandonDownload(String url, String destination);
+
+    /** Whether the running game's HTTP client or downloader still waits for an answer. */
+    static native boolean gameNetworkPending();
 }
