@@ -103,8 +103,11 @@ public final class HostHttp {
             } catch (Failure f) {
                 finish(0, null, 0, f.getMessage(), f.limitHit);
             } catch (SocketTimeoutException e) {
-                finish(0, null, 0, cancelled ? "cancelled" : "transfer stalled: nothing received for "
-                        + stallSeconds + " s (" + e.getMessage() + ")", false);
+                String message = String.valueOf(e.getMessage());
+                String why = message.toLowerCase(java.util.Locale.ROOT).contains("connect")
+                        ? "connection timed out after " + connectMillis + " ms"
+                        : "transfer stalled: nothing received for " + stallSeconds + " s";
+                finish(0, null, 0, cancelled ? "cancelled" : why + " (" + message + ")", false);
             } catch (IOException | RuntimeException e) {
                 finish(0, null, 0, cancelled ? "cancelled" : describe(e), false);
             } finally {
