@@ -110,6 +110,9 @@ public final class HostHttp {
                 finish(0, null, 0, cancelled ? "cancelled" : why + " (" + message + ")", false);
             } catch (IOException | RuntimeException e) {
                 finish(0, null, 0, cancelled ? "cancelled" : describe(e), false);
+            } catch (OutOfMemoryError e) {
+                // The request still gets its one reply; the library would wait for it forever.
+                finish(0, null, 0, "out of memory for the body", false);
             } finally {
                 HttpURLConnection c = connection;
                 if (c != null) c.disconnect();
