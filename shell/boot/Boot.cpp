@@ -49,9 +49,11 @@ std::unique_ptr<engine::Engine> boot(BootConfig config) {
                                                   : [](Engine&) -> std::unique_ptr<UrlOpener> {
                                                         return std::make_unique<RecordingUrlOpener>();
                                                     };
+    if (config.makeHttpClient) services.makeHttpClient = std::move(config.makeHttpClient);
+    if (config.makeDownloader) services.makeDownloader = std::move(config.makeDownloader);
 #if SPARKLE_WITH_CURL
-    services.makeHttpClient = [](Engine& e) { return makeCurlHttpClient(e.tasks()); };
-    services.makeDownloader = [](Engine& e) { return makeCurlDownloader(e.tasks()); };
+    if (!services.makeHttpClient) services.makeHttpClient = [](Engine& e) { return makeCurlHttpClient(e.tasks()); };
+    if (!services.makeDownloader) services.makeDownloader = [](Engine& e) { return makeCurlDownloader(e.tasks()); };
 #endif
 
     auto made = std::make_unique<Engine>(engineConfig, std::move(services));

@@ -45,6 +45,9 @@ struct BootConfig {
     std::function<std::unique_ptr<engine::UrlOpener>(engine::Engine&)> makeUrlOpener;
     // The host transport, installed once the engine is up; left empty, host messages are recorded.
     std::function<std::unique_ptr<engine::HostTransport>(engine::Engine&)> makeHost;
+    // The HTTP client and the downloader; left empty, the libcurl ones.
+    std::function<std::unique_ptr<engine::HttpClient>(engine::Engine&)> makeHttpClient;
+    std::function<std::unique_ptr<engine::Downloader>(engine::Engine&)> makeDownloader;
 };
 
 // The engine for this configuration, its host transport installed.

@@ -106,6 +106,8 @@ std::unique_ptr<HostGame> HostGame::start(HostGameConfig config, std::string* er
         };
     }
     boot.makeHost = std::move(config.makeHost);
+    boot.makeHttpClient = std::move(config.makeHttpClient);
+    boot.makeDownloader = std::move(config.makeDownloader);
     game->engine_ = sparkle::boot(std::move(boot));
 
     // One software canvas draws the frames and the game's screen captures.

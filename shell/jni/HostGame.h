@@ -20,6 +20,8 @@
 
 namespace engine {
 class Application;
+class Downloader;
+class HttpClient;
 class Engine;
 class GlesCanvas;
 class Mixer;
@@ -63,6 +65,9 @@ struct HostGameConfig {
     int sampleRate = 44100;
     // The host message transport; empty: messages out are recorded only.
     std::function<std::unique_ptr<engine::HostTransport>(engine::Engine&)> makeHost;
+    // The HTTP client and the downloader; empty: the library's own (libcurl).
+    std::function<std::unique_ptr<engine::HttpClient>(engine::Engine&)> makeHttpClient;
+    std::function<std::unique_ptr<engine::Downloader>(engine::Engine&)> makeDownloader;
 };
 
 // What a memory trim let go of.

@@ -4,7 +4,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/jni/JniHost.h"
+#include "engine/net/host/HostNet.h"
 #include "engine/runtime/Engine.h"
+#include "shell/jni/HostHttpJni.h"
 
 namespace sparkle::jni {
 namespace {
@@ -22,6 +24,13 @@ bool startGame(HostGameConfig config, std::string* error) {
     // A phone's host plays the game's sound from the library's mix.
     config.mixAudio = true;
     if (!config.makeHost) config.makeHost = [](engine::Engine&) { return std::make_unique<engine::JniHost>(); };
+    // A Java host that installed HostHttp carries the game's HTTP (the phone's TLS and
+    // certificates); otherwise the library's own client does.
+    if (std::shared_ptr<engine::HostHttp> http = installedHostHttp(); http && !config.makeHttpClient) {
+        config.makeHttpClient = [http](engine::Engine& e) { return engine::makeHostHttpClient(e.tasks(), http); };
+        config.makeDownloader = [http](engine::Engine& e) { return engine::makeHostDownloader(e.tasks(), http); };
+        engine::log("jni: the game's HTTP goes through the host");
+    }
     gGame = HostGame::start(std::move(config), error);
     if (!gGame) return false;
     if (!engine::jniHostReady()) engine::log("jni: the host class is not reachable; messages out are dropped");

@@ -1,8 +1,6 @@
 #include "engine/net/curl/CurlDownloader.h"
 
 #include <algorithm>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -16,14 +14,12 @@
 #include "engine/core/Trace.h"
 #include "engine/net/curl/CurlWorker.h"
 #include "engine/core/TaskQueue.h"
-#include "engine/platform/OutputFile.h"
 
 namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr auto kLeftoverAge = std::chrono::minutes(1);
 constexpr auto kProgressInterval = std::chrono::milliseconds(250);
 
 using curlnet::ServiceState;
@@ -53,43 +49,6 @@ void postReport(TaskQueue& queue, const std::shared_ptr<ServiceState>& state, st
     });
 }
 
-std::string errnoText(const char* what, const std::string& path, int error) {
-    return std::string(what) + " " + path + ": " + std::strerror(error);
-}
-
-// Removes temporary files of `destination` older than a minute: what a killed process left.
-// Younger ones may belong to a download still running in another process, so they stay.
-void removeLeftovers(const std::string& destination) {
-    const fs::path target(destination);
-    const std::string prefix = target.filename().string() + std::string(kPartialMarker);
-    fs::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) return;
-    const auto cutoff = fs::file_time_type::clock::now() - kLeftoverAge;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        const std::string name = it->path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        std::error_code statError;
-        if (!it->is_regular_file(statError)) continue;
-        const auto written = fs::last_write_time(it->path(), statError);
-        if (statError || written > cutoff) continue;
-        fs::remove(it->path(), statError);
-    }
-}
-
-// Flushes a folder's entries so a rename into it survives a power cut; best effort.
-void syncFolder(const std::string& file) {
-    fs::path folder = fs::path(file).parent_path();
-    if (folder.empty()) folder = ".";
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 class DownloadTransfer final : public curlnet::CurlTransfer {
 public:
     DownloadTransfer(TaskQueue& queue, std::shared_ptr<ServiceState> state, std::uint64_t generation,
@@ -102,18 +61,9 @@ public:
           batch_(std::move(batch)),
           unit_(std::move(unit)) {}
 
-    ~DownloadTransfer() override { discardTemporary(); }
-
     bool begin() override {
-        static std::atomic<std::uint64_t> sequence{0};
-        removeLeftovers(unit_.destination);
-        temporary_ = unit_.destination + std::string(kPartialMarker) + std::to_string(::getpid()) + "-" +
-                     std::to_string(sequence.fetch_add(1) + 1);
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd_ < 0) {
-            const int error = errno;
-            std::string reason = errnoText("cannot create", temporary_, error);
-            temporary_.clear();
+        std::string reason;
+        if (!file_.create(unit_.destination, &reason)) {
             report(std::move(reason));
             return false;
         }
@@ -149,33 +99,9 @@ public:
     void abandon() override { discardTemporary(); }
 
 private:
-    // Flushes the complete temporary file and renames it over the destination.
-    std::string commit() {
-        if (fd_ < 0) return "no temporary file";
-        if (::fsync(fd_) != 0) return errnoText("cannot flush", temporary_, errno);
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) return errnoText("cannot close", temporary_, errno);
-        // Only a regular file is replaced; anything else at the destination stays.
-        if (std::string why; !replaceableFile(unit_.destination, &why)) return why;
-        if (::rename(temporary_.c_str(), unit_.destination.c_str()) != 0) {
-            return errnoText("cannot move the download to", unit_.destination, errno);
-        }
-        temporary_.clear();
-        syncFolder(unit_.destination);
-        return {};
-    }
+    std::string commit() { return file_.commit(); }
 
-    void discardTemporary() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-        if (!temporary_.empty()) {
-            ::unlink(temporary_.c_str());
-            temporary_.clear();
-        }
-    }
+    void discardTemporary() { file_.discard(); }
 
     void report(std::string error) { postReport(queue_, state_, generation_, batch_, unit_, std::move(error)); }
 
@@ -186,16 +112,7 @@ private:
             self->limitHit_ = true;
             return CURL_WRITEFUNC_ERROR;
         }
-        size_t written = 0;
-        while (written < bytes) {
-            ssize_t n = ::write(self->fd_, data + written, bytes - written);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                self->writeError_ = errnoText("cannot write", self->temporary_, errno);
-                return CURL_WRITEFUNC_ERROR;
-            }
-            written += static_cast<size_t>(n);
-        }
+        if (!self->file_.write(data, bytes, &self->writeError_)) return CURL_WRITEFUNC_ERROR;
         self->received_ += bytes;
         return bytes;
     }
@@ -223,8 +140,7 @@ private:
     double connectTimeout_;
     std::shared_ptr<const Batch> batch_;
     DownloadUnit unit_;
-    std::string temporary_;
-    int fd_ = -1;
+    PartialFile file_;
     size_t received_ = 0;
     bool limitHit_ = false;
     std::string writeError_;

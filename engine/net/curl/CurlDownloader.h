@@ -11,6 +11,7 @@
 
 #include "engine/net/Downloader.h"
 #include "engine/net/NetConfig.h"
+#include "engine/net/PartialFile.h"
 
 namespace engine {
 
@@ -19,8 +20,5 @@ class TaskQueue;
 // A downloader whose reports are posted to `mainThread`, which must outlive it.
 // download(), setConnectTimeout() and shutdown() are called on the main thread.
 std::unique_ptr<Downloader> makeCurlDownloader(TaskQueue& mainThread, NetConfig config = {});
-
-// The marker between a destination's file name and the rest of its temporary file name.
-inline constexpr std::string_view kPartialMarker = ".partial-";
 
 }  // namespace engine
