@@ -26,6 +26,14 @@ inline uint32_t load32(const uint8_t* p) {
     return v;
 }
 
+// Asks for the cache line `ahead` bytes from `p`. A rotated walk defeats the hardware
+// prefetcher, so the vector loops fetch what the row after next will read at this place; that
+// address may lie outside the texture (prefetching never faults), so it is formed as an
+// integer.
+inline void prefetch(const uint8_t* p, ptrdiff_t ahead) {
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) + static_cast<uintptr_t>(ahead)));
+}
+
 // The continuous range of x (pixel-centre coordinate) where lo < a * x + k < hi.
 struct Range {
     double lo, hi;
@@ -136,10 +144,7 @@ inline void weights4(__m128i coord, __m128i& keep, __m128i& take) {
 }
 
 // Four pixels a step. Two 8-byte loads per pixel fetch its four taps, which are then sorted
-// into the left and right taps of the four pixels. A rotated walk defeats the hardware
-// prefetcher, so each step also fetches what the row after next will read at this place
-// (`ahead` bytes on); that address may lie outside the texture (prefetching never faults),
-// so it is formed as an integer.
+// into the left and right taps of the four pixels.
 inline void innerSse2(uint32_t* out, int n, Walk w, const SourceView& src, ptrdiff_t ahead) {
     const uint8_t* base = src.pixels;
     const size_t stride = src.stride;
@@ -151,7 +156,10 @@ inline void innerSse2(uint32_t* out, int n, Walk w, const SourceView& src, ptrdi
         const uint8_t* p[4];
         for (int lane = 0; lane < 4; ++lane, w.uf += w.du, w.vf += w.dv)
             p[lane] = base + static_cast<size_t>(w.vf >> 16) * stride + static_cast<size_t>(w.uf >> 16) * 4;
-        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p[0]) + ahead), _MM_HINT_T0);
+        for (int q = 0; q < 4; q += 2) {
+            prefetch(p[q], ahead);
+            prefetch(p[q] + stride, ahead);
+        }
         auto pairs = [](const uint8_t* a, const uint8_t* b) {
             return _mm_castsi128_ps(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
                                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b))));
@@ -209,11 +217,14 @@ __attribute__((target("avx2"))) void innerAvx2(uint32_t* out, int n, Walk w, con
     for (; k + 8 <= n; k += 8) {
         const __m256i offsets = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vf, 16), stride),
                                                  _mm256_slli_epi32(_mm256_srai_epi32(uf, 16), 2));
-        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(src.pixels) +
-                                                   static_cast<uint32_t>(_mm256_cvtsi256_si32(offsets)) + ahead),
-                     _MM_HINT_T0);
         alignas(32) int32_t o[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(o), offsets);
+        // A turned walk crosses texture rows every few pixels: every other pixel's two rows
+        // are fetched ahead.
+        for (int q = 0; q < 8; q += 2) {
+            prefetch(top + o[q], ahead);
+            prefetch(bottom + o[q], ahead);
+        }
         // Pixels 0, 1 | 4, 5 and 2, 3 | 6, 7, so that the 128-bit halves sort into order below.
         const __m256 t0 = _mm256_set_m128(pairs(top, o[4], o[5]), pairs(top, o[0], o[1]));
         const __m256 t1 = _mm256_set_m128(pairs(top, o[6], o[7]), pairs(top, o[2], o[3]));
@@ -267,7 +278,10 @@ inline void innerNeon(uint32_t* out, int n, Walk w, const SourceView& src, ptrdi
         const uint8_t* p[4];
         for (int lane = 0; lane < 4; ++lane, w.uf += w.du, w.vf += w.dv)
             p[lane] = base + static_cast<size_t>(w.vf >> 16) * stride + static_cast<size_t>(w.uf >> 16) * 4;
-        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p[0]) + ahead));
+        for (int q = 0; q < 4; q += 2) {
+            prefetch(p[q], ahead);
+            prefetch(p[q] + stride, ahead);
+        }
         const uint32x4_t t01 = vreinterpretq_u32_u8(vcombine_u8(vld1_u8(p[0]), vld1_u8(p[1])));
         const uint32x4_t t23 = vreinterpretq_u32_u8(vcombine_u8(vld1_u8(p[2]), vld1_u8(p[3])));
         const uint32x4_t b01 = vreinterpretq_u32_u8(vcombine_u8(vld1_u8(p[0] + stride), vld1_u8(p[1] + stride)));
@@ -315,6 +329,7 @@ void drawRows(uint8_t* dst, size_t dstStride, int x0, int y0, int x1, int y1, co
         static_cast<uint64_t>(src.height) * src.stride <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
     thread_local std::vector<uint32_t> row;
     row.resize(static_cast<size_t>(x1 - x0));
+    uint32_t* const samples = row.data();  // held here: reaching a thread_local can cost a call
 
     for (int y = y0; y < y1; ++y) {
         const double yc = y + 0.5;
@@ -349,7 +364,7 @@ void drawRows(uint8_t* dst, size_t dstStride, int x0, int y0, int x1, int y1, co
         while (ix0 <= ix1 && !inside(ix0)) ++ix0;
         while (ix1 >= ix0 && !inside(ix1)) --ix1;
         if (ix1 < ix0) ix0 = ox1 + 1, ix1 = ox1;
-        uint32_t* out = row.data();
+        uint32_t* out = samples;
         int x = ox0;
         for (; x < ix0; ++x, uf += du, vf += dv) *out++ = sampleEdge(src, edge, uf, vf);
         if (x <= ix1) {
@@ -379,7 +394,7 @@ void drawRows(uint8_t* dst, size_t dstStride, int x0, int y0, int x1, int y1, co
         }
         for (; x <= ox1; ++x, uf += du, vf += dv) *out++ = sampleEdge(src, edge, uf, vf);
         blit(dst + static_cast<size_t>(y) * dstStride + static_cast<size_t>(ox0) * 4, 0,
-             reinterpret_cast<const uint8_t*>(row.data()), 0, ox1 - ox0 + 1, 1, mul, blend);
+             reinterpret_cast<const uint8_t*>(samples), 0, ox1 - ox0 + 1, 1, mul, blend);
     }
 }
 
