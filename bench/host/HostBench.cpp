@@ -29,12 +29,12 @@ constexpr int kWidth = 1080;
 constexpr int kHeight = 1920;
 constexpr double kFrame = 1.0 / 30;
 
-std::unique_ptr<sparkle::jni::HostGame> shop() {
+std::unique_ptr<sparkle::jni::HostGame> shop(int width = kWidth, int height = kHeight) {
     engine::setLogToStderr(false);
     sparkle::jni::HostGameConfig config;
     config.assetRoot = SPARKLE_ASSETS_DIR;
-    config.width = kWidth;
-    config.height = kHeight;
+    config.width = width;
+    config.height = height;
     config.startScene = "GamePlaySceneJewleryShop";
     auto game = sparkle::jni::HostGame::start(std::move(config), nullptr);
     if (game)
@@ -42,18 +42,21 @@ std::unique_ptr<sparkle::jni::HostGame> shop() {
     return game;
 }
 
+// At the phone's 1080 x 1920, and into a buffer of the design size (640 x 960) that the
+// system's compositor would scale.
 void BM_FrameCallBuffer(benchmark::State& state) {
-    auto game = shop();
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    auto game = shop(width, height);
     if (!game) return state.SkipWithError("the shop did not start");
-    std::vector<uint8_t> surface(static_cast<size_t>(kWidth) * 4 * kHeight);
+    std::vector<uint8_t> surface(static_cast<size_t>(width) * 4 * height);
     for (auto _ : state) {
         game->advance(kFrame);
-        if (!game->drawInto(surface.data(), surface.size(), static_cast<size_t>(kWidth) * 4))
+        if (!game->drawInto(surface.data(), surface.size(), static_cast<size_t>(width) * 4))
             return state.SkipWithError("not drawn");
         benchmark::DoNotOptimize(surface.data());
     }
 }
-BENCHMARK(BM_FrameCallBuffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameCallBuffer)->Args({kWidth, kHeight})->Args({640, 960})->Unit(benchmark::kMillisecond);
 
 void BM_FrameCallGl(benchmark::State& state) {
     engine::GlesOffscreenContext context;

@@ -171,8 +171,11 @@ void verticalSse2(uint8_t* out, const uint8_t* a, const uint8_t* b, int width, u
 #if defined(SPARKLE_AVX2)
 // Eight columns a step: the window of eight source pixels is loaded once and each column's
 // two taps are picked from it by a lane permute; the byte multiply-add weighs them.
+// (v + 64) >> 7 for the non-negative sums of the byte multiply-add, in one instruction:
+// the rounding high multiply by 256 gives (v * 256 + 16384) >> 15.
+__attribute__((target("avx2"))) inline __m256i round7(__m256i v) { return _mm256_mulhrs_epi16(v, _mm256_set1_epi16(256)); }
+
 __attribute__((target("avx2"))) void horizontalAvx2(uint8_t* out, const uint8_t* row, const Columns& c) {
-    const __m256i round = _mm256_set1_epi16(64);
     for (size_t g = 0; g < c.groups.size(); ++g) {
         const Columns::Group& group = c.groups[g];
         const int x0 = static_cast<int>(g * 8);
@@ -187,9 +190,7 @@ __attribute__((target("avx2"))) void horizontalAvx2(uint8_t* out, const uint8_t*
                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group.pairsLow)));
         __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(l, r),
                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group.pairsHigh)));
-        lo = _mm256_srli_epi16(_mm256_add_epi16(lo, round), 7);
-        hi = _mm256_srli_epi16(_mm256_add_epi16(hi, round), 7);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x0 * 4), _mm256_packus_epi16(lo, hi));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x0 * 4), _mm256_packus_epi16(round7(lo), round7(hi)));
     }
     horizontalPortable(out, row, c.taps.data(), static_cast<int>(c.groups.size() * 8), c.dstWidth);
 }
@@ -198,18 +199,35 @@ __attribute__((target("avx2"))) void verticalAvx2(uint8_t* out, const uint8_t* a
                                                   uint32_t keep, uint32_t take) {
     // keep and take are both below 128 here, as the signed operand of the multiply-add needs.
     const __m256i weights = _mm256_set1_epi16(static_cast<short>(keep | (take << 8)));
-    const __m256i round = _mm256_set1_epi16(64);
     int x = 0;
     for (; x + 8 <= width; x += 8) {
         const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x * 4));
         const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x * 4));
-        __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(va, vb), weights);
-        __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(va, vb), weights);
-        lo = _mm256_srli_epi16(_mm256_add_epi16(lo, round), 7);
-        hi = _mm256_srli_epi16(_mm256_add_epi16(hi, round), 7);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 4), _mm256_packus_epi16(lo, hi));
+        const __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(va, vb), weights);
+        const __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(va, vb), weights);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 4), _mm256_packus_epi16(round7(lo), round7(hi)));
     }
     verticalPortable(out, a, b, x, width, keep, take);
+}
+
+// Two surface rows between the same two scaled rows (every row pair of an upscale by 2 or
+// more): each pair of source bytes is loaded and interleaved once for both.
+__attribute__((target("avx2"))) void verticalPairAvx2(uint8_t* out, uint8_t* out2, const uint8_t* a, const uint8_t* b,
+                                                      int width, const Tap& t, const Tap& t2) {
+    const __m256i w = _mm256_set1_epi16(static_cast<short>(t.keep | (t.take << 8)));
+    const __m256i w2 = _mm256_set1_epi16(static_cast<short>(t2.keep | (t2.take << 8)));
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x * 4));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x * 4));
+        const __m256i lo = _mm256_unpacklo_epi8(va, vb), hi = _mm256_unpackhi_epi8(va, vb);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 4),
+                            _mm256_packus_epi16(round7(_mm256_maddubs_epi16(lo, w)), round7(_mm256_maddubs_epi16(hi, w))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out2 + x * 4),
+                            _mm256_packus_epi16(round7(_mm256_maddubs_epi16(lo, w2)), round7(_mm256_maddubs_epi16(hi, w2))));
+    }
+    verticalPortable(out, a, b, x, width, t.keep, t.take);
+    verticalPortable(out2, a, b, x, width, t2.keep, t2.take);
 }
 #endif
 
@@ -317,6 +335,16 @@ bool stretchFrame(const Image& frame, uint8_t* surface, int width, int height, s
             continue;
         }
         const uint8_t* bottom = across(t.second);
+#if defined(SPARKLE_AVX2)
+        if (path == raster::KernelPath::Avx2 && y + 1 < height) {
+            const Tap next = tapFor(y + 1, frame.height, height);
+            if (next.first == t.first && next.second == t.second) {
+                verticalPairAvx2(out, out + stride, top, bottom, width, t, next);
+                ++y;
+                continue;
+            }
+        }
+#endif
         vertical(path, out, top, bottom, width, t.keep, t.take);
     }
     return true;
