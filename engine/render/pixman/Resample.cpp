@@ -1,6 +1,7 @@
 #include "engine/render/pixman/Resample.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -112,14 +113,28 @@ struct Walk {
 // Inner pixels, whose four taps are all on the source, sampled without checks: the two taps
 // of each column are blended first (vertical weight), then the two columns (horizontal
 // weight), on 16-bit lanes that cannot overflow. Every path computes exactly this.
-inline void innerPortable(uint32_t* out, int n, Walk w, const SourceView& src) {
+__attribute__((always_inline)) inline void innerPortable(uint32_t* out, int n, Walk w, const SourceView& src) {
     for (int k = 0; k < n; ++k, w.uf += w.du, w.vf += w.dv) {
         const int i = w.uf >> 16, j = w.vf >> 16;
         const uint32_t fu = (static_cast<uint32_t>(w.uf) >> 8) & 0xFF, fv = (static_cast<uint32_t>(w.vf) >> 8) & 0xFF;
         const uint8_t* p = src.pixels + static_cast<size_t>(j) * src.stride + static_cast<size_t>(i) * 4;
-        const uint32_t left = lerp(load32(p), load32(p + src.stride), fv);
-        const uint32_t right = lerp(load32(p + 4), load32(p + src.stride + 4), fv);
-        out[k] = lerp(left, right, fu);
+        if constexpr (std::endian::native == std::endian::little) {
+            // Both columns at once: a 64-bit load holds the left tap in its low half and the
+            // right one in its high half, and lerp's lanes stay 16 bits apart across both.
+            uint64_t top, bottom;
+            std::memcpy(&top, p, 8);
+            std::memcpy(&bottom, p + src.stride, 8);
+            constexpr uint64_t low = 0x00FF00FF00FF00FFull;
+            const uint64_t keep = 256 - fv;
+            const uint64_t rb = (((top & low) * keep + (bottom & low) * fv) >> 8) & low;
+            const uint64_t ag = (((top >> 8) & low) * keep + ((bottom >> 8) & low) * fv) & ~low;
+            const uint64_t columns = rb | ag;
+            out[k] = lerp(static_cast<uint32_t>(columns), static_cast<uint32_t>(columns >> 32), fu);
+        } else {
+            const uint32_t left = lerp(load32(p), load32(p + src.stride), fv);
+            const uint32_t right = lerp(load32(p + 4), load32(p + src.stride + 4), fv);
+            out[k] = lerp(left, right, fu);
+        }
     }
 }
 
