@@ -198,19 +198,36 @@ inline void innerSse2(uint32_t* out, int n, Walk w, const SourceView& src, ptrdi
 #endif
 
 #if defined(SPARKLE_AVX2)
-__attribute__((target("avx2"))) inline __m256i lerp8(__m256i a, __m256i b, __m256i keep, __m256i take) {
-    const __m256i low = _mm256_set1_epi32(0x00FF00FF), high = _mm256_set1_epi32(static_cast<int>(0xFF00FF00u));
-    const __m256i rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(a, low), keep),
-                                                          _mm256_mullo_epi16(_mm256_and_si256(b, low), take)), 8);
-    const __m256i ag = _mm256_and_si256(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(a, 8), keep),
-                                                         _mm256_mullo_epi16(_mm256_srli_epi16(b, 8), take)), high);
-    return _mm256_or_si256(rb, ag);
+// lerp() on 16-bit channels as a + floor((b - a) * f / 256), which is the same value: the
+// signed high multiply of 2 (b - a) by 128 f takes the floor of (b - a) * f / 256.
+__attribute__((target("avx2"))) inline __m256i mix16(__m256i a, __m256i b, __m256i f128) {
+    const __m256i d = _mm256_sub_epi16(b, a);
+    return _mm256_add_epi16(a, _mm256_mulhi_epi16(_mm256_add_epi16(d, d), f128));
 }
 
-__attribute__((target("avx2"))) inline void weights8(__m256i coord, __m256i& keep, __m256i& take) {
-    const __m256i f = _mm256_and_si256(_mm256_srli_epi32(coord, 8), _mm256_set1_epi32(0xFF));
-    take = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
-    keep = _mm256_sub_epi16(_mm256_set1_epi16(256), take);
+// Four pixels from their taps: each 128-bit half of `top` and `bottom` holds two pixels, each
+// as its left and right tap. `fvLow` and `fvHigh` are the vertical weights of the first and
+// second pixel of each half, `fu` the horizontal weights of all four. Returns their 16-bit
+// channels, the two pixels of each half in order.
+__attribute__((target("avx2"))) inline __m256i mixPairs(__m256i top, __m256i bottom, __m256i fvLow, __m256i fvHigh,
+                                                        __m256i fu) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low = mix16(_mm256_unpacklo_epi8(top, zero), _mm256_unpacklo_epi8(bottom, zero), fvLow);
+    const __m256i high = mix16(_mm256_unpackhi_epi8(top, zero), _mm256_unpackhi_epi8(bottom, zero), fvHigh);
+    return mix16(_mm256_unpacklo_epi64(low, high), _mm256_unpackhi_epi64(low, high), fu);
+}
+
+// Byte picks that copy the 16-bit weight at byte `first` of each 128-bit half into its first
+// four 16-bit lanes and the one at byte `second` into the last four.
+__attribute__((target("avx2"))) inline __m256i spread(int first, int second) {
+    alignas(32) uint8_t bytes[32];
+    for (int half = 0; half < 32; half += 16)
+        for (int lane = 0; lane < 8; ++lane) {
+            const int from = lane < 4 ? first : second;
+            bytes[half + lane * 2] = static_cast<uint8_t>(from);
+            bytes[half + lane * 2 + 1] = static_cast<uint8_t>(from + 1);
+        }
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
 }
 
 // Eight pixels a step: the tap offsets are worked out eight at a time (they must fit 32 bits,
@@ -228,6 +245,11 @@ __attribute__((target("avx2"))) void innerAvx2(uint32_t* out, int n, Walk w, con
     __m256i vf = _mm256_add_epi32(_mm256_set1_epi32(w.vf), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(w.dv)));
     const __m256i stepU = _mm256_set1_epi32(8 * w.du), stepV = _mm256_set1_epi32(8 * w.dv);
     const __m256i stride = _mm256_set1_epi32(static_cast<int>(src.stride));
+    // The fraction's top 8 bits, times 128, in the low half of each lane; and the picks that
+    // spread a pixel's weight over its 16-bit channels.
+    const __m256i fraction = _mm256_set1_epi32(0x7F80);
+    const __m256i pick0 = spread(0, 0), pick1 = spread(4, 4), pick2 = spread(8, 8), pick3 = spread(12, 12);
+    const __m256i pick01 = spread(0, 4), pick23 = spread(8, 12);
     int k = 0;
     for (; k + 8 <= n; k += 8) {
         const __m256i offsets = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vf, 16), stride),
@@ -240,20 +262,18 @@ __attribute__((target("avx2"))) void innerAvx2(uint32_t* out, int n, Walk w, con
             prefetch(top + o[q], ahead);
             prefetch(bottom + o[q], ahead);
         }
-        // Pixels 0, 1 | 4, 5 and 2, 3 | 6, 7, so that the 128-bit halves sort into order below.
+        // Pixels 0, 1 | 4, 5 and 2, 3 | 6, 7: packing the two results puts them back in order.
         const __m256 t0 = _mm256_set_m128(pairs(top, o[4], o[5]), pairs(top, o[0], o[1]));
         const __m256 t1 = _mm256_set_m128(pairs(top, o[6], o[7]), pairs(top, o[2], o[3]));
         const __m256 b0 = _mm256_set_m128(pairs(bottom, o[4], o[5]), pairs(bottom, o[0], o[1]));
         const __m256 b1 = _mm256_set_m128(pairs(bottom, o[6], o[7]), pairs(bottom, o[2], o[3]));
-        const __m256i tl = _mm256_castps_si256(_mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(2, 0, 2, 0)));
-        const __m256i tr = _mm256_castps_si256(_mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 1, 3, 1)));
-        const __m256i bl = _mm256_castps_si256(_mm256_shuffle_ps(b0, b1, _MM_SHUFFLE(2, 0, 2, 0)));
-        const __m256i br = _mm256_castps_si256(_mm256_shuffle_ps(b0, b1, _MM_SHUFFLE(3, 1, 3, 1)));
-        __m256i keepU, takeU, keepV, takeV;
-        weights8(uf, keepU, takeU);
-        weights8(vf, keepV, takeV);
-        const __m256i left = lerp8(tl, bl, keepV, takeV), right = lerp8(tr, br, keepV, takeV);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), lerp8(left, right, keepU, takeU));
+        const __m256i fv = _mm256_and_si256(_mm256_srli_epi32(vf, 1), fraction);
+        const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(uf, 1), fraction);
+        const __m256i first = mixPairs(_mm256_castps_si256(t0), _mm256_castps_si256(b0), _mm256_shuffle_epi8(fv, pick0),
+                                       _mm256_shuffle_epi8(fv, pick1), _mm256_shuffle_epi8(fu, pick01));
+        const __m256i second = mixPairs(_mm256_castps_si256(t1), _mm256_castps_si256(b1), _mm256_shuffle_epi8(fv, pick2),
+                                        _mm256_shuffle_epi8(fv, pick3), _mm256_shuffle_epi8(fu, pick23));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_packus_epi16(first, second));
         uf = _mm256_add_epi32(uf, stepU);
         vf = _mm256_add_epi32(vf, stepV);
     }
