@@ -1,8 +1,8 @@
 // A typical activity frame: one full-screen background, 40 sprites of 60 to 400 px (every
 // fourth scaled and rotated), three additive particle systems of 100, 250 and 500 tinted
-// particles of 16 to 70 px, and 8 text images. Drawn by the software canvas and by SDL2's
-// software renderer from the same description, and by the GL ES canvas in an offscreen
-// context.
+// particles of 16 to 70 px, and 8 text images; and the same crowded with 160 sprites. Drawn
+// by the software canvas and by SDL2's software renderer from the same description, and by
+// the GL ES canvas in an offscreen context.
 //
 // On the GL path the figures that carry over to a phone are the draw calls and texture uploads
 // per frame and the CPU time of the calling thread (what building and sending the batches
@@ -99,7 +99,8 @@ struct Scene {
         return static_cast<int>(textures.size()) - 1;
     }
 
-    Scene() {
+    // `sprites` pictures between the background and the text (every fourth scaled and rotated).
+    explicit Scene(int sprites = 40) {
         std::mt19937 rng(7);
         auto uni = [&rng](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
         // Background: opaque.
@@ -113,8 +114,8 @@ struct Scene {
                 p[3] = 255;
             }
         quads.push_back({add(std::move(bg)), 320, 480, 640, 960, 1, 1, 0});
-        // 40 sprites of 60..400 px, every fourth scaled and rotated.
-        for (int i = 0; i < 40; ++i) {
+        // Sprites of 60..400 px, every fourth scaled and rotated.
+        for (int i = 0; i < sprites; ++i) {
             int w = static_cast<int>(uni(60, 400)), h = static_cast<int>(uni(60, 400));
             int t = add(roundedPicture(w, h, static_cast<uint32_t>(i)));
             Quad q{t, std::round(uni(0, 640)) + (w % 2) * 0.5f, std::round(uni(0, 960)) + (h % 2) * 0.5f,
@@ -235,6 +236,17 @@ void canvasTypicalFrame(benchmark::State& state, KernelPath path) {
     for (auto _ : state) drawFrame(canvas, items);
     state.counters["drawn"] = static_cast<double>(canvas.stats().drawn);
     state.counters["cacheMisses"] = static_cast<double>(canvas.stats().cacheMisses);
+}
+
+// The typical frame crowded: 160 sprites (40 of them rotated), the same particles and text.
+void canvasCrowdedFrame(benchmark::State& state, KernelPath path) {
+    OnKernelPath on(path);
+    Scene scene(160);
+    std::vector<DrawItem> items = itemsOf(scene);
+    engine::PixmanCanvas canvas(engine::EngineConfig{}.designSize);
+    drawFrame(canvas, items);
+    for (auto _ : state) drawFrame(canvas, items);
+    state.counters["drawn"] = static_cast<double>(canvas.stats().drawn);
 }
 
 // One 400 x 400 sprite, rotated by 30 degrees or only scaled, to read the per-pixel cost.
@@ -529,6 +541,8 @@ int main(int argc, char** argv) {
             ->Arg(1)
             ->Arg(0)
             ->ArgName("quadCache")
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_CanvasCrowdedFrame/" + name).c_str(), canvasCrowdedFrame, path)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_CanvasOneLargeSprite/" + name).c_str(), canvasOneLargeSprite, path)
             ->ArgsProduct({{0, 1}, {0, 1}})

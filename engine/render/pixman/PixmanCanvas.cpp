@@ -185,14 +185,20 @@ void PixmanCanvas::beginFrame(const Color4F& clear) {
     auto channel = [&](float v) { return static_cast<uint32_t>(std::lround(v * c.a * 255.0f)); };
     uint8_t bytes[4] = {static_cast<uint8_t>(channel(c.r)), static_cast<uint8_t>(channel(c.g)),
                         static_cast<uint8_t>(channel(c.b)), static_cast<uint8_t>(std::lround(c.a * 255.0f))};
-    uint32_t pattern;
-    std::memcpy(&pattern, bytes, 4);
+    std::memcpy(&clearPattern_, bytes, 4);
+    clearPending_ = true;
+}
+
+void PixmanCanvas::clearIfPending() const {
+    if (!clearPending_) return;
+    clearPending_ = false;
     auto* p = reinterpret_cast<uint32_t*>(framebuffer_.pixels.data());
-    std::fill_n(p, static_cast<size_t>(width_) * height_, pattern);
+    std::fill_n(p, static_cast<size_t>(width_) * height_, clearPattern_);
 }
 
 void PixmanCanvas::drawBlackOverlay(float alpha) {
     if (!(alpha > 0)) return;
+    clearIfPending();
     pixman_color_t black{0, 0, 0, static_cast<uint16_t>(std::lround(std::min(alpha, 1.0f) * 65535.0f))};
     pixman_rectangle16_t all{0, 0, static_cast<uint16_t>(width_), static_cast<uint16_t>(height_)};
     pixman_image_fill_rectangles(PIXMAN_OP_OVER, impl_->target, &black, 1, &all);
@@ -226,6 +232,18 @@ void PixmanCanvas::draw(const DrawItem& item) {
         ++stats_.skipped;
         return;
     }
+    // Opaque texels with nothing applied, moved by whole pixels: the item is copied.
+    const bool copies = isTranslation(toFb) && texture->opaque() && m.identity() &&
+                        blend.dst == BlendFactor::OneMinusSrcAlpha &&
+                        (blend.src == BlendFactor::One || blend.src == BlendFactor::SrcAlpha);
+    if (clearPending_) {
+        // A copy over every pixel leaves nothing of the clear to see.
+        const int ox = static_cast<int>(std::lround(toFb.tx)), oy = static_cast<int>(std::lround(toFb.ty));
+        if (copies && ox <= 0 && oy <= 0 && ox + r.width >= width_ && oy + r.height >= height_)
+            clearPending_ = false;
+        else
+            clearIfPending();
+    }
     ++stats_.drawn;
     uint8_t* fb = framebuffer_.pixels.data();
     const size_t fbStride = framebuffer_.stride();
@@ -245,8 +263,7 @@ void PixmanCanvas::draw(const DrawItem& item) {
         int ox = static_cast<int>(std::lround(toFb.tx)), oy = static_cast<int>(std::lround(toFb.ty));
         const uint8_t* src = texture->pixels() + (static_cast<size_t>(r.y) * texture->width() + r.x) * 4;
         size_t srcStride = static_cast<size_t>(texture->width()) * 4;
-        if (texture->opaque() && m.identity() && blend.dst == BlendFactor::OneMinusSrcAlpha &&
-            (blend.src == BlendFactor::One || blend.src == BlendFactor::SrcAlpha)) {
+        if (copies) {
             // Opaque over anything is a copy.
             int sx = std::max(0, -ox), sy = std::max(0, -oy);
             int dx = ox + sx, dy = oy + sy;

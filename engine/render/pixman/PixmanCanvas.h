@@ -21,10 +21,16 @@ public:
     explicit PixmanCanvas(Size designSize);
     ~PixmanCanvas() override;
 
+    // The clear is held back until something touches the pixels, and left out when that is
+    // an opaque item copied over the whole frame.
     void beginFrame(const Color4F& clear) override;
     void draw(const DrawItem& item) override;
     void drawBlackOverlay(float alpha) override;
-    const Image* framebuffer() const override { return &framebuffer_; }
+    void endFrame() override { clearIfPending(); }
+    const Image* framebuffer() const override {
+        clearIfPending();
+        return &framebuffer_;
+    }
 
     // Which code resamples scaled and rotated items: Own (the default: pixman for
     // axis-aligned scaling, our span resampler for rotation, about four times faster
@@ -49,10 +55,15 @@ public:
     const Stats& stats() const { return stats_; }
 
 private:
+    // Fills the frame with the colour of the last beginFrame if that has not happened yet.
+    void clearIfPending() const;
+
     struct Impl;
     int width_;
     int height_;
-    Image framebuffer_;
+    mutable Image framebuffer_;
+    mutable bool clearPending_ = false;
+    uint32_t clearPattern_ = 0;
     std::unique_ptr<Impl> impl_;
     Stats stats_;
 };

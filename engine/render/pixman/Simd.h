@@ -1,7 +1,7 @@
 #pragma once
-// Which vector instruction sets the blitting and resampling loops are compiled with. SSE2
-// is part of every x86-64 processor and NEON of every aarch64 one, so neither needs a run-time
-// check; AVX2 is compiled in on x86-64 and used only where the processor has it.
+// Which vector instruction sets the blitting, resampling and stretching loops are compiled
+// with. SSE2 is part of every x86-64 processor and NEON of every aarch64 one, so neither needs
+// a run-time check; AVX2 is compiled in on x86-64 and used only where the processor has it.
 //
 // Build with -DSPARKLE_NO_SIMD to compile the portable loops alone, and -DSPARKLE_NO_AVX2
 // to leave out the AVX2 loop.

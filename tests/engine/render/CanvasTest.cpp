@@ -420,6 +420,52 @@ TEST_F(SoftwareCanvasTest, OnlyRoundPicturesShareOneResampleForEveryAngle) {
     EXPECT_EQ(rendertest::compare(upright, turned, 0).overTolerance, 0u);
 }
 
+TEST_F(SoftwareCanvasTest, TheClearIsLeftOutOnlyUnderAnOpaqueCopyOfTheWholeFrame) {
+    auto solid = [](int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+        Image im = Image::blank(w, h);
+        for (size_t i = 0; i < im.pixels.size(); i += 4) im.pixels[i] = r, im.pixels[i + 1] = g, im.pixels[i + 2] = b, im.pixels[i + 3] = 255;
+        return im;
+    };
+    RefPtr<Texture> green = Texture::create(solid(kDesignWidth, kDesignHeight, 0, 255, 0));
+    RefPtr<Texture> blue = Texture::create(solid(kDesignWidth, kDesignHeight, 0, 0, 255));
+    Image holedImage = solid(kDesignWidth, kDesignHeight, 0, 0, 255);
+    std::fill_n(holedImage.pixels.data(), 4, 0);  // the top-left texel fully transparent
+    RefPtr<Texture> holed = Texture::create(holedImage);
+    RefPtr<Texture> narrow = Texture::create(solid(kDesignWidth - 1, kDesignHeight, 0, 0, 255));
+    DrawItem faded = itemOf(blue, at(0, 0));
+    faded.opacity = 0.5f;
+    DrawItem added = itemOf(blue, at(0, 0));
+    added.blend = BlendFunc::additive();
+    struct Case {
+        const char* what;
+        std::vector<DrawItem> items;
+        int x, y;                 // the framebuffer pixel to look at
+        uint8_t expected[4];
+    };
+    const Case cases[] = {
+        {"an opaque picture over the whole frame", {itemOf(blue, at(0, 0))}, 0, 0, {0, 0, 255, 255}},
+        {"its last pixel", {itemOf(blue, at(0, 0))}, kDesignWidth - 1, kDesignHeight - 1, {0, 0, 255, 255}},
+        {"one transparent texel", {itemOf(holed, at(0, 0))}, 0, 0, {255, 0, 0, 255}},
+        {"one column short", {itemOf(narrow, at(0, 0))}, kDesignWidth - 1, 10, {255, 0, 0, 255}},
+        {"moved one pixel right", {itemOf(blue, at(1, 0))}, 0, 10, {255, 0, 0, 255}},
+        {"at half opacity", {faded}, 5, 5, {128, 0, 128, 255}},
+        {"added", {added}, 5, 5, {255, 0, 255, 255}},
+        {"nothing drawn", {}, 5, 5, {255, 0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The frame before leaves green everywhere: a clear wrongly left out shows it.
+        canvas.beginFrame({0, 0, 0, 1});
+        canvas.draw(itemOf(green, at(0, 0)));
+        canvas.endFrame();
+        canvas.beginFrame({1, 0, 0, 1});
+        for (const DrawItem& item : c.items) canvas.draw(item);
+        canvas.endFrame();
+        const uint8_t* p = canvas.framebuffer()->at(c.x, c.y);
+        for (int ch = 0; ch < 4; ++ch) EXPECT_NEAR(p[ch], c.expected[ch], 1) << "channel " << ch;
+    }
+}
+
 TEST(NullCanvasTest, RecordsTheItemsOfTheLastFrame) {
     engine::NullCanvas canvas(engine::EngineConfig{}.designSize, true);
     RefPtr<Texture> t = Texture::create(Image::blank(2, 2));

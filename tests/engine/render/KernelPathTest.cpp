@@ -2,7 +2,7 @@
 // path is compared with the portable loops on random premultiplied pictures, at widths that
 // leave every tail length after the 4- and 8-pixel steps, with runs of transparent and opaque
 // pixels (the vector loops skip or copy those four at a time), the multipliers the canvas
-// makes and turned, scaled and mirrored maps.
+// makes and turned, scaled and mirrored maps; the stretch onto a surface at several sizes.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 
 #include "engine/render/pixman/Blit.h"
 #include "engine/render/pixman/Resample.h"
+#include "engine/render/pixman/Stretch.h"
 
 namespace {
 
@@ -150,6 +151,27 @@ TEST_P(KernelPathTest, ResampledDrawsGiveThePortableBytes) {
                                                   blend);
                 });
             }
+    }
+}
+
+TEST_P(KernelPathTest, StretchesGiveThePortableBytes) {
+    // The frame onto the phone's surface, widths that leave a tail after the eight-column
+    // groups, one side kept, a source narrower than a group's window, and shrinking.
+    struct Case {
+        int sw, sh, dw, dh;
+    };
+    const Case cases[] = {{640, 960, 1080, 1920}, {61, 47, 203, 90}, {13, 9, 13, 40},
+                          {5, 7, 77, 9},         {30, 20, 17, 11},  {1, 1, 9, 3}};
+    std::mt19937 rng(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " onto " + std::to_string(c.dw) + "x" +
+                     std::to_string(c.dh));
+        engine::Image frame = engine::Image::blank(c.sw, c.sh);
+        frame.pixels = randomPremultiplied(rng, static_cast<size_t>(c.sw) * c.sh);
+        const size_t stride = static_cast<size_t>(c.dw) * 4 + 8;
+        expectSameBytes(std::vector<uint8_t>(stride * c.dh, 7), [&](uint8_t* out) {
+            ASSERT_TRUE(engine::stretchFrame(frame, out, c.dw, c.dh, stride));
+        });
     }
 }
 
