@@ -1,8 +1,10 @@
 #include "shell/boot/Boot.h"
 
 #include "engine/media/recording/RecordingAudio.h"
+#if SPARKLE_HAS_CURL
 #include "engine/net/curl/CurlDownloader.h"
 #include "engine/net/curl/CurlHttpClient.h"
+#endif
 #include "engine/platform/FileSystem.h"
 #include "engine/platform/HostSettings.h"
 #include "engine/platform/HostTransport.h"
@@ -47,8 +49,10 @@ std::unique_ptr<engine::Engine> boot(BootConfig config) {
                                                   : [](Engine&) -> std::unique_ptr<UrlOpener> {
                                                         return std::make_unique<RecordingUrlOpener>();
                                                     };
+#if SPARKLE_HAS_CURL
     services.makeHttpClient = [](Engine& e) { return makeCurlHttpClient(e.tasks()); };
     services.makeDownloader = [](Engine& e) { return makeCurlDownloader(e.tasks()); };
+#endif  // without libcurl, the engine's offline client and downloader
 
     auto made = std::make_unique<Engine>(engineConfig, std::move(services));
     std::unique_ptr<HostTransport> host;
