@@ -24,12 +24,18 @@ endfunction()
 
 # An ARM JVM from Debian's packages, unpacked into the dependency cache (not installed: it
 # would replace the machine's own), started under the emulator. tests/jvm runs with it.
-if(CMAKE_CROSSCOMPILING_EMULATOR AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+set(_jvm_arch "")
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(_jvm_arch arm64)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^armv7")
+    set(_jvm_arch armhf)
+endif()
+if(CMAKE_CROSSCOMPILING_EMULATOR AND _jvm_arch)
     execute_process(COMMAND ${CMAKE_COMMAND} -E env SPARKLE_DEPS_CACHE=${SPARKLE_DEPS_CACHE}
-                            ${PROJECT_SOURCE_DIR}/scripts/fetch-deps --jvm arm64
+                            ${PROJECT_SOURCE_DIR}/scripts/fetch-deps --jvm ${_jvm_arch}
                     RESULT_VARIABLE status OUTPUT_VARIABLE java_home OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT status EQUAL 0 OR NOT EXISTS ${java_home}/bin/java)
-        message(FATAL_ERROR "No arm64 JVM for the JVM tests (scripts/fetch-deps --jvm arm64, above)")
+        message(FATAL_ERROR "No ${_jvm_arch} JVM for the JVM tests (scripts/fetch-deps --jvm ${_jvm_arch}, above)")
     endif()
     set(words "")
     foreach(word IN LISTS CMAKE_CROSSCOMPILING_EMULATOR)

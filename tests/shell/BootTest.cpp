@@ -53,8 +53,13 @@ TEST_F(Boot, EveryConfigurationGetsTheRealNetworkAndAPersistentOneItsFolder) {
     for (const Case& c : {Case{true, "http://127.0.0.1:9"}, Case{false, nullptr}}) {
         SCOPED_TRACE(c.persistent ? "persistent" : "in memory");
         auto eng = boot(config(c.persistent));
+#if SPARKLE_HAS_CURL
         EXPECT_EQ(dynamic_cast<engine::OfflineHttpClient*>(&eng->http()), nullptr);
         EXPECT_EQ(dynamic_cast<engine::OfflineDownloader*>(&eng->downloader()), nullptr);
+#else  // a build without libcurl has only the offline ones
+        EXPECT_NE(dynamic_cast<engine::OfflineHttpClient*>(&eng->http()), nullptr);
+        EXPECT_NE(dynamic_cast<engine::OfflineDownloader*>(&eng->downloader()), nullptr);
+#endif
         EXPECT_EQ(eng->settings().get("promo_host"), c.promoHost ? std::optional<std::string>(c.promoHost) : std::nullopt);
         if (c.persistent) {
             EXPECT_NE(dynamic_cast<engine::SqliteStore*>(&eng->store()), nullptr);
