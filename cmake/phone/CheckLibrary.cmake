@@ -2,7 +2,9 @@ cmake_minimum_required(VERSION 3.25)
 # Reads a built shared library as a phone would load it and fails on anything a phone's
 # package must not carry (cmake -P):
 #   -DLIBRARY=... -DREADELF=... -DNM=... -DSTRIP=... [-DEXPECT=bad]
-# - a needed library other than libc, libm, libdl, liblog, libz, libEGL and libGLESv2;
+# - a needed library other than libc, libm, libdl, liblog, libz, libEGL and libGLESv2 (and
+#   the dynamic loader ld-linux*, where glibc keeps the thread-local storage accessor that a
+#   phone's libc holds itself);
 # - an exported symbol other than the JNI entry points (Java_*, JNI_OnLoad, JNI_OnUnload);
 # - a symbol version of libstdc++ or libgcc_s (GLIBCXX_, CXXABI_, GCC_): the C++ runtime
 #   must be inside;
@@ -27,7 +29,8 @@ set(needed "")
 foreach(line IN LISTS needed_lines)
     string(REGEX REPLACE ".*\\[([^]]+)\\]" "\\1" name "${line}")
     list(APPEND needed ${name})
-    if(NOT name MATCHES "^(libc|libm|libdl|liblog|libz|libEGL|libGLESv2)\\.so(\\.[0-9]+)*$")
+    if(NOT name MATCHES "^(libc|libm|libdl|liblog|libz|libEGL|libGLESv2)\\.so(\\.[0-9]+)*$"
+       AND NOT name MATCHES "^ld-linux[-a-z0-9_]*\\.so\\.[0-9]+$")
         list(APPEND faults "needs ${name}")
         list(APPEND kinds needed)
     endif()
