@@ -161,6 +161,9 @@ _sparkle_pc(zlib system "" "-lz")
 _sparkle_pc(egl system "" "-lEGL")
 _sparkle_pc(glesv2 system "" "-lGLESv2")
 
+# A toolchain that searches only its sysroot (the NDK's) must still find the prefix's archives.
+list(APPEND CMAKE_FIND_ROOT_PATH ${SPARKLE_DEPS_PREFIX})
+
 set(ENV{PKG_CONFIG_LIBDIR} ${_pc})
 set(ENV{PKG_CONFIG_PATH} "")
 unset(ENV{PKG_CONFIG_SYSROOT_DIR})
