@@ -68,11 +68,16 @@ function(sparkle_bench name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
 endfunction()
 
-# Adds every immediate subfolder of the current source folder that has a CMakeLists.txt.
+# Adds every immediate subfolder of the current source folder that has a CMakeLists.txt, but
+# those SPARKLE_SKIP_FOLDERS names (paths from the source root; the phone build sets it).
 function(sparkle_add_subfolders)
     file(GLOB entries LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
     list(SORT entries)
     foreach(entry ${entries})
+        file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${entry})
+        if(relative IN_LIST SPARKLE_SKIP_FOLDERS)
+            continue()
+        endif()
         if(IS_DIRECTORY ${entry} AND EXISTS ${entry}/CMakeLists.txt)
             add_subdirectory(${entry})
         endif()

@@ -1,7 +1,8 @@
 #pragma once
 // Which vector instruction sets the blitting, resampling and stretching loops are compiled
 // with. SSE2 is part of every x86-64 processor and NEON of every aarch64 one, so neither needs
-// a run-time check; AVX2 is compiled in on x86-64 and used only where the processor has it.
+// a run-time check; AVX2 is compiled in on x86-64 and used only where the processor has it. A
+// 32-bit ARM build compiled for NEON (-mfpu=neon) runs the same NEON loops.
 //
 // Build with -DSPARKLE_NO_SIMD to compile the portable loops alone, and -DSPARKLE_NO_AVX2
 // to leave out the AVX2 loop.
@@ -16,8 +17,35 @@
 #include <immintrin.h>
 #endif
 
-// The loops use AArch64's across-vector and table instructions and little-endian pixel order.
-#if defined(__ARM_NEON) && defined(__aarch64__) && !defined(__ARM_BIG_ENDIAN) && !defined(SPARKLE_NO_SIMD)
+// The loops assume little-endian pixel order.
+#if defined(__ARM_NEON) && !defined(__ARM_BIG_ENDIAN) && !defined(SPARKLE_NO_SIMD)
 #define SPARKLE_NEON 1
 #include <arm_neon.h>
+
+#if !defined(__aarch64__)
+// The few AArch64 intrinsics the loops use, made of 32-bit NEON instructions with the same
+// results: the high-half forms take the high half first, the across-vector minimum and
+// maximum fold pairwise, and the 16-byte table lookup is two 8-byte lookups into the same
+// table pair (an index of 16 or more gives 0 in both).
+static inline uint16x8_t vmull_high_u8(uint8x16_t a, uint8x16_t b) {
+    return vmull_u8(vget_high_u8(a), vget_high_u8(b));
+}
+static inline uint16x8_t vmovl_high_u8(uint8x16_t a) { return vmovl_u8(vget_high_u8(a)); }
+static inline uint32_t vminvq_u32(uint32x4_t v) {
+    const uint32x2_t m = vpmin_u32(vget_low_u32(v), vget_high_u32(v));
+    return vget_lane_u32(vpmin_u32(m, m), 0);
+}
+static inline uint32_t vmaxvq_u32(uint32x4_t v) {
+    const uint32x2_t m = vpmax_u32(vget_low_u32(v), vget_high_u32(v));
+    return vget_lane_u32(vpmax_u32(m, m), 0);
+}
+static inline uint8x16_t vqtbl1q_u8(uint8x16_t table, uint8x16_t index) {
+    const uint8x8x2_t pair = {{vget_low_u8(table), vget_high_u8(table)}};
+    return vcombine_u8(vtbl2_u8(pair, vget_low_u8(index)), vtbl2_u8(pair, vget_high_u8(index)));
+}
+#if !defined(__clang__) && __GNUC__ < 14
+// Older GCC has no paired loads on 32-bit ARM (clang and later GCC do).
+static inline uint8x8x2_t vld1_u8_x2(const uint8_t* p) { return uint8x8x2_t{{vld1_u8(p), vld1_u8(p + 8)}}; }
+#endif
+#endif
 #endif

@@ -181,7 +181,7 @@ TEST(KernelPaths, EveryBuildOffersItsProcessorsVectorPath) {
     EXPECT_EQ(paths.front(), KernelPath::Portable);
     EXPECT_EQ(engine::raster::kernelPath(), paths.back()) << "the best path is the one in use";
     auto has = [&](KernelPath p) { return std::find(paths.begin(), paths.end(), p) != paths.end(); };
-#if defined(__aarch64__) && !defined(SPARKLE_NO_SIMD)
+#if defined(__ARM_NEON) && !defined(SPARKLE_NO_SIMD)
     EXPECT_TRUE(has(KernelPath::Neon));
 #elif defined(__x86_64__) && !defined(SPARKLE_NO_SIMD)
     EXPECT_TRUE(has(KernelPath::Sse2));

@@ -16,7 +16,6 @@
 #include "engine/core/Ref.h"
 #include "engine/platform/HostTransport.h"
 #include "engine/platform/jni/JniText.h"
-#include "engine/render/gles/GlesOffscreenContext.h"
 #include "engine/runtime/Engine.h"
 #include "engine/scene/Node.h"
 #include "game/bridge/HostBridge.h"
@@ -122,34 +121,5 @@ JNIEXPORT jint JNICALL Java_sparkle_jvmtest_BridgeProbe_entries(JNIEnv*, jclass)
 JNIEXPORT void JNICALL Java_sparkle_jvmtest_BridgeProbe_leakLocalReferences(JNIEnv* env, jclass, jint count) {
     for (jint i = 0; i < count; ++i) env->NewStringUTF("leaked");
 }
-
-}  // extern "C"
-
-// ---- GlProbe: a GL ES 2 context standing in for a phone's GL view
-namespace {
-std::unique_ptr<engine::GlesOffscreenContext> gGl;
-}  // namespace
-
-extern "C" {
-
-JNIEXPORT jboolean JNICALL Java_sparkle_jvmtest_GlProbe_makeContext(JNIEnv*, jclass, jint width, jint height) {
-    gGl = std::make_unique<engine::GlesOffscreenContext>();
-    std::string why;
-    if (gGl->open(width, height, &why)) return JNI_TRUE;
-    std::fprintf(stdout, "note: %s\n", why.c_str());
-    gGl.reset();
-    return JNI_FALSE;
-}
-
-JNIEXPORT jboolean JNICALL Java_sparkle_jvmtest_GlProbe_readPixels(JNIEnv* env, jclass, jobject into) {
-    if (!gGl) return JNI_FALSE;
-    engine::Image image = gGl->readPixels();
-    void* address = env->GetDirectBufferAddress(into);
-    if (!address || env->GetDirectBufferCapacity(into) < static_cast<jlong>(image.pixels.size())) return JNI_FALSE;
-    std::memcpy(address, image.pixels.data(), image.pixels.size());
-    return JNI_TRUE;
-}
-
-JNIEXPORT void JNICALL Java_sparkle_jvmtest_GlProbe_dropContext(JNIEnv*, jclass) { gGl.reset(); }
 
 }  // extern "C"
