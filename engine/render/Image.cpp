@@ -198,14 +198,24 @@ bool unfilterRow(int filter, uint8_t* __restrict row, const uint8_t* __restrict 
     }
 }
 
-// The quick way through the files the game's art is made of: 8-bit RGB or RGBA, not
-// interlaced, with nothing in them that changes the pixels (no transparency chunk). It takes
-// a file only when every chunk's CRC holds, the image data inflates to exactly the size the
-// header gives and every row's filter is known; anything else returns nothing, and libpng
-// then reads the file and gives its verdict.
-std::optional<Image> decodeCommonPng(std::string_view bytes, const ImageLimits& limits) {
+// Where the image data of a file the quick way takes lies: one chunk's body in the file, or
+// the bodies of several joined.
+struct CommonPngLayout {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int colorType = -1;
+    const unsigned char* idat = nullptr;
+    size_t idatSize = 0;
+    std::string joined;
+};
+
+// The files the game's art is made of: 8-bit RGB or RGBA, not interlaced, with nothing in them
+// that changes the pixels (no transparency chunk), every chunk's CRC holding, the image data
+// in one run of chunks and an end chunk. Anything else returns false.
+bool scanCommonPng(std::string_view bytes, const ImageLimits& limits, CommonPngLayout& out) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t size = bytes.size();
+    if (size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
     size_t pos = 8;
     uint32_t width = 0, height = 0;
     int colorType = -1;
@@ -213,26 +223,27 @@ std::optional<Image> decodeCommonPng(std::string_view bytes, const ImageLimits& 
     uint32_t ancillary = 0;
     const unsigned char* idat = nullptr;  // the image data when it is in one chunk
     size_t idatSize = 0;
-    std::string joined;  // the image data when it is in several
+    std::string& joined = out.joined;  // the image data when it is in several
+    joined.clear();
     while (pos + 12 <= size) {
         const uint32_t length = readBigEndian(data + pos);
-        if (length > 0x7FFFFFFFu || length > size - pos - 12) return std::nullopt;
+        if (length > 0x7FFFFFFFu || length > size - pos - 12) return false;
         const unsigned char* type = data + pos + 4;
         const unsigned char* body = data + pos + 8;
-        if (libdeflate_crc32(0, type, length + 4) != readBigEndian(body + length)) return std::nullopt;
+        if (libdeflate_crc32(0, type, length + 4) != readBigEndian(body + length)) return false;
         const bool isIdat = std::memcmp(type, "IDAT", 4) == 0;
         if (!sawHeader) {
-            if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) return std::nullopt;
+            if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) return false;
             width = readBigEndian(body);
             height = readBigEndian(body + 4);
             colorType = body[9];
             if (width == 0 || height == 0 || width > static_cast<uint32_t>(limits.maxWidth) ||
                 height > static_cast<uint32_t>(limits.maxHeight) || body[8] != 8 ||
                 (colorType != 2 && colorType != 6) || body[10] != 0 || body[11] != 0 || body[12] != 0)
-                return std::nullopt;
+                return false;
             sawHeader = true;
         } else if (isIdat) {
-            if (idatDone) return std::nullopt;  // image data split by another chunk
+            if (idatDone) return false;  // image data split by another chunk
             if (!idat && joined.empty()) {
                 idat = body;
                 idatSize = length;
@@ -251,18 +262,36 @@ std::optional<Image> decodeCommonPng(std::string_view bytes, const ImageLimits& 
         } else if (type[0] & 0x20) {
             if (std::memcmp(type, "tRNS", 4) == 0 || ++ancillary > limits.maxAncillaryChunks ||
                 length > limits.maxChunkBytes)
-                return std::nullopt;
+                return false;
         } else {
-            return std::nullopt;  // a critical chunk this way does not know
+            return false;  // a critical chunk this way does not know
         }
         if (!isIdat && (idat || !joined.empty())) idatDone = true;
         pos += 12 + static_cast<size_t>(length);
     }
-    if (!sawEnd || (!idat && joined.empty())) return std::nullopt;
+    if (!sawEnd || (!idat && joined.empty())) return false;
     if (!idat) {
         idat = reinterpret_cast<const unsigned char*>(joined.data());
         idatSize = joined.size();
     }
+    out.width = width;
+    out.height = height;
+    out.colorType = colorType;
+    out.idat = idat;
+    out.idatSize = idatSize;
+    return true;
+}
+
+// The quick way through the files scanCommonPng takes. It decodes a file only when the image
+// data inflates to exactly the size the header gives and every row's filter is known;
+// anything else returns nothing, and libpng then reads the file and gives its verdict.
+std::optional<Image> decodeCommonPng(std::string_view bytes, const ImageLimits& limits) {
+    CommonPngLayout layout;
+    if (!scanCommonPng(bytes, limits, layout)) return std::nullopt;
+    const uint32_t width = layout.width, height = layout.height;
+    const int colorType = layout.colorType;
+    const unsigned char* idat = layout.idat;
+    const size_t idatSize = layout.idatSize;
 
     const size_t bpp = colorType == 6 ? 4 : 3;
     const size_t rowBytes = static_cast<size_t>(width) * bpp;
@@ -425,6 +454,16 @@ std::optional<Image> decodePng(std::string_view bytes, const ImageLimits& limits
     }
     premultiplyRgba(image.pixels.data(), static_cast<size_t>(width) * height);
     return image;
+}
+
+std::optional<PngSize> quickPngSize(std::string_view bytes, const ImageLimits& limits) {
+    CommonPngLayout layout;
+    if (!scanCommonPng(bytes, limits, layout) || layout.idatSize < 2) return std::nullopt;
+    // The zlib header: deflate with a window the format allows, no preset dictionary, and the
+    // check bits right.
+    const unsigned cmf = layout.idat[0], flg = layout.idat[1];
+    if ((cmf & 0x0F) != 8 || (cmf >> 4) > 7 || (flg & 0x20) || (cmf * 256 + flg) % 31 != 0) return std::nullopt;
+    return PngSize{static_cast<int>(layout.width), static_cast<int>(layout.height)};
 }
 
 std::optional<std::string> encodePng(const Image& image, std::string* error) {

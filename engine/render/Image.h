@@ -47,6 +47,17 @@ struct ImageLimits {
 // 8-bit RGB and RGBA files, what the game's art is, take a quicker way than libpng.
 std::optional<Image> decodePng(std::string_view bytes, const ImageLimits& limits = {}, std::string* error = nullptr);
 
+// The size of a PNG that decodePng reads the quick way (8-bit RGB or RGBA, not interlaced,
+// no transparency chunk, within the limits), known from its header once every chunk's
+// checksum and the compressed data's header have been checked, before any pixel is decoded.
+// Nothing for any other file, whose verdict only decoding it gives. Such a file can still
+// fail to decode, but only when its checksums hold over compressed data that is wrong.
+struct PngSize {
+    int width = 0;
+    int height = 0;
+};
+std::optional<PngSize> quickPngSize(std::string_view bytes, const ImageLimits& limits = {});
+
 // Encodes an image as an 8-bit RGBA PNG (alpha un-premultiplied), or RGB when every pixel is
 // opaque, rows unfiltered and deflated at the quickest level, which keeps screen captures
 // quick. On failure returns nothing and, when asked, says why.
