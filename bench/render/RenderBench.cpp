@@ -12,6 +12,8 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -517,6 +519,33 @@ void BM_DecodePngGameArt(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DecodePngGameArt)->Unit(benchmark::kMillisecond);
+
+// Every PNG of the asset pack (or of the folder in SPARKLE_BENCH_ASSETS), decoded as the
+// texture cache does, one pass over the whole pack per iteration.
+void BM_DecodePack(benchmark::State& state) {
+    const char* dir = std::getenv("SPARKLE_BENCH_ASSETS");
+    std::vector<std::string> files;
+    size_t bytes = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir ? dir : SPARKLE_ASSETS_DIR, ec))
+        if (e.is_regular_file() && e.path().extension() == ".png")
+            if (auto b = engine::readWholeFile(e.path().string())) {
+                bytes += b->size();
+                files.push_back(std::move(*b));
+            }
+    if (files.empty()) {
+        state.SkipWithError("the generated assets are not built");
+        return;
+    }
+    for (auto _ : state)
+        for (const std::string& f : files) {
+            auto image = engine::decodePng(f);
+            benchmark::DoNotOptimize(image);
+        }
+    state.counters["files"] = static_cast<double>(files.size());
+    state.counters["packBytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_DecodePack)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
