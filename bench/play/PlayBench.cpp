@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -28,6 +29,14 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The calling thread's CPU time in milliseconds: a frame's own work, without the time other
+// processes of a loaded machine took the core from it (nor the time it waited for a worker).
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
 
 struct SceneChange {
     std::string scene;
@@ -78,7 +87,7 @@ int main(int argc, char** argv) {
         options.data = dir;
     }
 
-    std::vector<double> frameMs;
+    std::vector<double> frameMs, frameCpuMs;
     std::vector<SceneChange> changes;
     // Scene events are stamped with the frame that is being stepped when they are written.
     auto traceSink = [&](const std::string& line) {
@@ -108,15 +117,20 @@ int main(int argc, char** argv) {
 
     const auto pace = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(paceMs));
     Clock::time_point started = Clock::now();
+    double startedCpu = threadCpuMs();
     RunnerHooks hooks;
     hooks.hostMessage = [&app](const std::string& t) { app->receiveHostMessage(t); };
     hooks.drawFrame = [&]() -> const engine::Image* { return canvas->framebuffer(); };
     hooks.shot = [](const std::string&) { return true; };
-    hooks.beforeFrame = [&] { started = Clock::now(); };
+    hooks.beforeFrame = [&] {
+        started = Clock::now();
+        startedCpu = threadCpuMs();
+    };
     hooks.afterFrame = [&] {
         renderer.render(eng->stage());
         const Clock::time_point done = Clock::now();
         frameMs.push_back(std::chrono::duration<double, std::milli>(done - started).count());
+        frameCpuMs.push_back(threadCpuMs() - startedCpu);
         std::this_thread::sleep_until(started + pace);
         return true;
     };
@@ -135,7 +149,7 @@ int main(int argc, char** argv) {
 
     if (frameMs.empty()) return usageError("the script ran no frames");
     std::printf("launch (before the first frame): %.2f ms\n", launchMs);
-    std::printf("%-34s %7s %9s %s\n", "scene change", "frames", "max ms", "(frame of the change)");
+    std::printf("%-34s %7s %9s %7s %s\n", "scene change", "frames", "max ms", "cpu ms", "(frame of the change)");
     double worstChange = 0;
     for (const SceneChange& c : changes) {
         const size_t last = std::min(c.lastFrame, frameMs.size() - 1);
@@ -144,8 +158,10 @@ int main(int argc, char** argv) {
             if (frameMs[f] > frameMs[worst]) worst = f;
         if (worst >= frameMs.size()) continue;
         worstChange = std::max(worstChange, frameMs[worst]);
-        std::printf("%-34s %7zu %9.2f (%zu)\n", c.scene.c_str(), last - c.firstFrame + 1, frameMs[worst],
-                    worst - c.firstFrame);
+        double worstCpu = 0;
+        for (size_t f = c.firstFrame; f <= last; ++f) worstCpu = std::max(worstCpu, frameCpuMs[f]);
+        std::printf("%-34s %7zu %9.2f %7.2f (%zu)\n", c.scene.c_str(), last - c.firstFrame + 1, frameMs[worst],
+                    worstCpu, worst - c.firstFrame);
     }
     std::vector<double> sorted = frameMs;
     std::sort(sorted.begin(), sorted.end());

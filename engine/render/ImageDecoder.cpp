@@ -88,10 +88,12 @@ void ImageDecoder::waitIdle() {
 }
 
 void ImageDecoder::run() {
-    // Below the game's thread, as a phone's background work is: on a busy core the frame goes
-    // first, and the decodes take the time between frames. A draw that needs pixels a worker
-    // is still decoding waits, and so leaves the core to it.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+    // Below the game's thread: on a core they share, a decode runs only while the game's
+    // thread waits (for the display, or for these very pixels when a draw needs them), so it
+    // never takes the core in the middle of a frame. Where the idle class is refused, a low
+    // priority does nearly as well.
+    sched_param idle{};
+    if (sched_setscheduler(0, SCHED_IDLE, &idle) != 0) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
     std::unique_lock lock(mutex_);
     while (true) {
         wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
