@@ -466,7 +466,158 @@ std::optional<PngSize> quickPngSize(std::string_view bytes, const ImageLimits& l
     return PngSize{static_cast<int>(layout.width), static_cast<int>(layout.height)};
 }
 
-std::optional<std::string> encodePng(const Image& image, std::string* error) {
+namespace {
+
+// A Huffman code as it goes into the stream (bits reversed, extra bits above it) and its length.
+struct BitCode {
+    uint32_t bits = 0;
+    uint32_t count = 0;
+};
+
+uint32_t reverseBits(uint32_t code, uint32_t count) {
+    uint32_t r = 0;
+    for (uint32_t i = 0; i < count; ++i, code >>= 1) r = (r << 1) | (code & 1);
+    return r;
+}
+
+// The deflate format's fixed codes: literals and the end (0 to 256), and every match length
+// (3 to 258) with its extra bits.
+struct FixedCodes {
+    std::array<BitCode, 257> literal{};
+    std::array<BitCode, 259> length{};
+    FixedCodes() {
+        auto symbol = [](uint32_t v) {
+            if (v < 144) return BitCode{reverseBits(0x30 + v, 8), 8};
+            if (v < 256) return BitCode{reverseBits(0x190 + v - 144, 9), 9};
+            if (v < 280) return BitCode{reverseBits(v - 256, 7), 7};
+            return BitCode{reverseBits(0xC0 + v - 280, 8), 8};
+        };
+        for (uint32_t v = 0; v < 257; ++v) literal[v] = symbol(v);
+        static const uint16_t base[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                          31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+        static const uint8_t extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+        for (uint32_t len = 3; len <= 258; ++len) {
+            uint32_t k = 28;
+            while (base[k] > len) --k;
+            BitCode c = symbol(257 + k);
+            c.bits |= (len - base[k]) << c.count;
+            c.count += extra[k];
+            length[len] = c;
+        }
+    }
+};
+
+// The fixed code of a match distance (1 to 32768) with its extra bits.
+BitCode distanceCode(uint32_t distance) {
+    static const uint16_t base[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+                                      193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    uint32_t k = 29;
+    while (base[k] > distance) --k;
+    const uint32_t extra = k < 4 ? 0 : (k - 2) / 2;
+    return {reverseBits(k, 5) | ((distance - base[k]) << 5), 5 + extra};
+}
+
+// How many bytes from a and b agree, up to `limit`.
+inline size_t matchLength(const uint8_t* a, const uint8_t* b, size_t limit) {
+    size_t n = 0;
+    for (; n + 8 <= limit; n += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + n, 8);
+        std::memcpy(&y, b + n, 8);
+        if (x != y) return n + static_cast<size_t>(__builtin_ctzll(x ^ y) >> 3);
+    }
+    while (n < limit && a[n] == b[n]) ++n;
+    return n;
+}
+
+// The three bytes at p, as a number; one four-byte load (the fourth byte must be readable).
+inline uint32_t firstThree(const uint8_t* p) {
+    uint32_t v = 0;
+    std::memcpy(&v, p, 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return v >> 8;
+#else
+    return v & 0xFFFFFFu;
+#endif
+}
+
+// Deflates `in` as a zlib stream in one block of fixed codes, matching only at two distances:
+// one pixel back (`left`) and one row back (`up`), which is what the flat areas and repeated
+// rows of a rendered frame are made of. `out` needs quickDeflateBound(size) bytes. Returns
+// the size written.
+size_t quickDeflate(const uint8_t* __restrict in, size_t size, uint32_t left, uint32_t up, uint8_t* __restrict out) {
+    static const FixedCodes codes;
+    const BitCode upCode = up <= 32768 ? distanceCode(up) : BitCode{};
+    const BitCode leftCode = distanceCode(left);
+    uint8_t* o = out;
+    *o++ = 0x78;  // deflate, 32 KiB window
+    *o++ = 0x01;  // quickest, no dictionary; 0x7801 is a multiple of 31
+    uint64_t pending = 0;
+    uint32_t pendingBits = 0;
+    auto put = [&](BitCode c) {
+        pending |= static_cast<uint64_t>(c.bits) << pendingBits;
+        pendingBits += c.count;
+        if (pendingBits >= 32) {
+            std::memcpy(o, &pending, 8);  // little-endian: the low bits go first
+            o += 4;
+            pending >>= 32;
+            pendingBits -= 32;
+        }
+    };
+    put({0b011, 3});  // the last block, fixed codes
+    // Packs [i, end): `withUp` once a whole row lies behind i. The test for a match is one
+    // branch per byte, which stays predictable through runs of literals.
+    size_t i = 0;
+    auto pack = [&](size_t end, bool withUp) {
+        while (i < end) {
+            const uint32_t here = firstThree(in + i);
+            const bool sameUp = withUp && firstThree(in + i - up) == here;
+            const bool sameLeft = firstThree(in + i - left) == here;
+            if (!(sameUp | sameLeft)) {
+                put(codes.literal[in[i]]);
+                ++i;
+                continue;
+            }
+            const size_t limit = std::min<size_t>(258, size - i) - 3;
+            size_t best = sameUp ? matchLength(in + i + 3, in + i + 3 - up, limit) : 0;
+            bool fromUp = sameUp;
+            if (sameLeft && best < limit) {
+                const size_t n = matchLength(in + i + 3, in + i + 3 - left, limit);
+                if (!sameUp || n > best) {
+                    best = n;
+                    fromUp = false;
+                }
+            }
+            put(codes.length[best + 3]);
+            put(fromUp ? upCode : leftCode);
+            i += best + 3;
+        }
+    };
+    // The first pixel has nothing to its left, and the last three bytes go as they are (a match
+    // is tested with a four-byte load).
+    const size_t literalsFirst = std::min<size_t>(left, size);
+    for (; i < literalsFirst; ++i) put(codes.literal[in[i]]);
+    const size_t matchable = size >= 4 ? size - 3 : 0;
+    const bool upInRange = up <= 32768;
+    pack(std::min(matchable, upInRange ? static_cast<size_t>(up) : matchable), false);
+    if (upInRange) pack(matchable, true);
+    for (; i < size; ++i) put(codes.literal[in[i]]);
+    put(codes.literal[256]);  // end of block
+    for (; pendingBits > 0; pendingBits = pendingBits > 8 ? pendingBits - 8 : 0) {
+        *o++ = static_cast<uint8_t>(pending);
+        pending >>= 8;
+    }
+    const uint32_t adler = libdeflate_adler32(1, in, size);
+    for (int k = 3; k >= 0; --k) *o++ = static_cast<uint8_t>(adler >> (8 * k));
+    return static_cast<size_t>(o - out);
+}
+
+// Literals take at most 9 bits; 16 bytes cover the headers, the end and the last word written.
+size_t quickDeflateBound(size_t size) { return size + size / 8 + 16; }
+
+}  // namespace
+
+std::optional<std::string> encodePng(const Image& image, std::string* error, PngPacking packing) {
     if (image.empty() || image.pixels.size() != static_cast<size_t>(image.width) * image.height * 4) {
         fail(error, "image is empty or its pixel buffer has the wrong size");
         return std::nullopt;
@@ -499,8 +650,15 @@ std::optional<std::string> encodePng(const Image& image, std::string* error) {
             row[2] = in[2];
         }
     }
-    packed.resize(libdeflate_zlib_compress_bound(c.compressor, raw.size()));
-    const size_t packedSize = libdeflate_zlib_compress(c.compressor, raw.data(), raw.size(), packed.data(), packed.size());
+    size_t packedSize = 0;
+    if (packing == PngPacking::Quickest) {
+        packed.resize(quickDeflateBound(raw.size()));
+        packedSize = quickDeflate(raw.data(), raw.size(), opaque ? 3 : 4, static_cast<uint32_t>(rowBytes + 1),
+                                  packed.data());
+    } else {
+        packed.resize(libdeflate_zlib_compress_bound(c.compressor, raw.size()));
+        packedSize = libdeflate_zlib_compress(c.compressor, raw.data(), raw.size(), packed.data(), packed.size());
+    }
     struct Trim {
         std::vector<uint8_t>& a;
         std::vector<uint8_t>& b;

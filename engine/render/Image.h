@@ -58,10 +58,20 @@ struct PngSize {
 };
 std::optional<PngSize> quickPngSize(std::string_view bytes, const ImageLimits& limits = {});
 
+// How an encoded PNG trades time for bytes. Both are lossless.
+enum class PngPacking {
+    // Deflate at its quickest level: what captures the game keeps are written with.
+    Small,
+    // About 2.5 times quicker for about 40% more bytes: only runs of the pixel to the left
+    // and copies of the row above are packed, with the format's fixed codes. For pictures
+    // that are test output (a script's shots).
+    Quickest,
+};
+
 // Encodes an image as an 8-bit RGBA PNG (alpha un-premultiplied), or RGB when every pixel is
-// opaque, rows unfiltered and deflated at the quickest level, which keeps screen captures
-// quick. On failure returns nothing and, when asked, says why.
-std::optional<std::string> encodePng(const Image& image, std::string* error = nullptr);
+// opaque, rows unfiltered. On failure returns nothing and, when asked, says why.
+std::optional<std::string> encodePng(const Image& image, std::string* error = nullptr,
+                                     PngPacking packing = PngPacking::Small);
 
 // Premultiplies (or undoes it on) straight RGBA8 pixels in place.
 void premultiplyRgba(uint8_t* pixels, size_t count);
