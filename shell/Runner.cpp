@@ -54,6 +54,7 @@ void Runner::frames(long n) {
     double dt = engine_.stage().frameInterval();
     for (long i = 0; i < n && !engine_.stage().ended() && !stopped_; ++i) {
         waitForBackgroundWork();
+        if (hooks_.beforeFrame) hooks_.beforeFrame();
         engine_.frame(dt);
         if (hooks_.afterFrame && !hooks_.afterFrame()) stopped_ = true;
     }

@@ -25,6 +25,9 @@ struct RunnerHooks {
     std::function<bool(const std::string& file)> shot;
     // Delivers an incoming host message.
     std::function<void(const std::string& text)> hostMessage;
+    // Runs just before every frame is stepped, after background work has caught up (a
+    // benchmark starts its frame clock here).
+    std::function<void()> beforeFrame;
     // Runs after every frame (the window shows it and keeps real time); false stops the script.
     std::function<bool()> afterFrame;
 };

@@ -59,7 +59,7 @@ void ShotWriter::run() {
         lock.unlock();
         changed_.notify_all();  // room for another frame
         std::string why;
-        bool ok = engine::CaptureWriter::writePngFile(job.frame, job.file, &why);
+        bool ok = engine::CaptureWriter::writeTestShot(job.frame, job.file, &why);
         lock.lock();
         if (!ok) failures_.push_back({job.line, job.file, why});
         if (spare_.size() <= maxQueued_) spare_.push_back(std::move(job.frame.pixels));

@@ -12,6 +12,8 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -466,17 +468,22 @@ Image renderedFrame() {
     return *canvas.framebuffer();
 }
 
+// The packing a benchmark's argument names: 0 small (captures), 1 quickest (shots).
+engine::PngPacking packing(const benchmark::State& state) {
+    return state.range(0) ? engine::PngPacking::Quickest : engine::PngPacking::Small;
+}
+
 void BM_EncodePng640x960(benchmark::State& state) {
     Image frame = renderedFrame();
     size_t bytes = 0;
     for (auto _ : state) {
-        auto png = engine::encodePng(frame);
+        auto png = engine::encodePng(frame, nullptr, packing(state));
         bytes = png ? png->size() : 0;
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["pngBytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_EncodePng640x960)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodePng640x960)->Arg(0)->Arg(1)->ArgName("quickest")->Unit(benchmark::kMillisecond);
 
 void BM_DecodePng640x960(benchmark::State& state) {
     auto png = engine::encodePng(renderedFrame());
@@ -506,13 +513,13 @@ void BM_EncodePngGameArt(benchmark::State& state) {
     }
     size_t bytes = 0, i = 0;
     for (auto _ : state) {
-        auto png = engine::encodePng(frames[i++ % frames.size()]);
+        auto png = engine::encodePng(frames[i++ % frames.size()], nullptr, packing(state));
         bytes = png ? png->size() : 0;
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["pngBytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_EncodePngGameArt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodePngGameArt)->Arg(0)->Arg(1)->ArgName("quickest")->Unit(benchmark::kMillisecond);
 
 void BM_DecodePngGameArt(benchmark::State& state) {
     std::vector<std::string> files;
@@ -529,6 +536,62 @@ void BM_DecodePngGameArt(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DecodePngGameArt)->Unit(benchmark::kMillisecond);
+
+// Shots of a play (the PNGs in the folder SPARKLE_BENCH_SHOTS, for example those a whole-game
+// script leaves), encoded in each packing: what a script's shots cost.
+void BM_EncodePngShots(benchmark::State& state) {
+    const char* dir = std::getenv("SPARKLE_BENCH_SHOTS");
+    std::vector<Image> shots;
+    std::error_code ec;
+    if (dir)
+        for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+            if (e.path().extension() == ".png")
+                if (auto b = engine::readWholeFile(e.path().string()))
+                    if (auto image = engine::decodePng(*b)) shots.push_back(std::move(*image));
+    if (shots.empty()) {
+        state.SkipWithError("no shots: set SPARKLE_BENCH_SHOTS to a folder of them");
+        return;
+    }
+    size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const Image& shot : shots) {
+            auto png = engine::encodePng(shot, nullptr, packing(state));
+            bytes += png ? png->size() : 0;
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["shots"] = static_cast<double>(shots.size());
+    state.counters["pngBytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_EncodePngShots)->Arg(0)->Arg(1)->ArgName("quickest")->Unit(benchmark::kMillisecond);
+
+// Every PNG of the asset pack (or of the folder in SPARKLE_BENCH_ASSETS), decoded as the
+// texture cache does, one pass over the whole pack per iteration.
+void BM_DecodePack(benchmark::State& state) {
+    const char* dir = std::getenv("SPARKLE_BENCH_ASSETS");
+    std::vector<std::string> files;
+    size_t bytes = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir ? dir : SPARKLE_ASSETS_DIR, ec))
+        if (e.is_regular_file() && e.path().extension() == ".png")
+            if (auto b = engine::readWholeFile(e.path().string())) {
+                bytes += b->size();
+                files.push_back(std::move(*b));
+            }
+    if (files.empty()) {
+        state.SkipWithError("the generated assets are not built");
+        return;
+    }
+    for (auto _ : state)
+        for (const std::string& f : files) {
+            auto image = engine::decodePng(f);
+            benchmark::DoNotOptimize(image);
+        }
+    state.counters["files"] = static_cast<double>(files.size());
+    state.counters["packBytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_DecodePack)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

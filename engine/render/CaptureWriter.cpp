@@ -37,13 +37,22 @@ void setError(std::string* error, std::string text) {
 }  // namespace
 
 bool CaptureWriter::writePngFile(const Image& frame, const std::string& path, std::string* error) {
+    return writePng(frame, path, error, PngPacking::Small, true);
+}
+
+bool CaptureWriter::writeTestShot(const Image& frame, const std::string& path, std::string* error) {
+    return writePng(frame, path, error, PngPacking::Quickest, false);
+}
+
+bool CaptureWriter::writePng(const Image& frame, const std::string& path, std::string* error, PngPacking packing,
+                             bool durable) {
     std::string why;
     // Only a regular file is replaced; a device or a FIFO at the target stays as it is.
     if (!replaceableFile(path, &why)) {
         setError(error, why);
         return false;
     }
-    auto png = encodePng(frame, &why);
+    auto png = encodePng(frame, &why, packing);
     if (!png) {
         setError(error, "encoding failed: " + why);
         return false;
@@ -57,7 +66,7 @@ bool CaptureWriter::writePngFile(const Image& frame, const std::string& path, st
     }
     bool ok = writeAll(fd, png->data(), png->size());
     int savedErrno = errno;
-    if (ok && ::fsync(fd) != 0) ok = false, savedErrno = errno;
+    if (ok && durable && ::fsync(fd) != 0) ok = false, savedErrno = errno;
     if (::close(fd) != 0 && ok) ok = false, savedErrno = errno;
     if (!ok) {
         ::unlink(temp.c_str());
@@ -76,6 +85,7 @@ bool CaptureWriter::writePngFile(const Image& frame, const std::string& path, st
         setError(error, "cannot rename into " + path + ": " + std::strerror(savedErrno));
         return false;
     }
+    if (!durable) return true;
     // Make the rename itself durable.
     std::string dir = std::filesystem::path(path).parent_path().string();
     int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

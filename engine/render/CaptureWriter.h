@@ -43,6 +43,9 @@ public:
 
     // Writes synchronously; true on success. Used by the worker, and by tools.
     static bool writePngFile(const Image& frame, const std::string& path, std::string* error = nullptr);
+    // The same for a picture that is test output (a script's shot): the quickest lossless
+    // packing, still put in place whole by a rename, but not flushed to the disk.
+    static bool writeTestShot(const Image& frame, const std::string& path, std::string* error = nullptr);
 
     // Blocks until every queued write has finished (tests, shutdown).
     void waitIdle();
@@ -54,6 +57,8 @@ private:
         Completion done;
     };
     void run();
+    static bool writePng(const Image& frame, const std::string& path, std::string* error, PngPacking packing,
+                         bool durable);
 
     TaskQueue& mainThread_;
     FileWriter write_;

@@ -198,14 +198,24 @@ bool unfilterRow(int filter, uint8_t* __restrict row, const uint8_t* __restrict 
     }
 }
 
-// The quick way through the files the game's art is made of: 8-bit RGB or RGBA, not
-// interlaced, with nothing in them that changes the pixels (no transparency chunk). It takes
-// a file only when every chunk's CRC holds, the image data inflates to exactly the size the
-// header gives and every row's filter is known; anything else returns nothing, and libpng
-// then reads the file and gives its verdict.
-std::optional<Image> decodeCommonPng(std::string_view bytes, const ImageLimits& limits) {
+// Where the image data of a file the quick way takes lies: one chunk's body in the file, or
+// the bodies of several joined.
+struct CommonPngLayout {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int colorType = -1;
+    const unsigned char* idat = nullptr;
+    size_t idatSize = 0;
+    std::string joined;
+};
+
+// The files the game's art is made of: 8-bit RGB or RGBA, not interlaced, with nothing in them
+// that changes the pixels (no transparency chunk), every chunk's CRC holding, the image data
+// in one run of chunks and an end chunk. Anything else returns false.
+bool scanCommonPng(std::string_view bytes, const ImageLimits& limits, CommonPngLayout& out) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t size = bytes.size();
+    if (size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
     size_t pos = 8;
     uint32_t width = 0, height = 0;
     int colorType = -1;
@@ -213,26 +223,27 @@ std::optional<Image> decodeCommonPng(std::string_view bytes, const ImageLimits& 
     uint32_t ancillary = 0;
     const unsigned char* idat = nullptr;  // the image data when it is in one chunk
     size_t idatSize = 0;
-    std::string joined;  // the image data when it is in several
+    std::string& joined = out.joined;  // the image data when it is in several
+    joined.clear();
     while (pos + 12 <= size) {
         const uint32_t length = readBigEndian(data + pos);
-        if (length > 0x7FFFFFFFu || length > size - pos - 12) return std::nullopt;
+        if (length > 0x7FFFFFFFu || length > size - pos - 12) return false;
         const unsigned char* type = data + pos + 4;
         const unsigned char* body = data + pos + 8;
-        if (libdeflate_crc32(0, type, length + 4) != readBigEndian(body + length)) return std::nullopt;
+        if (libdeflate_crc32(0, type, length + 4) != readBigEndian(body + length)) return false;
         const bool isIdat = std::memcmp(type, "IDAT", 4) == 0;
         if (!sawHeader) {
-            if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) return std::nullopt;
+            if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) return false;
             width = readBigEndian(body);
             height = readBigEndian(body + 4);
             colorType = body[9];
             if (width == 0 || height == 0 || width > static_cast<uint32_t>(limits.maxWidth) ||
                 height > static_cast<uint32_t>(limits.maxHeight) || body[8] != 8 ||
                 (colorType != 2 && colorType != 6) || body[10] != 0 || body[11] != 0 || body[12] != 0)
-                return std::nullopt;
+                return false;
             sawHeader = true;
         } else if (isIdat) {
-            if (idatDone) return std::nullopt;  // image data split by another chunk
+            if (idatDone) return false;  // image data split by another chunk
             if (!idat && joined.empty()) {
                 idat = body;
                 idatSize = length;
@@ -251,18 +262,36 @@ std::optional<Image> decodeCommonPng(std::string_view bytes, const ImageLimits& 
         } else if (type[0] & 0x20) {
             if (std::memcmp(type, "tRNS", 4) == 0 || ++ancillary > limits.maxAncillaryChunks ||
                 length > limits.maxChunkBytes)
-                return std::nullopt;
+                return false;
         } else {
-            return std::nullopt;  // a critical chunk this way does not know
+            return false;  // a critical chunk this way does not know
         }
         if (!isIdat && (idat || !joined.empty())) idatDone = true;
         pos += 12 + static_cast<size_t>(length);
     }
-    if (!sawEnd || (!idat && joined.empty())) return std::nullopt;
+    if (!sawEnd || (!idat && joined.empty())) return false;
     if (!idat) {
         idat = reinterpret_cast<const unsigned char*>(joined.data());
         idatSize = joined.size();
     }
+    out.width = width;
+    out.height = height;
+    out.colorType = colorType;
+    out.idat = idat;
+    out.idatSize = idatSize;
+    return true;
+}
+
+// The quick way through the files scanCommonPng takes. It decodes a file only when the image
+// data inflates to exactly the size the header gives and every row's filter is known;
+// anything else returns nothing, and libpng then reads the file and gives its verdict.
+std::optional<Image> decodeCommonPng(std::string_view bytes, const ImageLimits& limits) {
+    CommonPngLayout layout;
+    if (!scanCommonPng(bytes, limits, layout)) return std::nullopt;
+    const uint32_t width = layout.width, height = layout.height;
+    const int colorType = layout.colorType;
+    const unsigned char* idat = layout.idat;
+    const size_t idatSize = layout.idatSize;
 
     const size_t bpp = colorType == 6 ? 4 : 3;
     const size_t rowBytes = static_cast<size_t>(width) * bpp;
@@ -438,7 +467,168 @@ std::optional<Image> decodePng(std::string_view bytes, const ImageLimits& limits
     return image;
 }
 
-std::optional<std::string> encodePng(const Image& image, std::string* error) {
+std::optional<PngSize> quickPngSize(std::string_view bytes, const ImageLimits& limits) {
+    CommonPngLayout layout;
+    if (!scanCommonPng(bytes, limits, layout) || layout.idatSize < 2) return std::nullopt;
+    // The zlib header: deflate with a window the format allows, no preset dictionary, and the
+    // check bits right.
+    const unsigned cmf = layout.idat[0], flg = layout.idat[1];
+    if ((cmf & 0x0F) != 8 || (cmf >> 4) > 7 || (flg & 0x20) || (cmf * 256 + flg) % 31 != 0) return std::nullopt;
+    return PngSize{static_cast<uint32_t>(layout.width), static_cast<uint32_t>(layout.height)};
+}
+
+namespace {
+
+// A Huffman code as it goes into the stream (bits reversed, extra bits above it) and its length.
+struct BitCode {
+    uint32_t bits = 0;
+    uint32_t count = 0;
+};
+
+uint32_t reverseBits(uint32_t code, uint32_t count) {
+    uint32_t r = 0;
+    for (uint32_t i = 0; i < count; ++i, code >>= 1) r = (r << 1) | (code & 1);
+    return r;
+}
+
+// The deflate format's fixed codes: literals and the end (0 to 256), and every match length
+// (3 to 258) with its extra bits.
+struct FixedCodes {
+    std::array<BitCode, 257> literal{};
+    std::array<BitCode, 259> length{};
+    FixedCodes() {
+        auto symbol = [](uint32_t v) {
+            if (v < 144) return BitCode{reverseBits(0x30 + v, 8), 8};
+            if (v < 256) return BitCode{reverseBits(0x190 + v - 144, 9), 9};
+            if (v < 280) return BitCode{reverseBits(v - 256, 7), 7};
+            return BitCode{reverseBits(0xC0 + v - 280, 8), 8};
+        };
+        for (uint32_t v = 0; v < 257; ++v) literal[v] = symbol(v);
+        static const uint16_t base[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                          31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+        static const uint8_t extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+        for (uint32_t len = 3; len <= 258; ++len) {
+            uint32_t k = 28;
+            while (base[k] > len) --k;
+            BitCode c = symbol(257 + k);
+            c.bits |= (len - base[k]) << c.count;
+            c.count += extra[k];
+            length[len] = c;
+        }
+    }
+};
+
+// The fixed code of a match distance (1 to 32768) with its extra bits.
+BitCode distanceCode(uint32_t distance) {
+    static const uint16_t base[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+                                      193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    uint32_t k = 29;
+    while (base[k] > distance) --k;
+    const uint32_t extra = k < 4 ? 0 : (k - 2) / 2;
+    return {reverseBits(k, 5) | ((distance - base[k]) << 5), 5 + extra};
+}
+
+// How many bytes from a and b agree, up to `limit`.
+inline size_t matchLength(const uint8_t* a, const uint8_t* b, size_t limit) {
+    size_t n = 0;
+    for (; n + 8 <= limit; n += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + n, 8);
+        std::memcpy(&y, b + n, 8);
+        if (x != y) return n + static_cast<size_t>(__builtin_ctzll(x ^ y) >> 3);
+    }
+    while (n < limit && a[n] == b[n]) ++n;
+    return n;
+}
+
+// The three bytes at p, as a number; one four-byte load (the fourth byte must be readable).
+inline uint32_t firstThree(const uint8_t* p) {
+    uint32_t v = 0;
+    std::memcpy(&v, p, 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return v >> 8;
+#else
+    return v & 0xFFFFFFu;
+#endif
+}
+
+// Deflates `in` as a zlib stream in one block of fixed codes, matching only at two distances:
+// one pixel back (`left`) and one row back (`up`), which is what the flat areas and repeated
+// rows of a rendered frame are made of. `out` needs quickDeflateBound(size) bytes. Returns
+// the size written.
+size_t quickDeflate(const uint8_t* __restrict in, size_t size, uint32_t left, uint32_t up, uint8_t* __restrict out) {
+    static const FixedCodes codes;
+    const BitCode upCode = up <= 32768 ? distanceCode(up) : BitCode{};
+    const BitCode leftCode = distanceCode(left);
+    uint8_t* o = out;
+    *o++ = 0x78;  // deflate, 32 KiB window
+    *o++ = 0x01;  // quickest, no dictionary; 0x7801 is a multiple of 31
+    uint64_t pending = 0;
+    uint32_t pendingBits = 0;
+    auto put = [&](BitCode c) {
+        pending |= static_cast<uint64_t>(c.bits) << pendingBits;
+        pendingBits += c.count;
+        if (pendingBits >= 32) {
+            std::memcpy(o, &pending, 8);  // little-endian: the low bits go first
+            o += 4;
+            pending >>= 32;
+            pendingBits -= 32;
+        }
+    };
+    put({0b011, 3});  // the last block, fixed codes
+    // Packs [i, end): `withUp` once a whole row lies behind i. The test for a match is one
+    // branch per byte, which stays predictable through runs of literals.
+    size_t i = 0;
+    auto pack = [&](size_t end, bool withUp) {
+        while (i < end) {
+            const uint32_t here = firstThree(in + i);
+            const bool sameUp = withUp && firstThree(in + i - up) == here;
+            const bool sameLeft = firstThree(in + i - left) == here;
+            if (!(sameUp | sameLeft)) {
+                put(codes.literal[in[i]]);
+                ++i;
+                continue;
+            }
+            const size_t limit = std::min<size_t>(258, size - i) - 3;
+            size_t best = sameUp ? matchLength(in + i + 3, in + i + 3 - up, limit) : 0;
+            bool fromUp = sameUp;
+            if (sameLeft && best < limit) {
+                const size_t n = matchLength(in + i + 3, in + i + 3 - left, limit);
+                if (!sameUp || n > best) {
+                    best = n;
+                    fromUp = false;
+                }
+            }
+            put(codes.length[best + 3]);
+            put(fromUp ? upCode : leftCode);
+            i += best + 3;
+        }
+    };
+    // The first pixel has nothing to its left, and the last three bytes go as they are (a match
+    // is tested with a four-byte load).
+    const size_t literalsFirst = std::min<size_t>(left, size);
+    for (; i < literalsFirst; ++i) put(codes.literal[in[i]]);
+    const size_t matchable = size >= 4 ? size - 3 : 0;
+    const bool upInRange = up <= 32768;
+    pack(std::min(matchable, upInRange ? static_cast<size_t>(up) : matchable), false);
+    if (upInRange) pack(matchable, true);
+    for (; i < size; ++i) put(codes.literal[in[i]]);
+    put(codes.literal[256]);  // end of block
+    for (; pendingBits > 0; pendingBits = pendingBits > 8 ? pendingBits - 8 : 0) {
+        *o++ = static_cast<uint8_t>(pending);
+        pending >>= 8;
+    }
+    const uint32_t adler = libdeflate_adler32(1, in, size);
+    for (int k = 3; k >= 0; --k) *o++ = static_cast<uint8_t>(adler >> (8 * k));
+    return static_cast<size_t>(o - out);
+}
+
+// Literals take at most 9 bits; 16 bytes cover the headers, the end and the last word written.
+size_t quickDeflateBound(size_t size) { return size + size / 8 + 16; }
+
+}  // namespace
+
+std::optional<std::string> encodePng(const Image& image, std::string* error, PngPacking packing) {
     if (image.empty() || image.pixels.size() != static_cast<size_t>(image.width) * image.height * 4) {
         fail(error, "image is empty or its pixel buffer has the wrong size");
         return std::nullopt;
@@ -471,8 +661,15 @@ std::optional<std::string> encodePng(const Image& image, std::string* error) {
             row[2] = in[2];
         }
     }
-    packed.resize(libdeflate_zlib_compress_bound(c.compressor, raw.size()));
-    const size_t packedSize = libdeflate_zlib_compress(c.compressor, raw.data(), raw.size(), packed.data(), packed.size());
+    size_t packedSize = 0;
+    if (packing == PngPacking::Quickest) {
+        packed.resize(quickDeflateBound(raw.size()));
+        packedSize = quickDeflate(raw.data(), raw.size(), opaque ? 3 : 4, static_cast<uint32_t>(rowBytes + 1),
+                                  packed.data());
+    } else {
+        packed.resize(libdeflate_zlib_compress_bound(c.compressor, raw.size()));
+        packedSize = libdeflate_zlib_compress(c.compressor, raw.data(), raw.size(), packed.data(), packed.size());
+    }
     struct Trim {
         std::vector<uint8_t>& a;
         std::vector<uint8_t>& b;

@@ -57,10 +57,27 @@ struct PngSize {
 inline constexpr size_t kPngHeaderBytes = 33;
 std::optional<PngSize> readPngSize(std::string_view bytes);
 
+// The size of a PNG that decodePng reads the quick way (8-bit RGB or RGBA, not interlaced,
+// no transparency chunk, within the limits), known from its header once every chunk's
+// checksum and the compressed data's header have been checked, before any pixel is decoded.
+// Nothing for any other file, whose verdict only decoding it gives. Such a file can still
+// fail to decode, but only when its checksums hold over compressed data that is wrong.
+std::optional<PngSize> quickPngSize(std::string_view bytes, const ImageLimits& limits = {});
+
+// How an encoded PNG trades time for bytes. Both are lossless.
+enum class PngPacking {
+    // Deflate at its quickest level: what captures the game keeps are written with.
+    Small,
+    // About 2.5 times quicker for about 40% more bytes: only runs of the pixel to the left
+    // and copies of the row above are packed, with the format's fixed codes. For pictures
+    // that are test output (a script's shots).
+    Quickest,
+};
+
 // Encodes an image as an 8-bit RGBA PNG (alpha un-premultiplied), or RGB when every pixel is
-// opaque, rows unfiltered and deflated at the quickest level, which keeps screen captures
-// quick. On failure returns nothing and, when asked, says why.
-std::optional<std::string> encodePng(const Image& image, std::string* error = nullptr);
+// opaque, rows unfiltered. On failure returns nothing and, when asked, says why.
+std::optional<std::string> encodePng(const Image& image, std::string* error = nullptr,
+                                     PngPacking packing = PngPacking::Small);
 
 // Premultiplies (or undoes it on) straight RGBA8 pixels in place.
 void premultiplyRgba(uint8_t* pixels, size_t count);

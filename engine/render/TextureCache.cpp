@@ -7,7 +7,11 @@
 
 namespace engine {
 
-TextureCache::TextureCache(FileSystem& files, ImageLimits limits) : files_(files), limits_(limits) {}
+TextureCache::TextureCache(FileSystem& files, ImageLimits limits, size_t decodeWorkers)
+    : files_(files), limits_(limits), reports_(std::make_shared<FailureReports>(FailureReports{&files})),
+      decoder_(decodeWorkers) {}
+
+TextureCache::~TextureCache() { reports_->files = nullptr; }
 
 std::string TextureCache::keyFor(std::string_view name) const {
     auto path = files_.resolve(name);
@@ -22,6 +26,16 @@ RefPtr<Texture> TextureCache::load(std::string_view name, const std::string& pat
     if (!bytes) {
         files_.reportMissing(name);
         return nullptr;
+    }
+    // The game's art: its size is known now, its pixels are decoded in the background.
+    if (std::optional<PngSize> size = quickPngSize(*bytes, limits_)) {
+        std::shared_ptr<PendingImage> pending = decoder_.decode(std::move(*bytes), limits_);
+        auto report = [reports = reports_, name = std::string(name), path](const std::string& why) {
+            log("cannot decode image %s: %s", path.c_str(), why.c_str());
+            if (reports->files) reports->files->reportMissing(name);
+        };
+        return Texture::createPending(static_cast<int>(size->width), static_cast<int>(size->height), std::move(pending), std::string(name),
+                                      std::move(report));
     }
     std::string why;
     auto image = decodePng(*bytes, limits_, &why);

@@ -1,12 +1,16 @@
 #pragma once
 // Loads PNG files into textures once and shares them. Keys are resolved file paths, so two
-// names that reach the same file share one texture.
+// names that reach the same file share one texture. A file is read and its size and
+// checksums checked at once; the pixels of the game's usual kind of file are decoded on
+// worker threads, and a draw that needs them before they are done waits for them.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 #include "engine/render/Image.h"
+#include "engine/render/ImageDecoder.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -15,12 +19,19 @@ class FileSystem;
 
 class TextureCache {
 public:
-    explicit TextureCache(FileSystem& files, ImageLimits limits = {});
+    // `decodeWorkers` threads decode pixels in the background (zero: each texture's pixels
+    // are decoded when first drawn).
+    explicit TextureCache(FileSystem& files, ImageLimits limits = {},
+                          size_t decodeWorkers = ImageDecoder::defaultWorkers());
+    // Decodes still queued are left to whoever draws their textures.
+    ~TextureCache();
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
 
     // The texture for an asset name (asset root, then search paths) or an absolute path.
-    // A file that is missing or cannot be decoded is reported missing; returns nullptr.
+    // A file that is missing or cannot be decoded is reported missing; returns nullptr. A file
+    // whose checksums hold but whose compressed pixels turn out wrong is reported when its
+    // texture is first drawn, and draws as transparent.
     RefPtr<Texture> get(std::string_view name);
     // The cached texture for a name, without loading anything.
     RefPtr<Texture> find(std::string_view name) const;
@@ -41,14 +52,24 @@ public:
     FileSystem& files() { return files_; }
     // Size limits for images decoded from now on (images may come from the network).
     void setLimits(const ImageLimits& limits) { limits_ = limits; }
+    // Blocks until the background decodes asked for so far are done (tests, benchmarks).
+    void waitForDecodes() { decoder_.waitIdle(); }
 
 private:
     std::string keyFor(std::string_view name) const;
     RefPtr<Texture> load(std::string_view name, const std::string& path);
 
+    // Where a texture whose decode failed reports it; cut off when the cache goes, as
+    // textures may outlive it.
+    struct FailureReports {
+        FileSystem* files;
+    };
+
     FileSystem& files_;
     ImageLimits limits_;
+    std::shared_ptr<FailureReports> reports_;
     std::unordered_map<std::string, RefPtr<Texture>> textures_;
+    ImageDecoder decoder_;
 };
 
 }  // namespace engine

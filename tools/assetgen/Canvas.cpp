@@ -1,12 +1,15 @@
 #include "tools/assetgen/Canvas.h"
 
 #include <cairo-ft.h>
+#include <png.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace assetgen {
 
@@ -55,9 +58,74 @@ Canvas::~Canvas() {
     cairo_surface_destroy(surface_);
 }
 
+namespace {
+
+// The PNG in memory, read and written through libpng's callbacks.
+struct PngBuffer {
+    std::string bytes;
+    size_t at = 0;
+};
+
+cairo_status_t appendToBuffer(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<PngBuffer*>(closure)->bytes.append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+void readFromBuffer(png_structp png, png_bytep out, size_t length) {
+    auto* in = static_cast<PngBuffer*>(png_get_io_ptr(png));
+    if (length > in->bytes.size() - in->at) png_error(png, "truncated");
+    std::memcpy(out, in->bytes.data() + in->at, length);
+    in->at += length;
+}
+
+void writeToBuffer(png_structp png, png_bytep data, size_t length) {
+    static_cast<PngBuffer*>(png_get_io_ptr(png))->bytes.append(reinterpret_cast<const char*>(data), length);
+}
+
+void flushNothing(png_structp) {}
+
+// Writes the same pixels again with every row unfiltered: such files decode about twice as
+// fast for about a tenth more bytes, and the game decodes every picture of a scene as it
+// enters it. Plain data only between setjmp and libpng's calls.
+bool rewriteUnfiltered(PngBuffer& in, PngBuffer& out) {
+    png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop readInfo = reader ? png_create_info_struct(reader) : nullptr;
+    png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop writeInfo = writer ? png_create_info_struct(writer) : nullptr;
+    bool ok = readInfo && writeInfo;
+    if (ok && setjmp(png_jmpbuf(reader))) ok = false;
+    if (ok) {
+        png_set_read_fn(reader, &in, readFromBuffer);
+        png_read_png(reader, readInfo, PNG_TRANSFORM_IDENTITY, nullptr);
+    }
+    if (ok && setjmp(png_jmpbuf(writer))) ok = false;
+    if (ok) {
+        png_uint_32 w = 0, h = 0;
+        int depth = 0, color = 0, interlace = 0;
+        png_get_IHDR(reader, readInfo, &w, &h, &depth, &color, &interlace, nullptr, nullptr);
+        png_set_write_fn(writer, &out, writeToBuffer, flushNothing);
+        png_set_IHDR(writer, writeInfo, w, h, depth, color, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_set_filter(writer, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_set_rows(writer, writeInfo, png_get_rows(reader, readInfo));
+        png_write_png(writer, writeInfo, PNG_TRANSFORM_IDENTITY, nullptr);
+    }
+    png_destroy_write_struct(writer ? &writer : nullptr, writeInfo ? &writeInfo : nullptr);
+    png_destroy_read_struct(reader ? &reader : nullptr, readInfo ? &readInfo : nullptr, nullptr);
+    return ok;
+}
+
+}  // namespace
+
 bool Canvas::writePng(const std::string& file) {
     cairo_surface_flush(surface_);
-    return cairo_surface_write_to_png(surface_, file.c_str()) == CAIRO_STATUS_SUCCESS;
+    PngBuffer drawn, unfiltered;
+    if (cairo_surface_write_to_png_stream(surface_, appendToBuffer, &drawn) != CAIRO_STATUS_SUCCESS) return false;
+    if (!rewriteUnfiltered(drawn, unfiltered)) return false;
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(unfiltered.bytes.data(), 1, unfiltered.bytes.size(), f) == unfiltered.bytes.size();
+    return std::fclose(f) == 0 && ok;
 }
 
 void Canvas::rotate(double degrees) { cairo_rotate(cr_, degrees * kPi / 180.0); }

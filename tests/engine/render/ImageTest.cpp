@@ -229,6 +229,49 @@ TEST(PngTest, EncodedFramesDecodeToTheirPixels) {
     }
 }
 
+TEST(PngTest, QuickestPackingDecodesToTheSamePixelsAsTheSmallOne) {
+    // Runs longer than one match, rows equal to the one above, noise with nothing to match,
+    // transparency (four bytes a pixel), images too small to hold a match, and rows too long
+    // for a copy of the row above to reach.
+    auto filled = [](int w, int h, auto pixel) {
+        Image image = Image::blank(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) pixel(x, y, image.row(y) + static_cast<size_t>(x) * 4);
+        return image;
+    };
+    uint32_t seed = 12345;
+    auto noise = [&seed] { return static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24); };
+    const struct {
+        const char* what;
+        Image image;
+    } cases[] = {
+        {"flat", filled(300, 40, [](int, int, uint8_t* p) { p[0] = 10, p[1] = 20, p[2] = 30, p[3] = 255; })},
+        {"stripes", filled(97, 31, [](int x, int, uint8_t* p) { p[0] = static_cast<uint8_t>(x * 5), p[1] = 7, p[2] = static_cast<uint8_t>(x), p[3] = 255; })},
+        {"noise", filled(61, 17, [&](int, int, uint8_t* p) { p[0] = noise(), p[1] = noise(), p[2] = noise(), p[3] = 255; })},
+        {"translucent", rendertest::gradientImage(640, 48)},
+        {"one pixel", filled(1, 1, [](int, int, uint8_t* p) { p[0] = 1, p[1] = 2, p[2] = 3, p[3] = 255; })},
+        {"two pixels", filled(2, 1, [](int x, int, uint8_t* p) { p[0] = p[1] = p[2] = static_cast<uint8_t>(x), p[3] = 255; })},
+        {"rows past the window", filled(11000, 3, [](int x, int y, uint8_t* p) { p[0] = static_cast<uint8_t>(x / 7), p[1] = static_cast<uint8_t>(y), p[2] = 9, p[3] = 255; })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto small = encodePng(c.image);
+        auto quick = encodePng(c.image, nullptr, engine::PngPacking::Quickest);
+        ASSERT_TRUE(small && quick);
+        std::string error;
+        engine::ImageLimits wide;
+        wide.maxWidth = 16384;
+        auto fromSmall = decodePng(*small, wide);
+        auto fromQuick = decodePng(*quick, wide, &error);
+        ASSERT_TRUE(fromSmall);
+        ASSERT_TRUE(fromQuick) << error;
+        EXPECT_EQ(fromQuick->width, c.image.width);
+        EXPECT_EQ(fromQuick->pixels, fromSmall->pixels);
+        // Nothing to match costs at most a ninth more than the pixels themselves.
+        EXPECT_LE(quick->size(), c.image.pixels.size() * 9 / 8 + 100);
+    }
+}
+
 TEST(PngTest, MalformedOrOversizedFilesFailWithAReason) {
     const std::string good = validPng();
     std::string badCrc = good;
