@@ -3,6 +3,7 @@ package net.rezuduvevovezore.SparkleAtelier.host;
 import java.nio.ByteBuffer;
 import net.rezuduvevovezore.SparkleAtelier.AndroidNDKHelper;
 import net.rezuduvevovezore.SparkleAtelier.GameSurface;
+import net.rezuduvevovezore.SparkleAtelier.HostHttp;
 
 /**
  * The activity's side of the game, in plain Java: what an Android activity and its GL view do
@@ -105,6 +106,9 @@ public final class GameHost {
         this.pump = new AudioPump(ports.audio, ports.audio.nativeRate());
         // The library's own lines go where the host's go (the system log on a phone).
         GameSurface.setLogSink(ports.log::line);
+        // A phone's library has no HTTP stack of its own: the game's requests go through the
+        // platform's (its TLS and certificate store).
+        HostHttp.install();
     }
 
     // ---- the activity, on the UI thread
