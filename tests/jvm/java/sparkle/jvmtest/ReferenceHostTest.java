@@ -348,6 +348,8 @@ public final class ReferenceHostTest {
         check("the library's log lines reached the host's log", lines.stream().anyMatch(l -> !l.startsWith("host: ")),
               lines.toString());
         check("no call was refused and nothing went wrong in the host", failures.isEmpty(), failures.toString());
+        check("the game's HTTP went through the host", lines.stream().anyMatch(l -> l.contains("HTTP goes through the host")),
+              lines.toString());
         check("the exit was logged once", lines.stream().filter(l -> l.equals("host: the player left the game (status 0)")).count() == 1,
               lines.toString());
         check("the pump wrote nothing to a stopped sink", sink.writesWhileStopped == 0, sink.writesWhileStopped + " writes");
