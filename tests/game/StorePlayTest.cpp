@@ -103,7 +103,20 @@ protected:
     std::unique_ptr<SparkleApplication> app_;
 };
 
-TEST_F(StorePlay, DiskFullMidwayEndsWithEveryCoinShownInTheStoreOnceSpaceIsBack) {
+// The worker folds the log back on its own whenever the game is quiet long enough, and how
+// often that is depends on how fast the machine plays: an emulated run is quiet often enough
+// that the log is cut back within the room it already has, and no write then needs more disk.
+// Here the worker never folds on its own, so the log grows and the full disk is met at the
+// third activity on any machine.
+class StorePlayFullDisk : public StorePlay {
+protected:
+    void SetUp() override {
+        quietTime_ = std::chrono::hours(1);
+        StorePlay::SetUp();
+    }
+};
+
+TEST_F(StorePlayFullDisk, DiskFullMidwayEndsWithEveryCoinShownInTheStoreOnceSpaceIsBack) {
     std::string shown;
     for (const Activity& a : kActivities) {
         SCOPED_TRACE(a.scene);

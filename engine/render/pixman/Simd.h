@@ -43,9 +43,21 @@ static inline uint8x16_t vqtbl1q_u8(uint8x16_t table, uint8x16_t index) {
     const uint8x8x2_t pair = {{vget_low_u8(table), vget_high_u8(table)}};
     return vcombine_u8(vtbl2_u8(pair, vget_low_u8(index)), vtbl2_u8(pair, vget_high_u8(index)));
 }
+static inline uint16x8_t vmlal_high_u8(uint16x8_t acc, uint8x16_t a, uint8x16_t b) {
+    return vmlal_u8(acc, vget_high_u8(a), vget_high_u8(b));
+}
+// A lookup into a 32-byte table (two registers) is two 8-byte lookups into its four halves.
+static inline uint8x16_t vqtbl2q_u8(uint8x16x2_t table, uint8x16_t index) {
+    const uint8x8x4_t quad = {
+        {vget_low_u8(table.val[0]), vget_high_u8(table.val[0]), vget_low_u8(table.val[1]), vget_high_u8(table.val[1])}};
+    return vcombine_u8(vtbl4_u8(quad, vget_low_u8(index)), vtbl4_u8(quad, vget_high_u8(index)));
+}
+static inline uint32x4_t vuzp1q_u32(uint32x4_t a, uint32x4_t b) { return vuzpq_u32(a, b).val[0]; }
+static inline uint32x4_t vuzp2q_u32(uint32x4_t a, uint32x4_t b) { return vuzpq_u32(a, b).val[1]; }
 #if !defined(__clang__) && __GNUC__ < 14
 // Older GCC has no paired loads on 32-bit ARM (clang and later GCC do).
 static inline uint8x8x2_t vld1_u8_x2(const uint8_t* p) { return uint8x8x2_t{{vld1_u8(p), vld1_u8(p + 8)}}; }
+static inline uint8x16x2_t vld1q_u8_x2(const uint8_t* p) { return uint8x16x2_t{{vld1q_u8(p), vld1q_u8(p + 16)}}; }
 #endif
 #endif
 #endif
