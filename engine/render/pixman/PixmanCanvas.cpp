@@ -8,7 +8,6 @@
 #include <list>
 #include <optional>
 #include <unordered_map>
-#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/render/pixman/Blit.h"
@@ -142,7 +141,6 @@ struct PixmanCanvas::Impl {
     size_t quadBytes = 0;
     size_t quadBudget = 16u << 20;
     bool usePixman = false;
-    std::vector<uint8_t> overlayRow;  // one row of the black overlay's pixel
     // Per (texture, rectangle): whether rotation can be left out of the quad cache key.
     std::unordered_map<QuadKey, bool, QuadKeyHash> invariant;
 
@@ -202,13 +200,9 @@ void PixmanCanvas::drawBlackOverlay(float alpha) {
     if (!(alpha > 0)) return;
     clearIfPending();
     // Black at that alpha blended over the frame: each channel keeps c * (255 - a) / 255,
-    // rounded, and alpha gains a. One row of the overlay's pixel serves every frame row.
-    const auto a8 = static_cast<uint8_t>(std::lround(std::min(alpha, 1.0f) * 65535.0f) >> 8);
-    std::vector<uint8_t>& row = impl_->overlayRow;
-    row.assign(static_cast<size_t>(width_) * 4, 0);
-    for (size_t i = 3; i < row.size(); i += 4) row[i] = a8;
-    raster::blit(framebuffer_.pixels.data(), framebuffer_.stride(), row.data(), 0, width_, height_, {},
-                 BlendFunc::normal());
+    // rounded, and alpha gains a.
+    const uint8_t black[4] = {0, 0, 0, static_cast<uint8_t>(std::lround(std::min(alpha, 1.0f) * 65535.0f) >> 8)};
+    raster::overSolid(framebuffer_.pixels.data(), framebuffer_.stride(), width_, height_, black);
 }
 
 void PixmanCanvas::draw(const DrawItem& item) {
