@@ -266,6 +266,19 @@ void canvasOneLargeSprite(benchmark::State& state, KernelPath path) {
     state.counters["px"] = benchmark::Counter(440.0 * 440.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The scene change's black overlay at half strength over a whole frame.
+void canvasBlackOverlay(benchmark::State& state, KernelPath path) {
+    OnKernelPath on(path);
+    Scene scene(0);
+    std::vector<DrawItem> items = itemsOf(scene);
+    engine::PixmanCanvas canvas(engine::EngineConfig{}.designSize);
+    drawFrame(canvas, items);
+    for (auto _ : state) {
+        canvas.drawBlackOverlay(0.5f);
+        benchmark::ClobberMemory();
+    }
+}
+
 // How many framebuffer pixels each kind of item covers (on screen), for reading the timings.
 void BM_FramePixelCounts(benchmark::State& state) {
     Scene scene;
@@ -611,6 +624,8 @@ int main(int argc, char** argv) {
             ->ArgsProduct({{0, 1}, {0, 1}})
             ->ArgNames({"rotated", "pixman"});
         benchmark::RegisterBenchmark(("BM_CanvasAnimatedFrame/" + name).c_str(), canvasAnimatedFrame, path)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_CanvasBlackOverlay/" + name).c_str(), canvasBlackOverlay, path)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

@@ -319,7 +319,112 @@ void blitSimple(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcSt
     }
 }
 
+// One premultiplied pixel over a row: d = s + d * (255 - alpha of s) / 255, rounded as
+// div255. Every byte is scaled alike, so the packed form suits either byte order.
+inline void overSolidTail(uint8_t* d, int n, const uint8_t* s) {
+    const uint32_t ia = 255u - s[3];
+    const uint32_t pixel = load32(s);
+    // Two pixels at a time in 64-bit lanes.
+    const uint64_t low = 0x00FF00FF00FF00FFull, round = 0x0080008000800080ull;
+    const uint64_t pixels = (uint64_t{pixel} << 32) | pixel;
+    int x = 0;
+    for (; x + 2 <= n; x += 2, d += 8) {
+        uint64_t v;
+        std::memcpy(&v, d, 8);
+        uint64_t rb = (v & low) * ia + round;
+        rb = ((rb + ((rb >> 8) & low)) >> 8) & low;
+        uint64_t ag = ((v >> 8) & low) * ia + round;
+        ag = (ag + ((ag >> 8) & low)) & ~low;
+        v = (rb | ag) + pixels;
+        std::memcpy(d, &v, 8);
+    }
+    for (; x < n; ++x, d += 4) {
+        const uint32_t v = load32(d);
+        uint32_t rb = (v & 0x00FF00FFu) * ia + 0x00800080u;
+        rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+        uint32_t ag = ((v >> 8) & 0x00FF00FFu) * ia + 0x00800080u;
+        ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+        store32(d, pixel + (rb | ag));
+    }
+}
+
+#if defined(SPARKLE_AVX2)
+__attribute__((target("avx2"))) int overSolidAvx2(uint8_t* d, int w, const uint8_t* s) {
+    uint32_t pixel;
+    std::memcpy(&pixel, s, 4);
+    const __m256i sv = _mm256_set1_epi32(static_cast<int>(pixel)), zero = _mm256_setzero_si256();
+    const __m256i ia = _mm256_set1_epi16(static_cast<short>(255 - s[3])), half = _mm256_set1_epi16(128);
+    int x = 0;
+    for (; x + 8 <= w; x += 8, d += 32) {
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+        __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), ia), half);
+        __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), ia), half);
+        lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
+        hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
+        const __m256i k = _mm256_packus_epi16(lo, hi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_add_epi8(k, sv));
+    }
+    return x;
+}
+#endif
+
+#if defined(SPARKLE_SSE2)
+int overSolidSse2(uint8_t* d, int w, const uint8_t* s) {
+    uint32_t pixel;
+    std::memcpy(&pixel, s, 4);
+    const __m128i sv = _mm_set1_epi32(static_cast<int>(pixel)), zero = _mm_setzero_si128();
+    const __m128i ia = _mm_set1_epi16(static_cast<short>(255 - s[3]));
+    int x = 0;
+    for (; x + 4 <= w; x += 4, d += 16) {
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i lo = div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), ia));
+        const __m128i hi = div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), ia));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_add_epi8(_mm_packus_epi16(lo, hi), sv));
+    }
+    return x;
+}
+#endif
+
+#if defined(SPARKLE_NEON)
+int overSolidNeon(uint8_t* d, int w, const uint8_t* s) {
+    uint32_t pixel;
+    std::memcpy(&pixel, s, 4);
+    const uint8x16_t sv = vreinterpretq_u8_u32(vdupq_n_u32(pixel));
+    const uint8x16_t ia = vdupq_n_u8(static_cast<uint8_t>(255 - s[3]));
+    int x = 0;
+    for (; x + 4 <= w; x += 4, d += 16) {
+        // div255 of t = d * ia as (t + ((t + 128) >> 8) + 128) >> 8, as in the blit.
+        const uint8x16_t dv = vld1q_u8(d);
+        const uint16x8_t tlo = vmull_u8(vget_low_u8(dv), vget_low_u8(ia));
+        const uint16x8_t thi = vmull_high_u8(dv, ia);
+        const uint8x16_t kept =
+            vcombine_u8(vraddhn_u16(tlo, vrshrq_n_u16(tlo, 8)), vraddhn_u16(thi, vrshrq_n_u16(thi, 8)));
+        vst1q_u8(d, vaddq_u8(kept, sv));
+    }
+    return x;
+}
+#endif
+
 }  // namespace
+
+void overSolid(uint8_t* pixels, size_t stride, int w, int h, const uint8_t pixel[4]) {
+    if (w <= 0 || h <= 0) return;
+    [[maybe_unused]] const KernelPath path = kernelPath();
+    for (int y = 0; y < h; ++y) {
+        uint8_t* d = pixels + y * stride;
+        int x = 0;
+#if defined(SPARKLE_AVX2)
+        if (path == KernelPath::Avx2) x = overSolidAvx2(d, w, pixel);
+#endif
+#if defined(SPARKLE_SSE2)
+        if (path == KernelPath::Sse2 || path == KernelPath::Avx2) x += overSolidSse2(d + x * 4, w - x, pixel);
+#endif
+#if defined(SPARKLE_NEON)
+        if (path == KernelPath::Neon) x = overSolidNeon(d, w, pixel);
+#endif
+        overSolidTail(d + x * 4, w - x, pixel);
+    }
+}
 
 Multiplier multiplierFor(Color3B tint, const Color4F& color, float opacity) {
     Color4F c = color.clamped();

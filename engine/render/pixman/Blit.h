@@ -26,6 +26,10 @@ Multiplier multiplierFor(Color3B tint, const Color4F& color, float opacity);
 void blit(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride, int w, int h, Multiplier m,
           BlendFunc blend);
 
+// Blends one premultiplied pixel over every pixel of a w x h block:
+// d = pixel + d * (255 - alpha of pixel) / 255, rounded (the scene change's black overlay).
+void overSolid(uint8_t* pixels, size_t stride, int w, int h, const uint8_t pixel[4]);
+
 // Multiplies a block in place (used to pre-tint a copy before a transformed draw).
 void multiply(uint8_t* pixels, size_t stride, int w, int h, Multiplier m);
 

@@ -199,9 +199,10 @@ void PixmanCanvas::clearIfPending() const {
 void PixmanCanvas::drawBlackOverlay(float alpha) {
     if (!(alpha > 0)) return;
     clearIfPending();
-    pixman_color_t black{0, 0, 0, static_cast<uint16_t>(std::lround(std::min(alpha, 1.0f) * 65535.0f))};
-    pixman_rectangle16_t all{0, 0, static_cast<uint16_t>(width_), static_cast<uint16_t>(height_)};
-    pixman_image_fill_rectangles(PIXMAN_OP_OVER, impl_->target, &black, 1, &all);
+    // Black at that alpha blended over the frame: each channel keeps c * (255 - a) / 255,
+    // rounded, and alpha gains a.
+    const uint8_t black[4] = {0, 0, 0, static_cast<uint8_t>(std::lround(std::min(alpha, 1.0f) * 65535.0f) >> 8)};
+    raster::overSolid(framebuffer_.pixels.data(), framebuffer_.stride(), width_, height_, black);
 }
 
 void PixmanCanvas::draw(const DrawItem& item) {

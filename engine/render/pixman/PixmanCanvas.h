@@ -7,7 +7,9 @@
 // resampled once into a cache keyed by texture, source rectangle and the transform's
 // linear part rounded to a sub-pixel step (round pictures ignore rotation), then blended
 // like untransformed items with their colour applied at that point. Items wholly off
-// screen or fully transparent are skipped before any pixel work.
+// screen or fully transparent are skipped before any pixel work. The black overlay of a
+// scene change is our own kernel too: pixman is called only for large axis-aligned scaled
+// items (and by the comparison resampler below).
 
 #include <cstddef>
 #include <memory>

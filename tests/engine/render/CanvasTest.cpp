@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/platform/FileSystem.h"
@@ -464,6 +466,34 @@ TEST_F(SoftwareCanvasTest, TheClearIsLeftOutOnlyUnderAnOpaqueCopyOfTheWholeFrame
         const uint8_t* p = canvas.framebuffer()->at(c.x, c.y);
         for (int ch = 0; ch < 4; ++ch) EXPECT_NEAR(p[ch], c.expected[ch], 1) << "channel " << ch;
     }
+}
+
+// The overlay darkens every pixel by exactly c * (255 - a) / 255, rounded, and raises alpha by
+// a (a in 8 bits), on every kernel path: a rounding slip would shift the fade of every scene
+// change; alpha beyond 1 is black, below 1/256 leaves the frame alone.
+TEST_F(SoftwareCanvasTest, BlackOverlayDarkensEveryPixelByItsExactShare) {
+    const engine::raster::KernelPath usual = engine::raster::kernelPath();
+    for (engine::raster::KernelPath path : engine::raster::availableKernelPaths()) {
+        ASSERT_TRUE(engine::raster::setKernelPath(path));
+        for (float alpha : {0.001f, 0.1f, 0.5f, 0.999f, 1.0f, 3.0f}) {
+            SCOPED_TRACE(std::string(engine::raster::kernelPathName(path)) + " alpha " + std::to_string(alpha));
+            canvas.beginFrame({0.2f, 0.4f, 0.6f, 0.5f});
+            canvas.draw(itemOf(bigGradient, at(3, 5)));
+            canvas.draw(itemOf(dot, at(300, 400)));
+            const Image before = *canvas.framebuffer();
+            canvas.drawBlackOverlay(alpha);
+            const Image& after = *canvas.framebuffer();
+            const unsigned a = static_cast<unsigned>(std::lround(std::min(alpha, 1.0f) * 65535.0f)) >> 8;
+            size_t wrong = 0;
+            for (size_t i = 0; i < before.pixels.size(); ++i) {
+                const unsigned t = before.pixels[i] * (255 - a) + 128;
+                const unsigned expected = ((t + (t >> 8)) >> 8) + (i % 4 == 3 ? a : 0);
+                wrong += after.pixels[i] != expected;
+            }
+            EXPECT_EQ(wrong, 0u);
+        }
+    }
+    engine::raster::setKernelPath(usual);
 }
 
 TEST(NullCanvasTest, RecordsTheItemsOfTheLastFrame) {

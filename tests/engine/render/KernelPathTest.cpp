@@ -2,7 +2,8 @@
 // path is compared with the portable loops on random premultiplied pictures, at widths that
 // leave every tail length after the 4- and 8-pixel steps, with runs of transparent and opaque
 // pixels (the vector loops skip or copy those four at a time), the multipliers the canvas
-// makes and turned, scaled and mirrored maps; the stretch onto a surface at several sizes.
+// makes and turned, scaled and mirrored maps; a solid pixel over a block; the stretch onto a
+// surface at several sizes.
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,20 @@ TEST_P(KernelPathTest, BlitGivesThePortableBytes) {
                     engine::raster::blit(out, dstStride, src.data(), srcStride, w, h, m.m, blend);
                 });
             }
+    }
+}
+
+TEST_P(KernelPathTest, SolidOverlaysGiveThePortableBytes) {
+    std::mt19937 rng(99);
+    const int h = 3;
+    for (int w = 1; w <= 19; ++w) {
+        const size_t stride = static_cast<size_t>(w) * 4 + 8;
+        const std::vector<uint8_t> dst = randomPremultiplied(rng, stride / 4 * h);
+        for (const uint8_t alpha : {uint8_t{0}, uint8_t{1}, uint8_t{128}, uint8_t{254}, uint8_t{255}}) {
+            const uint8_t pixel[4] = {0, static_cast<uint8_t>(alpha / 2), 0, alpha};
+            SCOPED_TRACE("width " + std::to_string(w) + ", alpha " + std::to_string(alpha));
+            expectSameBytes(dst, [&](uint8_t* out) { engine::raster::overSolid(out, stride, w, h, pixel); });
+        }
     }
 }
 
