@@ -14,19 +14,35 @@ void Ref::release() {
 }
 
 Ref* Ref::autorelease() {
-    AutoreleasePool::current().add(this);
+    releasePool().add(this);
     return this;
 }
+
+AutoreleasePool& Ref::releasePool() const { return AutoreleasePool::current(); }
 
 const std::shared_ptr<bool>& Ref::aliveFlag() const {
     if (!alive_) alive_ = std::make_shared<bool>(true);
     return alive_;
 }
 
-AutoreleasePool& AutoreleasePool::current() {
-    static AutoreleasePool pool;
-    return pool;
+namespace {
+AutoreleasePool* gCurrent = nullptr;
+}  // namespace
+
+AutoreleasePool::~AutoreleasePool() {
+    if (gCurrent == this) gCurrent = nullptr;
+    while (!objects_.empty()) drain();
 }
+
+AutoreleasePool& AutoreleasePool::current() { return gCurrent ? *gCurrent : shared(); }
+
+AutoreleasePool& AutoreleasePool::shared() {
+    // Never destroyed: what is left in it at exit is not released while statics go.
+    static AutoreleasePool* pool = new AutoreleasePool;
+    return *pool;
+}
+
+AutoreleasePool* AutoreleasePool::makeCurrent(AutoreleasePool* pool) { return std::exchange(gCurrent, pool); }
 
 void AutoreleasePool::drain() {
     std::vector<Ref*> batch;

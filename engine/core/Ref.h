@@ -1,9 +1,10 @@
 #pragma once
 // Intrusive reference counting with an autorelease pool and weak handles.
 //
-// Objects are created with a count of one and usually handed to the pool at once
+// Objects are created with a count of one and usually handed to a pool at once
 // (autorelease()); whoever keeps them (a parent node, a running action) retains them.
-// The pool drops its reference at the end of each frame, so an object nobody kept dies then.
+// Each engine owns a pool and drops its references at the end of each of its frames, so an
+// object nobody kept dies then.
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,8 @@
 
 namespace engine {
 
+class AutoreleasePool;
+
 class Ref {
 public:
     Ref(const Ref&) = delete;
@@ -19,7 +22,7 @@ public:
 
     void retain() { ++refs_; }
     void release();
-    // Puts one reference into the current autorelease pool; returns this.
+    // Puts one reference into this object's pool (releasePool()); returns this.
     Ref* autorelease();
     uint32_t referenceCount() const { return refs_; }
 
@@ -29,16 +32,33 @@ public:
 protected:
     Ref() = default;
     virtual ~Ref();
+    // The pool autorelease() hands this object to: the current one, unless the object knows
+    // better (a node goes to its own engine's pool).
+    virtual AutoreleasePool& releasePool() const;
 
 private:
     uint32_t refs_ = 1;
     mutable std::shared_ptr<bool> alive_;
 };
 
-// Holds autoreleased objects until drain(). One pool serves the main thread.
+// Holds autoreleased objects until drain(). Each engine owns one and makes it current while
+// it is built, runs a frame or goes; objects autoreleased while no pool is current wait in
+// the shared pool, which every engine's frame drains too. Used from the main thread only.
 class AutoreleasePool {
 public:
+    AutoreleasePool() = default;
+    // Releases what is still held; stops being current.
+    ~AutoreleasePool();
+    AutoreleasePool(const AutoreleasePool&) = delete;
+    AutoreleasePool& operator=(const AutoreleasePool&) = delete;
+
+    // The current pool, or the shared one when none is.
     static AutoreleasePool& current();
+    // The pool used while no other is current.
+    static AutoreleasePool& shared();
+    // Makes `pool` current (nullptr: none) and returns the pool that was.
+    static AutoreleasePool* makeCurrent(AutoreleasePool* pool);
+
     void add(Ref* object) { objects_.push_back(object); }
     // Releases every object added so far (objects added while draining wait for the next drain).
     void drain();

@@ -25,13 +25,16 @@ namespace engine {
 namespace {
 
 // Every engine constructed and not yet destroyed, so that a node can tell whether its own
-// engine is still there when it goes.
-std::vector<const Engine*> gAlive;
+// engine is still there when it goes. The generation tells apart engines built one after
+// another at the same address.
+std::vector<EngineHandle> gAlive;
+uint64_t gLastGeneration = 0;
 
 }  // namespace
 
 Engine::Engine(EngineConfig config, EngineServices services)
-    : files_(std::make_unique<FileSystem>()),
+    : generation_(++gLastGeneration),
+      files_(std::make_unique<FileSystem>()),
       settings_(std::make_unique<Settings>()),
       makeHttp_(std::move(services.makeHttpClient)),
       makeDownloader_(std::move(services.makeDownloader)),
@@ -39,7 +42,8 @@ Engine::Engine(EngineConfig config, EngineServices services)
       scheduler_(std::make_unique<Scheduler>()),
       events_(std::make_unique<EventDispatcher>()),
       stage_(std::make_unique<Stage>(*events_)) {
-    gAlive.push_back(this);
+    gAlive.push_back(handle());
+    AutoreleasePool::makeCurrent(&pool_);
     trace_.setClock([this] { return time_; });
     if (config.traceSink) {
         trace_.setSink(std::move(config.traceSink));
@@ -68,9 +72,10 @@ Engine::Engine(EngineConfig config, EngineServices services)
 }
 
 Engine::~Engine() {
+    AutoreleasePool* previous = AutoreleasePool::makeCurrent(&pool_);
     // Scenes first (their nodes reach the managers while they go), then services.
     stage_->clear();
-    AutoreleasePool::current().drain();
+    drainPools();
     events_->removeAll();
     actions_->clear();
     scheduler_->clear();
@@ -78,12 +83,22 @@ Engine::~Engine() {
     if (downloader_) downloader_->shutdown();
     tasks_.clear();
     while (!services_.empty()) services_.pop_back();
-    AutoreleasePool::current().drain();
+    drainPools();
     if (logSink_ >= 0) removeLogSink(logSink_);
-    std::erase(gAlive, this);
+    std::erase_if(gAlive, [this](const EngineHandle& h) { return h.engine == this; });
+    AutoreleasePool::makeCurrent(previous != &pool_ ? previous : nullptr);
 }
 
-bool Engine::alive(const Engine* engine) { return std::find(gAlive.begin(), gAlive.end(), engine) != gAlive.end(); }
+bool Engine::alive(EngineHandle handle) {
+    return std::any_of(gAlive.begin(), gAlive.end(), [&](const EngineHandle& h) {
+        return h.engine == handle.engine && h.generation == handle.generation;
+    });
+}
+
+void Engine::drainPools() {
+    AutoreleasePool::shared().drain();
+    pool_.drain();
+}
 
 HttpClient& Engine::http() {
     if (!http_) {
@@ -119,6 +134,7 @@ void Engine::queueKey(KeyCode key, bool pressed) { input_.push_back({true, Touch
 
 void Engine::frame(double dt) {
     if (!stage_->loopRunning() || stage_->ended()) return;
+    AutoreleasePool::makeCurrent(&pool_);
     ++frames_;
     // Tasks and input belong to the start of the frame: what they start is advanced by this
     // frame's whole interval, and the trace stamps them with the time they arrived. Host texts
@@ -150,7 +166,7 @@ void Engine::frame(double dt) {
     actions_->update(dt);
     stage_->setActionsRunning(false);
     stage_->stepTransition(dt);
-    AutoreleasePool::current().drain();
+    drainPools();
 }
 
 void Engine::requestExit(int code) {

@@ -14,6 +14,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
+#include "engine/core/Ref.h"
 #include "engine/core/Trace.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/media/Audio.h"
@@ -57,6 +58,13 @@ struct EngineServices {
     std::function<void(Engine&)> configure;
 };
 
+// Names one engine for as long as it lives. A later engine may be built at the same
+// address; its generation differs, so a handle to the old one never reads as alive.
+struct EngineHandle {
+    const Engine* engine = nullptr;
+    uint64_t generation = 0;
+};
+
 class Engine {
 public:
     Engine(EngineConfig config, EngineServices services);
@@ -64,8 +72,12 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // Whether `engine` has been constructed and not yet destroyed.
-    static bool alive(const Engine* engine);
+    // Whether the engine `handle` names has been constructed and not yet destroyed.
+    static bool alive(EngineHandle handle);
+    EngineHandle handle() const { return {this, generation_}; }
+    // Where this engine's nodes (and whatever is autoreleased while it is current) wait for
+    // the end of its frame.
+    AutoreleasePool& releasePool() { return pool_; }
 
     // This engine's trace, stamped with this engine's virtual clock.
     Trace& trace() { return trace_; }
@@ -101,7 +113,8 @@ public:
     void queueTouch(TouchPhase phase, Vec2 designPoint);
     void queueKey(KeyCode key, bool pressed);
     // One frame of `dt` seconds: main-thread tasks, input, scheduler and actions, transition,
-    // then the autorelease pool. Does nothing while the loop is stopped.
+    // then this engine's autorelease pool and the shared one. Makes this engine's pool the
+    // current one. Does nothing while the loop is stopped.
     void frame(double dt);
     // Seconds of frames run since launch (the virtual clock).
     double time() const { return time_; }
@@ -121,6 +134,12 @@ private:
         bool pressed;
     };
 
+    // The shared pool (what was autoreleased while no engine was current), then this engine's.
+    void drainPools();
+
+    // First, so that it goes last: anything the members release while they go is let go here.
+    AutoreleasePool pool_;
+    uint64_t generation_;
     Trace trace_;
     int logSink_ = -1;
     TaskQueue tasks_;

@@ -18,9 +18,15 @@ uint64_t nextArrival() {
 }
 }  // namespace
 
-Node::Node(Engine& engine) : engine_(&engine) { arrival_ = nextArrival(); }
+Node::Node(Engine& engine) : engine_(&engine), engineGeneration_(engine.handle().generation) {
+    arrival_ = nextArrival();
+}
 
-bool Node::engineAlive() const { return Engine::alive(engine_); }
+bool Node::engineAlive() const { return Engine::alive({engine_, engineGeneration_}); }
+
+AutoreleasePool& Node::releasePool() const {
+    return engineAlive() ? engine_->releasePool() : AutoreleasePool::current();
+}
 
 Engine& Node::engine() const { return *engine_; }
 

@@ -158,6 +158,8 @@ public:
 
 protected:
     ~Node() override;
+    // Its engine's pool, so that it goes at the end of that engine's frame.
+    AutoreleasePool& releasePool() const override;
 
 private:
     void sortChildren();
@@ -167,6 +169,7 @@ private:
     void exitTree();
 
     Engine* engine_;
+    uint64_t engineGeneration_;  // with engine_, names the engine (see EngineHandle)
     Node* parent_ = nullptr;
     std::vector<Node*> children_;
     bool childrenDirty_ = false;

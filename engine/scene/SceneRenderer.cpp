@@ -19,6 +19,7 @@ SceneRenderer::~SceneRenderer() { detach(); }
 void SceneRenderer::attach(Engine& engine) {
     detach();
     engine_ = &engine;
+    engineGeneration_ = engine.handle().generation;
     RenderServices::of(engine).setRenderer(this);
     attached_ = true;
 }
@@ -26,7 +27,7 @@ void SceneRenderer::attach(Engine& engine) {
 void SceneRenderer::detach() {
     if (!attached_) return;
     attached_ = false;
-    if (Engine::alive(engine_) && RenderServices::of(*engine_).renderer() == this)
+    if (Engine::alive({engine_, engineGeneration_}) && RenderServices::of(*engine_).renderer() == this)
         RenderServices::of(*engine_).setRenderer(nullptr);
 }
 
@@ -65,7 +66,7 @@ void SceneRenderer::renderTree(Node* root, float fade) {
 
 void SceneRenderer::render(Stage& stage) {
     renderTree(stage.sceneToDraw(), stage.fadeAmount());
-    if (Engine::alive(engine_) && RenderServices::of(*engine_).captureWaiting())
+    if (Engine::alive({engine_, engineGeneration_}) && RenderServices::of(*engine_).captureWaiting())
         ScreenCapture::of(*engine_).frameDrawn(*this, stage);
 }
 

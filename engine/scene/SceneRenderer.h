@@ -4,6 +4,7 @@
 // transparent or wholly off screen are dropped before they reach the canvas.
 
 #include <cstddef>
+#include <cstdint>
 
 #include "engine/core/Math.h"
 #include "engine/scene/DrawList.h"
@@ -48,6 +49,7 @@ public:
 private:
     Canvas& canvas_;
     Engine* engine_ = nullptr;  // the engine attached to (kept after detach for its captures)
+    uint64_t engineGeneration_ = 0;  // with engine_, names that engine (see EngineHandle)
     DrawList list_;
     Stats stats_;
     bool attached_ = false;

@@ -1,5 +1,7 @@
 // Scene replacement under a fade through black, and the frame loop's stop and restart.
 
+#include <new>
+
 #include "engine/action/Action.h"
 #include "engine/runtime/Stage.h"
 #include "tests/engine/support/EngineFixture.h"
@@ -220,6 +222,51 @@ TEST(TwoEngines, EachKeepsItsOwnTraceClockAndServices) {
     ASSERT_EQ(exits.size(), 1u);
     EXPECT_EQ(exits[0].rfind("{\"t\":1,", 0), 0u) << "after the inner engine ended: " << exits[0];
     EXPECT_EQ(outer.store().getInt("k"), 1);
+    setLogToStderr(true);
+}
+
+// Each engine's frame and end let go of its own autoreleased objects only, whichever engine
+// was current when they were made.
+TEST(TwoEngines, EachDrainsOnlyItsOwnReleasePool) {
+    setLogToStderr(false);
+    EngineConfig config;
+    config.frameInterval = kFrame;
+    Engine a(config, EngineServices{});
+    WeakRef<Node> ofA;
+    {
+        Engine b(config, EngineServices{});  // current from here on
+        ofA = Node::create(a);
+        WeakRef<Node> ofB(Node::create(b));
+        a.frame(kFrame);
+        EXPECT_FALSE(ofA) << "a's frame lets go of a's node";
+        EXPECT_TRUE(ofB) << "a's frame leaves b's node to b";
+        ofA = Node::create(a);
+        b.frame(kFrame);
+        EXPECT_FALSE(ofB);
+        EXPECT_TRUE(ofA) << "b's frame leaves a's node to a";
+    }
+    EXPECT_TRUE(ofA) << "b's end leaves a's node to a";
+    a.frame(kFrame);
+    EXPECT_FALSE(ofA);
+    setLogToStderr(true);
+}
+
+// A node names its engine by address and generation: a new engine built in the storage of
+// the one it was made in is not taken for that one.
+TEST(TwoEngines, ANewEngineAtAnEndedEnginesAddressIsNotTakenForIt) {
+    setLogToStderr(false);
+    alignas(Engine) static unsigned char storage[sizeof(Engine)];
+    Engine* first = new (storage) Engine(EngineConfig{}, EngineServices{});
+    RefPtr<Node> node(Node::create(*first));
+    EngineHandle old = first->handle();
+    first->~Engine();
+    Engine* second = new (storage) Engine(EngineConfig{}, EngineServices{});
+    ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(first));
+    EXPECT_FALSE(node->engineAlive());
+    EXPECT_FALSE(Engine::alive(old));
+    EXPECT_TRUE(Engine::alive(second->handle()));
+    node.reset();
+    second->~Engine();
     setLogToStderr(true);
 }
 
