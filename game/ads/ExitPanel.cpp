@@ -7,7 +7,9 @@
 #include "engine/runtime/Engine.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/Timeline.h"
+#include "engine/store/KeyValueStore.h"
 #include "game/ads/Promotion.h"
+#include "game/common/Keys.h"
 
 using namespace engine::act;
 
@@ -58,14 +60,25 @@ bool ExitPanel::build(engine::Node* parent, const char* file) {
     return true;
 }
 
-void ExitPanel::adoptPromotion(const std::array<std::string, 4>& names, const std::string& imagePath) {
+ExitPanel::RulesAnswer ExitPanel::answerRules(engine::Node* parent, engine::KeyValueStore& store,
+                                              const engine::HttpResponse* response, std::string* storedRules) {
+    if (built()) return RulesAnswer::AlreadyUp;
+    if (!response || response->status != 200 || !response->error.empty()) return RulesAnswer::Plain;
+    std::string rules = store.getString(keys::rulesExitMetaResponce, "");
+    if (storedRules) *storedRules = rules;
+    std::optional<promotion::ExitRules> parsed = promotion::parseExitRules(rules);
+    if (!parsed || !build(parent, kPromotionFile)) return RulesAnswer::Plain;
+    names_ = parsed->names;
+    return RulesAnswer::Promotion;
+}
+
+void ExitPanel::adoptPromotion(engine::KeyValueStore& store) {
     if (text_) {
         rateus_ = text_->findByName("rateus");
         app0_ = dynamic_cast<engine::Sprite*>(text_->findByName("exitAd_0"));
         app1_ = dynamic_cast<engine::Sprite*>(text_->findByName("exitAd_1"));
     }
-    names_ = names;
-    imagePath_ = imagePath;
+    imagePath_ = store.getString(keys::exitImagePath, promotion::kNull);
     for (engine::Sprite* tile : {app0_, app1_})
         if (tile) tile->setImageFile(imagePath_);
 }

@@ -3,8 +3,9 @@
 // the exit dialog of every other scene. It is built from a timeline file (the plain panel, or
 // the promotion panel with a rate-us button and two promoted apps as tiles of the exit image),
 // finds which of its buttons lies under a touch, shows the pair of apps drawn at each opening,
-// and makes the delayed part of every close. What each overlay does around it (banner
-// messages, its menu, its touch gate) stays with the overlay.
+// and makes the delayed part of every close. It also reads the exit rules the same way for
+// both overlays, so the promotion panel is chosen, parsed and filled in one place. What each
+// overlay does around it (banner messages, its menu, its touch gate) stays with the overlay.
 
 #include <array>
 #include <functional>
@@ -16,6 +17,8 @@
 
 namespace engine {
 class Engine;
+class KeyValueStore;
+struct HttpResponse;
 class KeyListener;
 class TimedAction;
 enum class KeyCode;
@@ -48,9 +51,23 @@ public:
     // Loads `file` under `parent` (once per panel): centred, global z 20, paused at its rest
     // frame, out of sight. False (logged) when the file cannot be loaded.
     bool build(engine::Node* parent, const char* file);
-    // Makes the built panel the promotion panel: looks up its rate-us button and tiles, keeps
-    // the four app names and gives both tiles the exit image.
-    void adoptPromotion(const std::array<std::string, 4>& names, const std::string& imagePath);
+
+    // What the answer to the exit rules request made of this panel.
+    enum class RulesAnswer {
+        AlreadyUp,  // a panel was built before: nothing changes
+        Plain,      // no promotion to show: the overlay builds the plain panel
+        Promotion,  // the promotion panel is built and holds the four app names
+    };
+    // Reads the answer to the exit rules request (nullptr: none came). The answer only says
+    // that the server is there; the rules the promotion fetch stored are what count. A failed
+    // answer, stored rules that do not parse (the image's download failed since) or a
+    // promotion file that cannot be loaded all leave the plain panel to the overlay. The
+    // stored text goes to `storedRules` when given.
+    RulesAnswer answerRules(engine::Node* parent, engine::KeyValueStore& store, const engine::HttpResponse* response,
+                            std::string* storedRules = nullptr);
+    // Makes the built promotion panel live: looks up its rate-us button and tiles and gives
+    // both tiles the exit image from the store.
+    void adoptPromotion(engine::KeyValueStore& store);
 
     bool built() const { return text_ != nullptr; }
     bool promotion() const { return app0_ != nullptr; }

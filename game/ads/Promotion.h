@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Ref.h"
 #include "engine/net/HttpClient.h"
 #include "engine/render/SpriteFrame.h"
 
@@ -116,6 +117,19 @@ std::optional<std::string> serverUrl(engine::Engine& engine, std::string_view pa
 // host is set.
 using RulesCompletion = std::function<void(engine::HttpClient* client, const engine::HttpResponse& response)>;
 bool requestRules(engine::Engine& engine, std::string_view path, RulesCompletion done);
+// Asks for a rule file again on behalf of an overlay: its `answered` member gets the answer
+// if the overlay is still there by then, or nothing (nullptr) at once when no request could
+// be sent.
+template <class Overlay>
+void requestRulesFor(Overlay* overlay, std::string_view path,
+                     void (Overlay::*answered)(engine::HttpClient*, const engine::HttpResponse*)) {
+    engine::WeakRef<Overlay> self(overlay);
+    bool sent = requestRules(overlay->engine(), path,
+                             [self, answered](engine::HttpClient* client, const engine::HttpResponse& response) {
+                                 if (Overlay* o = self.get()) (o->*answered)(client, &response);
+                             });
+    if (!sent) (overlay->*answered)(nullptr, nullptr);
+}
 
 // Tile `index` (0 to 3, row by row) of a 2 x 2 sheet of `edge`-pixel tiles.
 engine::PixelRect sheetTile(int index, int edge);

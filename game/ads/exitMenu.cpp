@@ -53,15 +53,12 @@ bool exitMenu::init(engine::Menu* menu, engine::Layer* layer) {
                            if (exitMenu* m = self.get()) m->touchBlock_ = false;
                        })));
 
-    if (!exitImageReady_) {
+    // Without the exit image the plain panel at once; with it the promotion panel once the
+    // exit rules answer.
+    if (!exitImageReady_)
         loadDefault();
-    } else {
-        bool sent = promotion::requestRules(engine(), 
-            promotion::kExitRulesPath, [self](engine::HttpClient* client, const engine::HttpResponse& response) {
-                if (exitMenu* m = self.get()) m->onHttpRequestCompleted(client, &response);
-            });
-        if (!sent) onHttpRequestCompleted(nullptr, nullptr);
-    }
+    else
+        promotion::requestRulesFor(this, promotion::kExitRulesPath, &exitMenu::onHttpRequestCompleted);
     return true;
 }
 
@@ -89,28 +86,20 @@ void exitMenu::loadDefault() {
 }
 
 void exitMenu::onHttpRequestCompleted(engine::HttpClient*, const engine::HttpResponse* response) {
-    if (panel_.built()) return;  // a panel is already up
-    if (!response || response->status != 200 || !response->error.empty()) {
-        loadDefault();
-        return;
-    }
     engine::KeyValueStore& store = engine().store();
-    // The answer only says that the server is there; the stored rules are what counts.
-    std::string rules = store.getString(keys::rulesExitMetaResponce);
-    std::optional<promotion::ExitRules> parsed = promotion::parseExitRules(rules);
-    if (!parsed) {
-        // Nothing usable is stored (the image's download failed since): the plain panel.
-        loadDefault();
-        return;
+    switch (panel_.answerRules(this, store, response)) {
+        case ExitPanel::RulesAnswer::AlreadyUp:
+            return;
+        case ExitPanel::RulesAnswer::Plain:
+            loadDefault();
+            return;
+        case ExitPanel::RulesAnswer::Promotion:
+            touchBlock_ = false;
+            panelShown_ = false;
+            listenToBackKey();
+            panel_.adoptPromotion(store);
+            return;
     }
-    if (!panel_.build(this, ExitPanel::kPromotionFile)) {
-        loadDefault();
-        return;
-    }
-    touchBlock_ = false;
-    panelShown_ = false;
-    listenToBackKey();
-    panel_.adoptPromotion(parsed->names, store.getString(keys::exitImagePath, promotion::kNull));
 }
 
 void exitMenu::exitEventHandler(engine::Ref*) {}

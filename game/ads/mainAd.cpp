@@ -77,7 +77,7 @@ bool mainAd::init(engine::Menu* menu, engine::Layer* layer) {
     if (!Layer::init()) return false;
     engine::KeyValueStore& store = engine().store();
 
-    // 1. What the popup works with.
+    // The main menu it lies over, and what the splash's promotion fetch got ready in this run.
     menu_ = menu;
     mainLayer_ = layer;
     startRules_.clear();
@@ -88,10 +88,11 @@ bool mainAd::init(engine::Menu* menu, engine::Layer* layer) {
     stripReady_ = store.getBool(keys::downloadThumbImageComplete);
     exitImageReady_ = store.getBool(keys::downloadExitImageComplete);
 
-    // 2. Touches pass through it to the main menu.
+    // Touches pass through it to the main menu.
     listenToTouches(true);
 
-    // 3.
+    // Nothing of the popup is over the menu yet; every panel and switch starts over with each
+    // visit to the main menu.
     store.setBool(keys::isAdShowing, false);
     touchBlock_ = true;
     exitShown_ = false;
@@ -103,7 +104,7 @@ bool mainAd::init(engine::Menu* menu, engine::Layer* layer) {
     loading_ = false;
     stripIndex_ = 0;
 
-    // 4. The popup's pictures and panels, all out of sight at rest.
+    // The popup's pictures and panels, all out of sight at rest.
     if (engine::LoadedTimeline popup = addPanelTimeline(this, kPopupFile)) {
         popupRoot_ = popup.root;
         popupTimeline_ = popup.timeline;
@@ -121,42 +122,34 @@ bool mainAd::init(engine::Menu* menu, engine::Layer* layer) {
         if (link_) link_->setPosition(link_->position().x + 6, link_->position().y);
     }
 
-    // 5. What was not downloaded stays hidden and untouchable.
+    // What was not downloaded stays hidden and untouchable.
     if (!startImageReady_) hide(ad_);
     if (!stripReady_) hide(newImg_);
 
-    // 6. The first moments ignore every touch.
+    // The first moments ignore every touch.
     touchBlock_ = true;
     after(kTouchBlockTime, [](mainAd& m) { m.touchBlock_ = false; });
 
-    // 7. The start rules: asked again, so that the popup knows the server is still there.
+    // The start rules: without them the privacy panel comes in; with them they are asked for
+    // again, so that the popup knows the server is still there before it shows the promotion.
     startRules_ = store.getString(keys::rulesMetaResponce, promotion::kNull);
-    engine::WeakRef<mainAd> self(this);
-    if (startRules_ == promotion::kNull) {
+    if (startRules_ == promotion::kNull)
         loadDefault();
-    } else {
-        bool sent = promotion::requestRules(engine(), 
-            promotion::kStartRulesPath, [self](engine::HttpClient* client, const engine::HttpResponse& response) {
-                if (mainAd* m = self.get()) m->onHttpRequestCompleted(client, &response);
-            });
-        if (!sent) onHttpRequestCompleted(nullptr, nullptr);
-    }
+    else
+        promotion::requestRulesFor(this, promotion::kStartRulesPath, &mainAd::onHttpRequestCompleted);
 
-    // 8.
+    // Whatever the start rules did at once, touches stay blocked for the first moments and
+    // the back key has not closed the privacy panel yet.
     touchBlock_ = true;
     policyClosedOnce_ = false;
 
-    // 9. The exit rules.
+    // The exit panel: without the exit image the plain one at once; with it the promotion
+    // panel once the exit rules answer. The back key answers from then on.
     exitRules_ = store.getString(keys::rulesExitMetaResponce, "");
-    if (!exitImageReady_) {
+    if (!exitImageReady_)
         loadDefault2();
-    } else {
-        bool sent = promotion::requestRules(engine(), 
-            promotion::kExitRulesPath, [self](engine::HttpClient* client, const engine::HttpResponse& response) {
-                if (mainAd* m = self.get()) m->onHttpRequestCompleted2(client, &response);
-            });
-        if (!sent) onHttpRequestCompleted2(nullptr, nullptr);
-    }
+    else
+        promotion::requestRulesFor(this, promotion::kExitRulesPath, &mainAd::onHttpRequestCompleted2);
     return true;
 }
 
@@ -303,22 +296,19 @@ void mainAd::loadDefault2() {
 }
 
 void mainAd::onHttpRequestCompleted2(engine::HttpClient*, const engine::HttpResponse* response) {
-    if (exitPanel_.built()) return;  // a panel is already up
-    if (!response || response->status != 200 || !response->error.empty()) {
-        loadDefault2();
-        return;
-    }
     engine::KeyValueStore& store = engine().store();
-    exitRules_ = store.getString(keys::rulesExitMetaResponce, "");
-    std::optional<promotion::ExitRules> parsed = promotion::parseExitRules(exitRules_);
-    if (!parsed || !exitPanel_.build(this, ExitPanel::kPromotionFile)) {
-        // Nothing usable is stored (the image's download failed since): the plain panel.
-        loadDefault2();
-        return;
+    switch (exitPanel_.answerRules(this, store, response, &exitRules_)) {
+        case ExitPanel::RulesAnswer::AlreadyUp:
+            return;
+        case ExitPanel::RulesAnswer::Plain:
+            loadDefault2();
+            return;
+        case ExitPanel::RulesAnswer::Promotion:
+            touchBlock_ = false;
+            listenToBackKey();
+            exitPanel_.adoptPromotion(store);
+            return;
     }
-    touchBlock_ = false;
-    listenToBackKey();
-    exitPanel_.adoptPromotion(parsed->names, store.getString(keys::exitImagePath, promotion::kNull));
 }
 
 void mainAd::exitEventHandler(engine::Ref*) {}
@@ -407,36 +397,36 @@ void mainAd::exitTests(engine::Vec2 location) {
 
 bool mainAd::onTouchBegan(const engine::Touch& touch) {
     const engine::Vec2 p = touch.location;
-    // 1.-2.
+    // The first moments ignore every touch; with the gate shut only the exit panel answers.
     if (touchBlock_) return false;
     if (!isSceneTouchEnable()) {
         exitTests(p);
         return false;
     }
     const bool adIn = ad_ && ad_->opacity() > kAdTouchOpacity;
-    // 3. The promotion's cross.
+    // The start promotion's cross sends it out.
     if (adIn && inside(adCross_, p)) {
         closePromotion(false);
         return false;
     }
-    // 4. The promotion's picture.
+    // The start promotion's picture sends it out and opens its app's store page.
     if (adIn && inside(ad_, p)) {
         closePromotion(true);
         return false;
     }
-    // 5.
+    // While the exit panel is open nothing under it answers.
     if (exitShown_) {
         exitTests(p);
         return false;
     }
-    // 6. The strip.
+    // The new-apps strip opens the store page of the tile it shows.
     if (inside(newImg_, p) && visible(newImg_) && !policyShowing_) {
         disableSceneTouch();
         promotion::openStorePage(engine(), stripNames_[static_cast<size_t>(stripIndex_)]);
         after(kGateDelay, [](mainAd& m) { m.reopen(); });
         return false;
     }
-    // 7. The privacy button.
+    // The privacy button brings the privacy panel in, with its link.
     if (inside(privacyBtn_, p) && visible(privacyBtn_)) {
         disableSceneTouch();
         privacyBtn_->setVisible(false);
@@ -453,12 +443,12 @@ bool mainAd::onTouchBegan(const engine::Touch& touch) {
         return false;
     }
     const bool privacyHidden = !visible(privacyBtn_);
-    // 8. The panel's cross or OK.
+    // The privacy panel's cross or OK sends it out.
     if (privacyHidden && (inside(modalCross_, p) || inside(btnOk_, p))) {
         closePrivacy();
         return false;
     }
-    // 9. The privacy link.
+    // The privacy link opens the maker's privacy page and sends the panel out.
     if (privacyHidden && visible(link_) && inside(link_, p)) {
         link_->setVisible(false);
         disableSceneTouch();
@@ -470,27 +460,41 @@ bool mainAd::onTouchBegan(const engine::Touch& touch) {
         setPrivacyByRule();
         return false;
     }
-    // 10.
+    // Anything else may still be one of the exit panel's buttons.
     exitTests(p);
     return false;
 }
 
-void mainAd::onKeyReleased(engine::KeyCode key) {
-    if (!engine::isBackKey(key)) return;
+mainAd::BackKey mainAd::backKeyAction() const {
     const bool adIn = ad_ && ad_->opacity() > kAdTouchOpacity;
     const bool privacyHidden = !visible(privacyBtn_);
     const bool noImage = !startImageReady_ && !stripReady_;
-    if (adIn && (startImageReady_ || stripReady_)) {
-        closePromotion(false);
-    } else if (privacyHidden && noImage && !policyClosedOnce_) {
-        policyClosedOnce_ = true;
-        closePrivacy();
-    } else if (privacyHidden && noImage && policyPending_) {
-        policyPending_ = false;
-        closePrivacy();
-    } else if (exitShown_) {
-        closeExitPanel();
-    } else {
-        openExitPanel();
+    if (adIn && (startImageReady_ || stripReady_)) return BackKey::ClosePromotion;
+    if (privacyHidden && noImage && !policyClosedOnce_) return BackKey::ClosePrivacyFirst;
+    if (privacyHidden && noImage && policyPending_) return BackKey::ClosePrivacyAgain;
+    if (exitShown_) return BackKey::CloseExitPanel;
+    return BackKey::OpenExitPanel;
+}
+
+void mainAd::onKeyReleased(engine::KeyCode key) {
+    if (!engine::isBackKey(key)) return;
+    switch (backKeyAction()) {
+        case BackKey::ClosePromotion:
+            closePromotion(false);
+            break;
+        case BackKey::ClosePrivacyFirst:
+            policyClosedOnce_ = true;
+            closePrivacy();
+            break;
+        case BackKey::ClosePrivacyAgain:
+            policyPending_ = false;
+            closePrivacy();
+            break;
+        case BackKey::CloseExitPanel:
+            closeExitPanel();
+            break;
+        case BackKey::OpenExitPanel:
+            openExitPanel();
+            break;
     }
 }

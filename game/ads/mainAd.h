@@ -74,6 +74,13 @@ public:
     engine::Node* popupNode(const char* name) const;
 
 private:
+    // What the back key does, in the order it looks: the start promotion's picture goes out
+    // while it is fully in; with neither promotion picture downloaded the privacy panel that
+    // came in by itself is closed by the back key up to twice; then the exit panel closes if
+    // open, and opens otherwise.
+    enum class BackKey { ClosePromotion, ClosePrivacyFirst, ClosePrivacyAgain, CloseExitPanel, OpenExitPanel };
+    BackKey backKeyAction() const;
+
     void listenToBackKey();
     // The privacy button shown unless the first switch is off and the second on.
     void setPrivacyByRule();
@@ -100,18 +107,34 @@ private:
     engine::Menu* menu_ = nullptr;
     engine::Layer* mainLayer_ = nullptr;
 
+    // Every touch is ignored while on: the first moments after the popup is built, or until
+    // the exit panel is ready if that comes first.
     bool touchBlock_ = true;
-    bool exitShown_ = false;
-    bool policyShowing_ = false;
+
+    // What lies over the main menu's buttons. These are not one state: a late answer from
+    // the server can bring the privacy panel in while the exit panel is open, and the back
+    // key can open the exit panel while the picture is still sliding in.
+    bool exitShown_ = false;      // the exit panel is open
+    bool policyShowing_ = false;  // the privacy panel is in
+    bool pictureShown_ = false;   // the start promotion's picture was sent in and not out
+
+    // The back key's closes of the privacy panel that came in by itself: the first one, and
+    // a second one that the plain exit panel's arrival takes away.
     bool policyClosedOnce_ = false;
     bool policyPending_ = true;
+
+    // Fields 1 and 2 of the start rules: whether the promotion or the privacy panel comes in.
     bool firstSwitch_ = false;
     bool secondSwitch_ = true;
+
+    // Copies taken when the popup is built: which promotion pictures were downloaded in this
+    // run, and whether the game is on the main menu.
     bool startImageReady_ = false;
     bool stripReady_ = false;
     bool exitImageReady_ = false;
-    bool pictureShown_ = false;
     bool onMain_ = false;
+    // Whether the ad-loading overlay is up, read again at each close of the exit panel; with
+    // it (or on the main menu) the banner stays hidden.
     bool loading_ = false;
     int stripIndex_ = 0;
     int tileSize_ = 120;
