@@ -12,6 +12,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Trace.h"
+#include "engine/net/Transfers.h"
 #include "engine/net/curl/CurlWorker.h"
 #include "engine/core/TaskQueue.h"
 
@@ -35,17 +36,7 @@ void postReport(TaskQueue& queue, const std::shared_ptr<ServiceState>& state, st
                 const std::shared_ptr<const Batch>& batch, DownloadUnit unit, std::string error) {
     queue.post([state, generation, batch, unit = std::move(unit), error = std::move(error)] {
         if (state->generation.load() != generation) return;
-        const bool ok = error.empty();
-        if (!ok) {
-            engine::log("download: %s -> %s failed: %s", unit.url.c_str(), unit.destination.c_str(), error.c_str());
-        }
-        if (state->trace) state->trace->emit(
-            TraceEvent("download_done").str("url", unit.url).str("file", unit.destination).boolean("ok", ok));
-        if (ok) {
-            if (batch->callbacks.onSuccess) batch->callbacks.onSuccess(unit, batch->id);
-        } else if (batch->callbacks.onError) {
-            batch->callbacks.onError(unit, batch->id, error);
-        }
+        reportDownloadDone(batch->callbacks, batch->id, unit, error, state->trace);
     });
 }
 
@@ -159,7 +150,7 @@ public:
         state_->trace = trace();
         for (auto& unit : units) {
             emitTrace(TraceEvent("download").str("url", unit.url).str("file", unit.destination));
-            if (!curlnet::isHttpUrl(unit.url)) {
+            if (!isHttpUrl(unit.url)) {
                 postReport(queue_, state_, generation, batch, std::move(unit),
                            "refused: only http and https URLs are fetched");
                 continue;

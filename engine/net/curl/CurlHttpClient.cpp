@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Trace.h"
+#include "engine/net/Transfers.h"
 #include "engine/net/curl/CurlWorker.h"
 #include "engine/core/TaskQueue.h"
 
@@ -102,7 +103,7 @@ public:
         response.url = std::string(url);
         response.tag = std::string(tag);
         const std::uint64_t generation = state_->generation.load();
-        if (!curlnet::isHttpUrl(url)) {
+        if (!isHttpUrl(url)) {
             response.error = "refused: only http and https URLs are fetched";
             postCompletion(queue_, state_, generation, std::move(response), std::move(done));
             return;

@@ -174,17 +174,6 @@ void ensureGlobalInit() {
     });
 }
 
-bool isHttpUrl(std::string_view url) {
-    auto hasScheme = [&](std::string_view scheme) {
-        if (url.size() <= scheme.size()) return false;
-        for (std::size_t i = 0; i < scheme.size(); ++i) {
-            if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
-        }
-        return true;
-    };
-    return hasScheme("http://") || hasScheme("https://");
-}
-
 namespace {
 
 // The hosts never reached through a proxy: whatever no_proxy names, plus loopback, so a

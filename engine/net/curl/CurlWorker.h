@@ -118,8 +118,6 @@ protected:
 
 // Initialises libcurl once per process.
 void ensureGlobalInit();
-// True for an http:// or https:// URL (scheme compared without case).
-bool isHttpUrl(std::string_view url);
 // Options every transfer shares: only http and https (also on redirects), no signals,
 // connect time-out, stall floor, announced-size limit, user agent.
 void applyCommonOptions(CURL* easy, const NetConfig& config, double connectTimeout);

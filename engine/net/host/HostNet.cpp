@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/TaskQueue.h"
 #include "engine/core/Trace.h"
+#include "engine/net/Transfers.h"
 #include "engine/net/PartialFile.h"
 
 namespace engine {
@@ -20,17 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::atomic<std::uint64_t> gNextId{0};
-
-bool isHttpUrl(std::string_view url) {
-    auto hasScheme = [&](std::string_view scheme) {
-        if (url.size() <= scheme.size()) return false;
-        for (std::size_t i = 0; i < scheme.size(); ++i) {
-            if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
-        }
-        return true;
-    };
-    return hasScheme("http://") || hasScheme("https://");
-}
 
 std::string limitText(std::size_t limit) {
     return "body larger than the limit of " + std::to_string(limit) + " bytes";
@@ -197,17 +187,7 @@ void postReport(TaskQueue& queue, const std::shared_ptr<State>& state, std::uint
                 const std::shared_ptr<const Batch>& batch, DownloadUnit unit, std::string error) {
     queue.post([state, generation, batch, unit = std::move(unit), error = std::move(error)] {
         if (state->generation.load() != generation) return;
-        const bool ok = error.empty();
-        if (!ok) {
-            engine::log("download: %s -> %s failed: %s", unit.url.c_str(), unit.destination.c_str(), error.c_str());
-        }
-        if (state->trace) state->trace->emit(
-            TraceEvent("download_done").str("url", unit.url).str("file", unit.destination).boolean("ok", ok));
-        if (ok) {
-            if (batch->callbacks.onSuccess) batch->callbacks.onSuccess(unit, batch->id);
-        } else if (batch->callbacks.onError) {
-            batch->callbacks.onError(unit, batch->id, error);
-        }
+        reportDownloadDone(batch->callbacks, batch->id, unit, error, state->trace);
     });
 }
 
